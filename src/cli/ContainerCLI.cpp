@@ -1,0 +1,98 @@
+#include "cli/ContainerCLI.h"
+
+#include "cli/ProcessLauncher.h"
+
+#include <QFileInfo>
+
+namespace moorline {
+
+namespace {
+
+std::optional<QStringList> &candidateOverride()
+{
+    static std::optional<QStringList> paths;
+    return paths;
+}
+
+bool isExecutableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+CLIResult resultFrom(const ProcessOutcome &outcome)
+{
+    if (!outcome.started)
+        return CLIResult{-1, QString(), outcome.launchError};
+    return CLIResult{outcome.exitCode, decodeUtf8Strict(outcome.standardOutput).value_or(QString()),
+                     decodeUtf8Strict(outcome.standardError).value_or(QString())};
+}
+
+} // namespace
+
+ContainerCLI &ContainerCLI::shared()
+{
+    static ContainerCLI instance;
+    return instance;
+}
+
+QStringList ContainerCLI::candidatePaths()
+{
+    if (candidateOverride())
+        return *candidateOverride();
+    QStringList paths;
+    const QString named = qEnvironmentVariable(qPrintable(toolOverrideVariable));
+    if (!named.isEmpty())
+        paths.append(named);
+    paths.append(fixedCandidatePaths);
+    return paths;
+}
+
+void ContainerCLI::setCandidatePathsOverride(std::optional<QStringList> paths)
+{
+    candidateOverride() = std::move(paths);
+}
+
+std::optional<QString> ContainerCLI::containerExecutableURL()
+{
+    for (const QString &path : candidatePaths()) {
+        if (isExecutableFile(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+QProcessEnvironment ContainerCLI::toolEnvironment(const std::optional<QProcessEnvironment> &base)
+{
+    QProcessEnvironment environment = base ? *base : QProcessEnvironment::systemEnvironment();
+    const QString pathKey = QStringLiteral("PATH");
+    const QString path = environment.value(pathKey);
+    if (path.isEmpty())
+        environment.insert(pathKey, defaultSearchPath);
+    else if (!path.contains(u"/usr/local/bin") && !path.contains(u"/opt/homebrew/bin"))
+        environment.insert(pathKey, path + u':' + defaultSearchPath);
+    return environment;
+}
+
+std::pair<QString, QStringList> ContainerCLI::toolInvocation(const QStringList &args)
+{
+    if (const auto tool = containerExecutableURL())
+        return {*tool, args};
+    return {fallbackLauncher, QStringList{QStringLiteral("container")} + args};
+}
+
+QCoro::Task<CLIResult> ContainerCLI::run(QStringList args)
+{
+    auto [program, arguments] = toolInvocation(args);
+    ProcessRequest request{program, arguments, toolEnvironment(), {}, {}};
+    co_return resultFrom(co_await launchProcess(std::move(request)));
+}
+
+QCoro::Task<CLIResult> ContainerCLI::runExecutable(QString program, QStringList arguments,
+                                                   std::optional<QProcessEnvironment> environment)
+{
+    ProcessRequest request{program, arguments, toolEnvironment(environment), {}, {}};
+    co_return resultFrom(co_await launchProcess(std::move(request)));
+}
+
+} // namespace moorline

@@ -1,0 +1,93 @@
+#include "cli/ProcessLauncher.h"
+
+#include <QProcess>
+#include <QStringDecoder>
+
+#include <qcorosignal.h>
+
+#include <memory>
+
+namespace moorline {
+
+QCoro::Task<ProcessOutcome> launchProcess(ProcessRequest request)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(request.program);
+    process->setArguments(request.arguments);
+    process->setProcessEnvironment(request.environment);
+    process->setInputChannelMode(QProcess::ForwardedInputChannel);
+
+    ProcessOutcome outcome;
+    QProcess *proc = process.get();
+    QObject::connect(proc, &QProcess::readyReadStandardOutput, proc, [&outcome, &request, proc] {
+        const QByteArray chunk = proc->readAllStandardOutput();
+        if (chunk.isEmpty())
+            return;
+        outcome.standardOutput.append(chunk);
+        if (request.onStandardOutput)
+            request.onStandardOutput(chunk);
+    });
+    QObject::connect(proc, &QProcess::readyReadStandardError, proc, [&outcome, &request, proc] {
+        const QByteArray chunk = proc->readAllStandardError();
+        if (chunk.isEmpty())
+            return;
+        outcome.standardError.append(chunk);
+        if (request.onStandardError)
+            request.onStandardError(chunk);
+    });
+
+    process->start();
+    // A failed start is reported asynchronously; awaiting the state change (rather
+    // than waitForStarted) returns within milliseconds for a missing program.
+    while (proc->state() == QProcess::Starting)
+        co_await qCoro(proc, &QProcess::stateChanged);
+
+    if (proc->state() == QProcess::NotRunning && proc->error() == QProcess::FailedToStart) {
+        outcome.started = false;
+        outcome.exitCode = -1;
+        outcome.standardOutput.clear();
+        outcome.standardError.clear();
+        outcome.launchError = proc->errorString();
+        co_return outcome;
+    }
+
+    if (proc->state() == QProcess::Running)
+        co_await qCoro(proc, &QProcess::finished);
+
+    // Whatever is still buffered after the exit notification.
+    for (const auto channel : {QProcess::StandardOutput, QProcess::StandardError}) {
+        proc->setReadChannel(channel);
+        const QByteArray rest = proc->readAll();
+        if (rest.isEmpty())
+            continue;
+        auto &target = channel == QProcess::StandardOutput ? outcome.standardOutput : outcome.standardError;
+        const auto &callback =
+            channel == QProcess::StandardOutput ? request.onStandardOutput : request.onStandardError;
+        target.append(rest);
+        if (callback)
+            callback(rest);
+    }
+
+    outcome.started = true;
+    if (proc->exitStatus() == QProcess::CrashExit) {
+        // Qt reports the terminating signal as the exit code of a crashed child.
+        // A signal death must never read as success: report it as shells do.
+        const int signal = proc->exitCode();
+        outcome.exitCode = signal > 0 ? 128 + signal : 128;
+    } else {
+        outcome.exitCode = proc->exitCode();
+    }
+    QObject::disconnect(proc, nullptr, proc, nullptr);
+    co_return outcome;
+}
+
+std::optional<QString> decodeUtf8Strict(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace moorline
