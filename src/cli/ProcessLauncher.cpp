@@ -15,7 +15,9 @@ QCoro::Task<ProcessOutcome> launchProcess(ProcessRequest request)
     process->setProgram(request.program);
     process->setArguments(request.arguments);
     process->setProcessEnvironment(request.environment);
-    process->setInputChannelMode(QProcess::ForwardedInputChannel);
+    // A tool that asks a question must never wait on a terminal the app was started from:
+    // it reads end of file, as it does under a desktop session.
+    process->setStandardInputFile(QProcess::nullDevice());
 
     ProcessOutcome outcome;
     QProcess *proc = process.get();

@@ -32,7 +32,7 @@ struct ProcessRequest {
 
 // The one place that starts child processes. Both pipes are drained while the
 // child runs; the outcome is delivered once the child has exited and both pipes
-// reached end of file. Standard input and the working directory are inherited.
+// reached end of file. Standard input is the null device; the working directory is inherited.
 QCoro::Task<ProcessOutcome> launchProcess(ProcessRequest request);
 
 // Decodes bytes as UTF-8; bytes that are not valid UTF-8 give none.

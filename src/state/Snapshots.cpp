@@ -1,0 +1,89 @@
+// Snapshot folders: listed on the main thread, sizes measured in the background.
+#include "state/ContainerViewModel.h"
+
+#include "platform/Folders.h"
+#include "state/Snapshots.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcorofuture.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+std::optional<SnapshotItem> snapshotItem(const QFileInfo &entry)
+{
+    if (!entry.exists() || !entry.isDir())
+        return std::nullopt;
+    const QDateTime modified = entry.lastModified();
+    return SnapshotItem{entry.fileName(), entry.fileName(),
+                        modified.isValid() ? modified : QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
+                        entry.filePath(), SnapshotItem::placeholderSize};
+}
+
+QHash<QString, QString> snapshotSizes(const QList<SnapshotItem> &items)
+{
+    QHash<QString, QString> sizes;
+    for (const SnapshotItem &item : items) {
+        double total = 0;
+        QDirIterator it(item.path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info = it.nextFileInfo();
+            if (info.isFile() && !info.isSymLink())
+                total += static_cast<double>(info.size());
+        }
+        sizes.insert(item.id, formatByteSize(total));
+    }
+    return sizes;
+}
+
+QList<SnapshotItem> listSnapshotFolder(const QString &folder)
+{
+    QList<SnapshotItem> items;
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return items;
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort)) {
+        if (auto item = snapshotItem(entry))
+            items.append(*item);
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const SnapshotItem &a, const SnapshotItem &b) { return a.modifiedAt > b.modifiedAt; });
+    return items;
+}
+
+// Measures the sizes off the main thread, then merges them by id into whatever the
+// list holds by then: rows removed meanwhile stay removed.
+static QCoro::Task<> measureSnapshotSizes(QPointer<ContainerViewModel> model, QList<SnapshotItem> items)
+{
+    const QHash<QString, QString> sizes = co_await QtConcurrent::run(&snapshotSizes, items);
+    if (!model)
+        co_return;
+    QList<SnapshotItem> current = model->snapshots();
+    for (SnapshotItem &row : current) {
+        const auto it = sizes.constFind(row.id);
+        if (it != sizes.constEnd())
+            row.size = it.value();
+    }
+    model->setSnapshots(current);
+    Q_EMIT model->snapshotSizesApplied();
+}
+
+void ContainerViewModel::refreshSnapshots()
+{
+    const QList<SnapshotItem> items = listSnapshotFolder(containerSnapshotsDirectory());
+    setSnapshots(items);
+    if (!items.isEmpty())
+        measureSnapshotSizes(QPointer<ContainerViewModel>(this), items);
+    else
+        Q_EMIT snapshotSizesApplied();
+}
+
+} // namespace moorline
