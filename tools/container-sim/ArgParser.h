@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace sim {
+
+struct OptionSpec {
+    QString key;       // canonical name, e.g. "name"
+    QStringList names; // spellings, e.g. {"-n", "--name"}
+    bool takesValue = false;
+};
+
+struct CommandSpec {
+    QString path;  // "container list", used in the help hint
+    QString usage; // text after "Usage: "
+    QList<OptionSpec> options;
+    // When >= 0: once this many positionals are read, everything after them is passed
+    // through untouched (the command and arguments of `run` and `exec`).
+    int positionalsBeforePassthrough = -1;
+};
+
+class ParsedArgs {
+  public:
+    bool has(const QString &key) const { return m_values.contains(key); }
+    QString value(const QString &key, const QString &fallback = QString()) const;
+    QStringList values(const QString &key) const { return m_values.value(key); }
+    const QStringList &positionals() const { return m_positionals; }
+    const QStringList &passthrough() const { return m_passthrough; }
+
+  private:
+    friend ParsedArgs parseArgs(const CommandSpec &, const QStringList &);
+    QHash<QString, QStringList> m_values;
+    QStringList m_positionals;
+    QStringList m_passthrough;
+};
+
+// Parses args like the tool's argument parser; errors end the invocation with exit 64.
+ParsedArgs parseArgs(const CommandSpec &spec, const QStringList &args);
+
+// Validates a --format value (json, table, yaml, toml) with the tool's message.
+QString formatOption(const ParsedArgs &parsed, const CommandSpec &spec);
+
+OptionSpec flag(const QString &key, const QStringList &names);
+OptionSpec option(const QString &key, const QStringList &names);
+
+} // namespace sim

@@ -1,0 +1,375 @@
+// image list, pull, delete, inspect and prune, and the local image store.
+
+#include "ArgParser.h"
+#include "Catalog.h"
+#include "Cli.h"
+#include "Commands.h"
+#include "ImageStore.h"
+#include "JsonWriter.h"
+#include "Records.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace sim {
+
+namespace {
+
+QString arm64Platform(const QJsonObject &entry)
+{
+    const QJsonArray platforms = entry.value(u"platforms"_s).toArray();
+    for (const QJsonValue &p : platforms) {
+        if (p.toString().startsWith(u"linux/arm64"_s))
+            return p.toString();
+    }
+    return platforms.isEmpty() ? u"linux/arm64/v8"_s : platforms.first().toString();
+}
+
+QStringList allPlatforms(const QJsonObject &entry)
+{
+    return entry.value(u"platforms"_s).toVariant().toStringList();
+}
+
+QString snapshotFolder(const StateStore &store, const QString &reference, const QString &platform)
+{
+    return store.path(u"snapshots/"_s + manifestDigest(reference, platform).mid(7));
+}
+
+// Binary byte counts with the progress bar's labels: one decimal from MB up.
+QString progressSize(qint64 bytes)
+{
+    if (bytes < 1024 * 1024)
+        return QString::number(qMax<qint64>(1, bytes / 1024)) + u" KB"_s;
+    if (bytes < 1024LL * 1024 * 1024)
+        return QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + u" MB"_s;
+    return QString::number(bytes / (1024.0 * 1024.0 * 1024.0), 'f', 1) + u" GB"_s;
+}
+
+QString sizeValue(qint64 bytes)
+{
+    QString text = progressSize(bytes);
+    return text.section(u' ', 0, 0);
+}
+
+} // namespace
+
+QJsonObject catalogEntryOrFail(const QString &reference)
+{
+    const QJsonObject entry = Catalog::instance().find(reference);
+    if (!entry.isEmpty())
+        return entry;
+    const QString host = registryHost(reference);
+    const QString rest = reference.section(u'/', 1);
+    const auto [repository, tag] = splitNameTag(rest);
+    const bool local = host.startsWith(u"localhost"_s) || host.startsWith(u"127."_s);
+    fail(
+        u"unknown: \"HTTP request to %1://%2/v2/%3/manifests/%4 failed with response: 404 Not Found. Reason: Unknown\""_s
+            .arg(local ? u"http"_s : u"https"_s, host, repository, tag));
+}
+
+void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &platforms)
+{
+    const QString reference = entry.value(u"reference"_s).toString();
+    QJsonObject images = store.section(u"images"_s);
+    QJsonObject data = store.section(u"imageData"_s);
+    images.insert(reference, QJsonObject{{u"platforms"_s, QJsonArray::fromStringList(platforms)},
+                                         {u"pulledAt"_s, isoDate(nowUtc())}});
+    data.insert(reference, entry);
+    store.setSection(u"images"_s, images);
+    store.setSection(u"imageData"_s, data);
+    for (const QString &platform : platforms) {
+        const QString folder = snapshotFolder(store, reference, platform);
+        QDir().mkpath(folder);
+        QFile snapshot(folder + u"/snapshot"_s);
+        if (snapshot.open(QIODevice::WriteOnly))
+            snapshot.write(QByteArray(4096, '\0'));
+        QFile info(folder + u"/snapshot-info"_s);
+        if (info.open(QIODevice::WriteOnly)) {
+            const QJsonObject fs{
+                {u"destination"_s, u"/"_s},
+                {u"options"_s, QJsonArray{}},
+                {u"source"_s, folder + u"/snapshot"_s},
+                {u"type"_s,
+                 QJsonObject{
+                     {u"block"_s, QJsonObject{{u"cache"_s, QJsonObject{{u"auto"_s, QJsonObject{}}}},
+                                              {u"format"_s, u"ext4"_s},
+                                              {u"sync"_s, QJsonObject{{u"full"_s, QJsonObject{}}}}}}}}};
+            info.write(writeCompactJson(fs));
+        }
+    }
+}
+
+QJsonObject ensureImage(StateStore &store, const QString &reference)
+{
+    if (store.section(u"images"_s).contains(reference))
+        return imageEntry(store, reference);
+    const QJsonObject entry = catalogEntryOrFail(reference);
+    storeImage(store, entry, {arm64Platform(entry)});
+    return entry;
+}
+
+qint64 removeImage(StateStore &store, const QString &reference)
+{
+    QJsonObject images = store.section(u"images"_s);
+    const QJsonObject entry = imageEntry(store, reference);
+    qint64 bytes = 0;
+    for (const QJsonValue &p : images.value(reference).toObject().value(u"platforms"_s).toArray()) {
+        bytes += variantSize(entry, p.toString());
+        QDir(snapshotFolder(store, reference, p.toString())).removeRecursively();
+    }
+    images.remove(reference);
+    store.setSection(u"images"_s, images);
+    return bytes;
+}
+
+QString findLocalImage(const StateStore &store, const QString &name)
+{
+    const QJsonObject images = store.section(u"images"_s);
+    if (images.contains(name))
+        return name;
+    const QString normalized = normalizeReference(name);
+    if (!normalized.isEmpty() && images.contains(normalized))
+        return normalized;
+    return {};
+}
+
+void cmdImageList(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{
+        u"container image list"_s,
+        u"container image list [--format <format>] [--quiet] [--verbose] [--debug]"_s,
+        {option(u"format"_s, {u"--format"_s}), flag(u"quiet"_s, {u"-q"_s, u"--quiet"_s}),
+         flag(u"verbose"_s, {u"-v"_s, u"--verbose"_s})}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    const QString format = formatOption(parsed, spec);
+    if (format == u"yaml"_s || format == u"toml"_s)
+        fail(u"the stand-in container tool does not write %1 output; use --format json or table"_s.arg(
+            format));
+    requireService(store, false);
+    QStringList references = store.section(u"images"_s).keys();
+    std::sort(references.begin(), references.end());
+    if (parsed.has(u"quiet"_s)) {
+        QByteArray out;
+        for (const QString &reference : references)
+            out += denormalizeReference(reference).toUtf8() + '\n';
+        writeOut(out);
+        return;
+    }
+    if (format == u"json"_s) {
+        QByteArray out = "[";
+        for (qsizetype i = 0; i < references.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += legacyMode() ? legacyImageJson(store, references[i])
+                                : writeCompactJson(imageResource(store, references[i]));
+        }
+        writeOut(out + "]\n");
+        return;
+    }
+    QList<QStringList> table;
+    if (parsed.has(u"verbose"_s)) {
+        table.append({u"NAME"_s, u"TAG"_s, u"INDEX DIGEST"_s, u"OS"_s, u"ARCH"_s, u"VARIANT"_s,
+                      u"FULL SIZE"_s, u"CREATED"_s, u"MANIFEST DIGEST"_s});
+        for (const QString &reference : references) {
+            const QJsonObject resource = imageResource(store, reference);
+            const auto [name, tag] = splitNameTag(denormalizeReference(reference));
+            for (const QJsonValue &v : resource.value(u"variants"_s).toArray()) {
+                const QJsonObject variant = v.toObject();
+                const QJsonObject platform = variant.value(u"platform"_s).toObject();
+                table.append(
+                    {name, tag, resource.value(u"id"_s).toString().left(12),
+                     platform.value(u"os"_s).toString(), platform.value(u"architecture"_s).toString(),
+                     platform.value(u"variant"_s).toString(),
+                     byteCountText(static_cast<qint64>(variant.value(u"size"_s).toDouble())),
+                     resource.value(u"configuration"_s).toObject().value(u"creationDate"_s).toString(),
+                     variant.value(u"digest"_s).toString().mid(7, 12)});
+            }
+        }
+    } else {
+        table.append({u"NAME"_s, u"TAG"_s, u"DIGEST"_s});
+        for (const QString &reference : references) {
+            const auto [name, tag] = splitNameTag(denormalizeReference(reference));
+            const QString digest = imageEntry(store, reference).value(u"digest"_s).toString();
+            table.append({name, tag, digest.mid(digest.indexOf(u':') + 1, 12)});
+        }
+    }
+    writeOut(renderTable(table));
+}
+
+void cmdImagePull(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{
+        u"container image pull"_s,
+        u"container image pull [--platform <platform>] [--scheme <scheme>] [--progress <type>] [--debug] <reference>"_s,
+        {option(u"platform"_s, {u"--platform"_s}), option(u"arch"_s, {u"-a"_s, u"--arch"_s}),
+         option(u"os"_s, {u"--os"_s}), option(u"scheme"_s, {u"--scheme"_s}),
+         option(u"progress"_s, {u"--progress"_s}),
+         option(u"max-concurrent-downloads"_s, {u"--max-concurrent-downloads"_s})}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    if (parsed.positionals().size() != 1)
+        failUsage(parsed.positionals().isEmpty()
+                      ? u"Missing expected argument '<reference>'"_s
+                      : u"Unexpected argument '%1'"_s.arg(parsed.positionals().at(1)),
+                  spec.usage, spec.path);
+    const QString reference = normalizeReference(parsed.positionals().first());
+    if (reference.isEmpty())
+        fail(u"invalid reference format: %1"_s.arg(parsed.positionals().first()));
+    requireService(store, false);
+    const QJsonObject entry = catalogEntryOrFail(reference);
+    QStringList platforms = allPlatforms(entry);
+    if (parsed.has(u"platform"_s) || parsed.has(u"arch"_s)) {
+        const QString wanted =
+            parsed.has(u"platform"_s) ? parsed.value(u"platform"_s) : u"linux/"_s + parsed.value(u"arch"_s);
+        QStringList matching;
+        for (const QString &p : platforms) {
+            if (p == wanted || p.startsWith(wanted + u'/'))
+                matching.append(p);
+        }
+        if (matching.isEmpty())
+            fail(u"unsupported: \"platform %1 not found in image %2\""_s.arg(wanted, reference));
+        platforms = matching;
+    }
+
+    // Plain progress: one line per step (the tool draws at most one a second), then the unpacks.
+    const QString mode = parsed.value(u"progress"_s, u"plain"_s);
+    const int delay = envInt("CONTAINER_SIM_PULL_DELAY_MS", 300);
+    qint64 total = 0;
+    for (const QString &p : platforms)
+        total += variantSize(entry, p);
+    const int layers = qMax(1, static_cast<int>(entry.value(u"history"_s).toArray().size()) / 2);
+    const int blobs = static_cast<int>(platforms.size()) * (layers + 2) + 1;
+    const bool showSize = total > 1024 * 1024;
+    int second = 0;
+    const auto report = [&](const QString &line) {
+        if (mode != u"none"_s)
+            printErrLine(line + u" [%1s]"_s.arg(second));
+    };
+    report(u"[1/2] Fetching image"_s);
+    for (const int percent : {9, 48, 93}) {
+        sleepMs(delay);
+        ++second;
+        const qint64 done = total * percent / 100;
+        QString line = u"[1/2] Fetching image"_s;
+        if (showSize) {
+            line += u" %1% (%2 of %3 blobs, %4/%5, %6/s)"_s.arg(percent)
+                        .arg(qMax(1, blobs * percent / 100))
+                        .arg(blobs)
+                        .arg(sizeValue(done), progressSize(total), progressSize(done / second));
+        } else {
+            line += u" (%1 of %2 blobs)"_s.arg(qMax(1, blobs * percent / 100)).arg(blobs);
+        }
+        report(line);
+    }
+    QLocale english(QLocale::English);
+    for (const QString &platform : platforms) {
+        sleepMs(delay / 2);
+        ++second;
+        const qint64 unpacked = variantSize(entry, platform) * 2 + 1;
+        const int entries = static_cast<int>(unpacked / 28000) + 12;
+        report(u"[2/2] Unpacking image for platform %1 100% (%2 entries, %3)"_s.arg(
+            platform, english.toString(entries), progressSize(unpacked)));
+    }
+
+    store.beginUpdate();
+    if (!store.serviceRunning())
+        failServiceDown();
+    storeImage(store, entry, platforms);
+    store.save();
+}
+
+void cmdImageDelete(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{
+        u"container image delete"_s,
+        u"container image delete [--all] [--debug] <images> ..."_s,
+        {flag(u"all"_s, {u"-a"_s, u"--all"_s}), flag(u"force"_s, {u"-f"_s, u"--force"_s})}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    if (parsed.positionals().isEmpty() && !parsed.has(u"all"_s))
+        failUsage(u"Missing expected argument '<images> ...'"_s, spec.usage, spec.path);
+    requireService(store, true);
+    QStringList names = parsed.positionals();
+    if (parsed.has(u"all"_s))
+        names = store.section(u"images"_s).keys();
+    QStringList missing;
+    QByteArray out;
+    qint64 reclaimed = 0;
+    for (const QString &name : names) {
+        const QString reference = findLocalImage(store, name);
+        if (reference.isEmpty()) {
+            missing.append(u"\""_s + name + u"\""_s);
+            continue;
+        }
+        reclaimed += removeImage(store, reference);
+        out += reference.toUtf8() + '\n';
+    }
+    store.save();
+    writeOut(out);
+    flushOut();
+    if (!out.isEmpty())
+        printErrLine(u"Reclaimed %1 in disk space"_s.arg(byteCountText(reclaimed)));
+    if (!missing.isEmpty())
+        fail(u"failed to delete one or more images: [%1]"_s.arg(missing.join(u", "_s)));
+}
+
+void cmdImageInspect(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{
+        u"container image inspect"_s, u"container image inspect [--debug] <images> ..."_s, {}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    if (parsed.positionals().isEmpty())
+        failUsage(u"Missing expected argument '<images> ...'"_s, spec.usage, spec.path);
+    requireService(store, false);
+    QStringList missing;
+    QJsonArray found;
+    for (const QString &name : parsed.positionals()) {
+        const QString reference = findLocalImage(store, name);
+        if (reference.isEmpty())
+            missing.append(name);
+        else
+            found.append(imageResource(store, reference));
+    }
+    if (!missing.isEmpty()) {
+        missing.sort();
+        fail(u"image not found: "_s + missing.join(u", "_s));
+    }
+    writeOut(writePrettyJson(found) + '\n');
+}
+
+void cmdImagePrune(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{u"container image prune"_s,
+                                  u"container image prune [--all] [--debug]"_s,
+                                  {flag(u"all"_s, {u"-a"_s, u"--all"_s})}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    requireService(store, true);
+    QSet<QString> used;
+    for (const QJsonObject &record : containersInOrder(store))
+        used.insert(record.value(u"configuration"_s)
+                        .toObject()
+                        .value(u"image"_s)
+                        .toObject()
+                        .value(u"reference"_s)
+                        .toString());
+    qint64 reclaimed = 0;
+    QByteArray out;
+    if (parsed.has(u"all"_s)) {
+        for (const QString &reference : store.section(u"images"_s).keys()) {
+            if (used.contains(reference))
+                continue;
+            out += "untagged " + reference.toUtf8() + '\n';
+            out += "deleted " + imageEntry(store, reference).value(u"digest"_s).toString().toUtf8() + '\n';
+            reclaimed += removeImage(store, reference);
+        }
+    }
+    store.save();
+    writeOut(out);
+    flushOut();
+    printErrLine(u"Reclaimed %1 in disk space"_s.arg(byteCountText(reclaimed)));
+}
+
+} // namespace sim

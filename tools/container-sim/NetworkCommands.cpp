@@ -1,0 +1,226 @@
+// network list, create, delete and inspect.
+
+#include "ArgParser.h"
+#include "Cli.h"
+#include "Commands.h"
+#include "JsonWriter.h"
+#include "Networks.h"
+#include "Records.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace sim {
+
+namespace {
+
+QString ipv6Subnet(const QString &name)
+{
+    const QString hex = sha256Hex(name.toUtf8());
+    return u"fd%1:%2:%3:%4::/64"_s.arg(hex.mid(0, 2), hex.mid(2, 4), hex.mid(6, 4), hex.mid(10, 4));
+}
+
+QList<QJsonObject> sortedNetworks(const StateStore &store)
+{
+    QList<QJsonObject> list;
+    const QJsonObject networks = store.section(u"networks"_s);
+    for (auto it = networks.begin(); it != networks.end(); ++it) // QJsonObject keys are sorted
+        list.append(networkResource(it.value().toObject()));
+    return list;
+}
+
+} // namespace
+
+QJsonObject makeNetwork(StateStore &store, const QString &name, const QString &subnet,
+                        const QJsonObject &labels)
+{
+    QString live = subnet;
+    if (live.isEmpty()) {
+        QSet<QString> used;
+        const QJsonObject networks = store.section(u"networks"_s);
+        for (auto it = networks.begin(); it != networks.end(); ++it)
+            used.insert(networkSubnet(it.value().toObject()));
+        for (int third = 65; third < 255 && live.isEmpty(); ++third) {
+            const QString candidate = u"192.168.%1.0/24"_s.arg(third);
+            if (!used.contains(candidate))
+                live = candidate;
+        }
+    }
+    QJsonObject configuration{{u"creationDate"_s, isoDate(nowUtc())},
+                              {u"labels"_s, labels},
+                              {u"mode"_s, u"nat"_s},
+                              {u"name"_s, name},
+                              {u"options"_s, QJsonObject{}},
+                              {u"plugin"_s, u"container-network-vmnet"_s}};
+    if (!subnet.isEmpty())
+        configuration.insert(u"ipv4Subnet"_s, subnet);
+    const QString base = live.section(u'/', 0, 0).section(u'.', 0, 2);
+    const QJsonObject status{
+        {u"ipv4Gateway"_s, base + u".1"_s},
+        {u"ipv4Subnet"_s, live},
+        {u"ipv6Subnet"_s, name == u"default"_s ? u"fd7a:5c2e:91b4:3f10::/64"_s : ipv6Subnet(name)}};
+    QDir().mkpath(store.path(u"networks/"_s + name));
+    return QJsonObject{{u"configuration"_s, configuration}, {u"status"_s, status}};
+}
+
+void ensureDefaultNetwork(StateStore &store)
+{
+    QJsonObject networks = store.section(u"networks"_s);
+    if (networks.contains(u"default"_s))
+        return;
+    QJsonObject record = makeNetwork(store, u"default"_s, {},
+                                     QJsonObject{{u"com.apple.container.resource.role"_s, u"builtin"_s}});
+    QJsonObject status = record.value(u"status"_s).toObject();
+    status.insert(u"ipv4Subnet"_s, u"192.168.64.0/24"_s);
+    status.insert(u"ipv4Gateway"_s, u"192.168.64.1"_s);
+    record.insert(u"status"_s, status);
+    networks.insert(u"default"_s, record);
+    store.setSection(u"networks"_s, networks);
+}
+
+void cmdNetworkList(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{
+        u"container network list"_s,
+        u"container network list [--format <format>] [--quiet] [--debug]"_s,
+        {option(u"format"_s, {u"--format"_s}), flag(u"quiet"_s, {u"-q"_s, u"--quiet"_s})}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    const QString format = formatOption(parsed, spec);
+    if (format == u"yaml"_s || format == u"toml"_s)
+        fail(u"the stand-in container tool does not write %1 output; use --format json or table"_s.arg(
+            format));
+    requireService(store, false);
+    const QList<QJsonObject> networks = sortedNetworks(store);
+    if (parsed.has(u"quiet"_s)) {
+        QByteArray out;
+        for (const QJsonObject &n : networks)
+            out += n.value(u"id"_s).toString().toUtf8() + '\n';
+        writeOut(out);
+        return;
+    }
+    if (format == u"json"_s) {
+        QJsonArray list;
+        for (const QJsonObject &n : networks)
+            list.append(n);
+        writeOut(writeCompactJson(list) + '\n');
+        return;
+    }
+    QList<QStringList> table{{u"NETWORK"_s, u"SUBNET"_s}};
+    for (const QJsonObject &n : networks)
+        table.append(
+            {n.value(u"id"_s).toString(), n.value(u"status"_s).toObject().value(u"ipv4Subnet"_s).toString()});
+    writeOut(renderTable(table));
+}
+
+void cmdNetworkCreate(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{
+        u"container network create"_s,
+        u"container network create [--label <label> ...] [--subnet <subnet>] [--debug] <name>"_s,
+        {option(u"label"_s, {u"--label"_s}), option(u"subnet"_s, {u"--subnet"_s}),
+         option(u"subnet-v6"_s, {u"--subnet-v6"_s})}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    if (parsed.positionals().size() != 1)
+        failUsage(parsed.positionals().isEmpty()
+                      ? u"Missing expected argument '<name>'"_s
+                      : u"Unexpected argument '%1'"_s.arg(parsed.positionals().at(1)),
+                  spec.usage, spec.path);
+    const QString name = parsed.positionals().first();
+    static const QRegularExpression validName(u"^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$"_s);
+    if (!validName.match(name).hasMatch())
+        fail(u"invalid network name '%1'"_s.arg(name));
+    const QString subnet = parsed.value(u"subnet"_s);
+    static const QRegularExpression cidr(u"^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.0/24$"_s);
+    if (!subnet.isEmpty() && !cidr.match(subnet).hasMatch())
+        fail(u"invalid subnet %1 (the stand-in tool takes a.b.c.0/24 subnets)"_s.arg(subnet));
+    QJsonObject labels;
+    for (const QString &label : parsed.values(u"label"_s))
+        labels.insert(label.section(u'=', 0, 0), label.section(u'=', 1));
+    requireService(store, true);
+    QJsonObject networks = store.section(u"networks"_s);
+    if (networks.contains(name))
+        fail(u"network %1 already exists"_s.arg(name));
+    networks.insert(name, makeNetwork(store, name, subnet, labels));
+    store.setSection(u"networks"_s, networks);
+    store.save();
+    printLine(name);
+}
+
+void cmdNetworkDelete(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{u"container network delete"_s,
+                                  u"container network delete [--all] [--debug] <network-names> ..."_s,
+                                  {flag(u"all"_s, {u"-a"_s, u"--all"_s})}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    if (parsed.positionals().isEmpty() && !parsed.has(u"all"_s))
+        failUsage(u"Missing expected argument '<network-names> ...'"_s, spec.usage, spec.path);
+    requireService(store, true);
+    QJsonObject networks = store.section(u"networks"_s);
+    QStringList names = parsed.positionals();
+    if (parsed.has(u"all"_s)) {
+        names = networks.keys();
+        names.removeAll(u"default"_s);
+    }
+    if (names.contains(u"default"_s))
+        fail(u"cannot delete a builtin network: default"_s);
+    QStringList missing;
+    for (const QString &name : names) {
+        if (!networks.contains(name))
+            missing.append(u"\""_s + name + u"\""_s);
+    }
+    if (!missing.isEmpty())
+        fail(u"failed to delete one or more networks: [%1]"_s.arg(missing.join(u", "_s)));
+    QStringList busy;
+    QByteArray out;
+    for (const QString &name : names) {
+        bool inUse = false;
+        for (const QJsonObject &record : containersInOrder(store)) {
+            if (record.value(u"state"_s).toString() != u"running"_s)
+                continue;
+            for (const QJsonValue &n :
+                 record.value(u"configuration"_s).toObject().value(u"networks"_s).toArray())
+                inUse = inUse || n.toObject().value(u"network"_s).toString() == name;
+        }
+        if (inUse) {
+            busy.append(u"\""_s + name + u"\""_s);
+            continue;
+        }
+        networks.remove(name);
+        QDir(store.path(u"networks/"_s + name)).removeRecursively();
+        out += name.toUtf8() + '\n';
+    }
+    store.setSection(u"networks"_s, networks);
+    store.save();
+    writeOut(out);
+    if (!busy.isEmpty())
+        fail(u"delete failed for one or more networks: [%1]"_s.arg(busy.join(u", "_s)));
+}
+
+void cmdNetworkInspect(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{
+        u"container network inspect"_s, u"container network inspect [--debug] <networks> ..."_s, {}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    if (parsed.positionals().isEmpty())
+        failUsage(u"Missing expected argument '<networks> ...'"_s, spec.usage, spec.path);
+    requireService(store, false);
+    const QJsonObject networks = store.section(u"networks"_s);
+    QStringList missing;
+    QJsonArray found;
+    for (const QString &name : parsed.positionals()) {
+        if (networks.contains(name))
+            found.append(networkResource(networks.value(name).toObject()));
+        else
+            missing.append(name);
+    }
+    if (!missing.isEmpty()) {
+        missing.sort();
+        fail(u"network not found: "_s + missing.join(u", "_s));
+    }
+    writeOut(writePrettyJson(found) + '\n');
+}
+
+} // namespace sim

@@ -1,0 +1,308 @@
+#include "Runtime.h"
+
+#include "Catalog.h"
+#include "Cli.h"
+#include "Records.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace sim {
+
+namespace {
+
+QString bundlePath(const StateStore &store, const QString &id)
+{
+    return store.path(u"containers/"_s + id);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes);
+        file.commit();
+    }
+}
+
+QString macFor(const QString &seed)
+{
+    const QString hex = sha256Hex(seed.toUtf8());
+    QStringList bytes{u"f2"_s};
+    for (int i = 0; i < 5; ++i)
+        bytes.append(hex.mid(i * 2, 2));
+    return bytes.join(u':');
+}
+
+// RFC 5952 text of the subnet prefix followed by the EUI-64 interface id of mac.
+QString ipv6For(const QString &subnet, const QString &mac)
+{
+    const QString prefix = subnet.section(u"::"_s, 0, 0);
+    const QStringList b = mac.split(u':');
+    const int first = b[0].toInt(nullptr, 16) ^ 0x02;
+    const auto group = [](int hi, int lo) { return QString::number((hi << 8) | lo, 16); };
+    return prefix + u':' + group(first, b[1].toInt(nullptr, 16)) + u':' +
+           group(b[2].toInt(nullptr, 16), 0xff) + u':' + group(0xfe, b[3].toInt(nullptr, 16)) + u':' +
+           group(b[4].toInt(nullptr, 16), b[5].toInt(nullptr, 16));
+}
+
+void assignAddresses(StateStore &store, QJsonObject &record)
+{
+    const QString id = record.value(u"configuration"_s).toObject().value(u"id"_s).toString();
+    QJsonObject addresses;
+    const QJsonObject networks = store.section(u"networks"_s);
+    for (const QJsonValue &n : record.value(u"configuration"_s).toObject().value(u"networks"_s).toArray()) {
+        const QString name = n.toObject().value(u"network"_s).toString();
+        const QJsonObject status = networks.value(name).toObject().value(u"status"_s).toObject();
+        const QString subnet = status.value(u"ipv4Subnet"_s).toString(u"192.168.64.0/24"_s);
+        const QString base = subnet.section(u'/', 0, 0).section(u'.', 0, 2);
+        QSet<QString> used;
+        for (const QJsonObject &other : containersInOrder(store)) {
+            if (other.value(u"state"_s).toString() == u"running"_s)
+                used.insert(other.value(u"addresses"_s)
+                                .toObject()
+                                .value(name)
+                                .toObject()
+                                .value(u"ipv4"_s)
+                                .toString());
+        }
+        QString ip;
+        for (int host = 2; host < 255 && ip.isEmpty(); ++host) {
+            const QString candidate = base + u'.' + QString::number(host);
+            if (!used.contains(candidate))
+                ip = candidate;
+        }
+        const QString mac = macFor(id + u'/' + name);
+        QJsonObject address{{u"ipv4"_s, ip}, {u"mac"_s, mac}};
+        if (status.contains(u"ipv6Subnet"_s))
+            address.insert(u"ipv6"_s, ipv6For(status.value(u"ipv6Subnet"_s).toString(), mac));
+        addresses.insert(name, address);
+    }
+    record.insert(u"addresses"_s, addresses);
+}
+
+QString fillDates(QString line)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime utc = now.toUTC();
+    line.replace(u"%DATE%"_s, now.toString(u"yyyy/MM/dd HH:mm:ss"_s));
+    line.replace(u"%APACHEDATE%"_s, utc.toString(u"ddd MMM dd HH:mm:ss.zzz000 yyyy"_s));
+    line.replace(u"%REDISDATE%"_s, utc.toString(u"dd MMM yyyy HH:mm:ss.zzz"_s));
+    line.replace(u"%PGDATE%"_s, utc.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
+    return line;
+}
+
+// The script a process starts with when its executable is an entrypoint script: a file
+// mounted from the host, or one of the image's files.
+QString entrypointScript(const QJsonObject &record, const QJsonObject &image, const QString &executable,
+                         bool *fromImage)
+{
+    const QString host = mountedHostFile(record, executable);
+    if (!host.isNull()) {
+        QFile file(host);
+        *fromImage = false;
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString(u""_s);
+    }
+    QStringList candidates{executable};
+    if (!executable.startsWith(u'/'))
+        candidates << u"/usr/local/bin/"_s + executable << u"/usr/bin/"_s + executable << u"/"_s + executable;
+    for (const QString &candidate : candidates) {
+        const QString text = imageFile(image, candidate);
+        if (!text.isNull()) {
+            *fromImage = true;
+            return text;
+        }
+    }
+    return {};
+}
+
+bool isServerCommand(const QString &name)
+{
+    static const QStringList servers{u"sleep"_s,
+                                     u"tail"_s,
+                                     u"nginx"_s,
+                                     u"httpd"_s,
+                                     u"httpd-foreground"_s,
+                                     u"apache2-foreground"_s,
+                                     u"apache2"_s,
+                                     u"postgres"_s,
+                                     u"redis-server"_s,
+                                     u"php-fpm"_s,
+                                     u"node"_s,
+                                     u"python"_s,
+                                     u"python3"_s,
+                                     u"gosu"_s,
+                                     u"mysqld"_s,
+                                     u"caddy"_s};
+    return servers.contains(name);
+}
+
+bool isQuickCommand(const QStringList &command)
+{
+    if (command.isEmpty())
+        return true;
+    static const QStringList quick{u"sh"_s,     u"bash"_s,  u"ash"_s,  u"echo"_s, u"id"_s,
+                                   u"true"_s,   u"false"_s, u"cat"_s,  u"env"_s,  u"printenv"_s,
+                                   u"whoami"_s, u"uname"_s, u"stat"_s, u"pwd"_s,  u"hostname"_s,
+                                   u"chown"_s,  u"exit"_s,  u"test"_s};
+    return quick.contains(command.first().section(u'/', -1));
+}
+
+} // namespace
+
+ContainerView containerView(StateStore &store, QJsonObject &record, const QString &user,
+                            const QStringList &env)
+{
+    const QJsonObject configuration = record.value(u"configuration"_s).toObject();
+    const QJsonObject process = configuration.value(u"initProcess"_s).toObject();
+    ContainerView view;
+    view.store = &store;
+    view.record = &record;
+    view.image =
+        imageEntry(store, configuration.value(u"image"_s).toObject().value(u"reference"_s).toString());
+    view.workingDirectory = process.value(u"workingDirectory"_s).toString(u"/"_s);
+    const QJsonObject userObject = process.value(u"user"_s).toObject();
+    if (!user.isEmpty()) {
+        if (!lookupUser(view.image, user, &view.uid, &view.gid)) {
+            view.uid = user.section(u':', 0, 0).toInt();
+            view.gid = view.uid;
+        }
+    } else if (userObject.contains(u"raw"_s)) {
+        const QString raw = userObject.value(u"raw"_s).toObject().value(u"userString"_s).toString();
+        if (!lookupUser(view.image, raw, &view.uid, &view.gid))
+            view.uid = view.gid = raw.section(u':', 0, 0).toInt();
+    } else {
+        const QJsonObject id = userObject.value(u"id"_s).toObject();
+        view.uid = id.value(u"uid"_s).toInt();
+        view.gid = id.value(u"gid"_s).toInt();
+    }
+    for (const QJsonValue &e : process.value(u"environment"_s).toArray())
+        view.environment.insert(e.toString().section(u'=', 0, 0), e.toString().section(u'=', 1));
+    for (const QString &e : env)
+        view.environment.insert(e.section(u'=', 0, 0), e.section(u'=', 1));
+    view.environment.insert(u"HOME"_s, view.uid == 0 ? u"/root"_s : u"/home"_s);
+    return view;
+}
+
+StartOutcome startContainer(StateStore &store, QJsonObject &record)
+{
+    const QJsonObject configuration = record.value(u"configuration"_s).toObject();
+    for (const QJsonValue &m : configuration.value(u"mounts"_s).toArray()) {
+        const QJsonObject mount = m.toObject();
+        if (mount.value(u"type"_s).toObject().contains(u"virtiofs"_s) &&
+            !QFileInfo::exists(mount.value(u"source"_s).toString()))
+            fail(u"mount source path '%1' does not exist"_s.arg(mount.value(u"source"_s).toString()));
+    }
+    assignAddresses(store, record);
+    record.insert(u"state"_s, u"running"_s);
+    record.insert(u"startedDate"_s, isoDate(nowUtc()));
+
+    ContainerView view = containerView(store, record, QString(), {});
+    const QJsonObject process = configuration.value(u"initProcess"_s).toObject();
+    const QString executable = process.value(u"executable"_s).toString();
+    QStringList arguments;
+    for (const QJsonValue &a : process.value(u"arguments"_s).toArray())
+        arguments.append(a.toString());
+
+    StartOutcome outcome;
+    QByteArray log;
+    bool fromImage = false;
+    const QString script = entrypointScript(record, view.image, executable, &fromImage);
+    QStringList command = QStringList{executable} + arguments;
+    if (!script.isNull()) {
+        command = arguments; // the script ends in exec "$@"
+        QStringList targets = chownTargets(script);
+        if (fromImage && view.image.value(u"chownPaths"_s).isArray()) {
+            targets.clear();
+            for (const QJsonValue &p : view.image.value(u"chownPaths"_s).toArray())
+                targets.append(p.toString());
+        }
+        for (const QString &target : targets) {
+            if (view.uid == 0 && isOnBindMount(record, target, true)) {
+                log += u"chown: changing ownership of '%1': Operation not permitted\n"_s.arg(target).toUtf8();
+                outcome.exited = true;
+                outcome.exitCode = 1;
+                break;
+            }
+        }
+    }
+    const bool imageDefault =
+        command ==
+        QJsonValue(view.image.value(u"config"_s).toObject().value(u"Cmd"_s)).toVariant().toStringList();
+    if (!outcome.exited) {
+        if (view.image.value(u"exitsAtOnce"_s).toBool() && imageDefault) {
+            outcome.exited = true;
+        } else if (!command.isEmpty() && isServerCommand(command.first().section(u'/', -1))) {
+            if (imageDefault || fromImage || !script.isNull()) {
+                for (const QJsonValue &line : view.image.value(u"logs"_s).toArray())
+                    log += fillDates(line.toString()).toUtf8() + '\n';
+            }
+        } else if (isQuickCommand(command)) {
+            const ProcessResult result =
+                runInContainer(view, command.isEmpty() ? QStringList{u"true"_s} : command);
+            log += result.out + result.err;
+            outcome.exited = true;
+            outcome.exitCode = result.code;
+        } else {
+            for (const QJsonValue &line : view.image.value(u"logs"_s).toArray())
+                log += fillDates(line.toString()).toUtf8() + '\n';
+        }
+    }
+    outcome.output = log;
+    if (outcome.exited)
+        stopContainer(record);
+    QDir().mkpath(bundlePath(store, record.value(u"configuration"_s).toObject().value(u"id"_s).toString()));
+    writeFile(bundlePath(store, configuration.value(u"id"_s).toString()) + u"/stdio.log"_s, log);
+    writeFile(bundlePath(store, configuration.value(u"id"_s).toString()) + u"/vminitd.log"_s,
+              "vminitd: booted\nvminitd: starting container process\n");
+    return outcome;
+}
+
+void stopContainer(QJsonObject &record)
+{
+    record.insert(u"state"_s, u"stopped"_s);
+    record.remove(u"addresses"_s);
+}
+
+void writeBundle(const StateStore &store, const QJsonObject &record)
+{
+    QJsonObject configuration = record.value(u"configuration"_s).toObject();
+    const QString dir = bundlePath(store, configuration.value(u"id"_s).toString());
+    QDir().mkpath(dir);
+    // The bundle keeps the plain encoder's form: dates as seconds since 2001.
+    const QDateTime created =
+        QDateTime::fromString(configuration.value(u"creationDate"_s).toString(), Qt::ISODate);
+    configuration.insert(u"creationDate"_s, referenceDateSeconds(created));
+    writeFile(dir + u"/config.json"_s, QJsonDocument(configuration).toJson(QJsonDocument::Compact));
+    writeFile(dir + u"/options.json"_s,
+              QJsonDocument(QJsonObject{{u"autoRemove"_s, record.value(u"autoRemove"_s).toBool()}})
+                  .toJson(QJsonDocument::Compact));
+    if (!QFileInfo::exists(dir + u"/stdio.log"_s))
+        writeFile(dir + u"/stdio.log"_s, {});
+}
+
+void deleteBundle(const StateStore &store, const QString &id)
+{
+    if (!id.isEmpty() && !id.contains(u'/'))
+        QDir(bundlePath(store, id)).removeRecursively();
+}
+
+qint64 containerDiskBytes(const StateStore &store, const QJsonObject &record)
+{
+    const QString reference = record.value(u"configuration"_s)
+                                  .toObject()
+                                  .value(u"image"_s)
+                                  .toObject()
+                                  .value(u"reference"_s)
+                                  .toString();
+    const QJsonObject entry = imageEntry(store, reference);
+    return static_cast<qint64>(entry.value(u"size"_s).toDouble()) * 4 + 2 * 1024 * 1024;
+}
+
+} // namespace sim

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Shell.h"
+#include "StateStore.h"
+
+#include <QJsonObject>
+
+namespace sim {
+
+// What happened when a container's process was started.
+struct StartOutcome {
+    bool exited = false; // the process ended at once (the container is stopped again)
+    int exitCode = 0;
+    QByteArray output; // what it wrote (also in stdio.log)
+};
+
+// Starts a container: checks its mounts, gives it addresses, plays its entrypoint (an
+// entrypoint that changes the owner of a bind-mounted folder fails like on the real
+// system) and writes its stdio.log. The record is updated; the caller saves the state.
+StartOutcome startContainer(StateStore &store, QJsonObject &record);
+void stopContainer(QJsonObject &record);
+
+// The bundle folder containers/<id>/ with config.json and options.json.
+void writeBundle(const StateStore &store, const QJsonObject &record);
+void deleteBundle(const StateStore &store, const QString &id);
+// Approximate disk use of a container (for prune's "Reclaimed" line).
+qint64 containerDiskBytes(const StateStore &store, const QJsonObject &record);
+
+// A view of the container's inside for exec, with the given user ("" = the process user).
+ContainerView containerView(StateStore &store, QJsonObject &record, const QString &user,
+                            const QStringList &env);
+
+} // namespace sim

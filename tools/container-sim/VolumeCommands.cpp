@@ -1,0 +1,234 @@
+// volume list, create, delete and inspect.
+
+#include "ArgParser.h"
+#include "Cli.h"
+#include "Commands.h"
+#include "JsonWriter.h"
+#include "Records.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace sim {
+
+namespace {
+
+QJsonObject volumeResource(const QJsonObject &record)
+{
+    QJsonObject configuration = record.value(u"configuration"_s).toObject();
+    if (legacyMode()) {
+        configuration.insert(u"createdAt"_s,
+                             referenceDateSeconds(QDateTime::fromString(
+                                 configuration.value(u"creationDate"_s).toString(), Qt::ISODate)));
+        configuration.remove(u"creationDate"_s);
+    }
+    return QJsonObject{{u"configuration"_s, configuration}, {u"id"_s, configuration.value(u"name"_s)}};
+}
+
+bool isAnonymous(const QJsonObject &record)
+{
+    return record.value(u"configuration"_s)
+        .toObject()
+        .value(u"labels"_s)
+        .toObject()
+        .contains(u"com.apple.container.resource.anonymous"_s);
+}
+
+QStringList volumeUsers(const StateStore &store, const QString &name)
+{
+    QStringList users;
+    for (const QJsonObject &record : containersInOrder(store)) {
+        for (const QJsonValue &m : record.value(u"configuration"_s).toObject().value(u"mounts"_s).toArray()) {
+            const QJsonObject type = m.toObject().value(u"type"_s).toObject();
+            if (type.value(u"volume"_s).toObject().value(u"name"_s).toString() == name)
+                users.append(record.value(u"configuration"_s).toObject().value(u"id"_s).toString());
+        }
+    }
+    return users;
+}
+
+// "20G" -> bytes; the tool takes K, M, G, T with an optional "i"/"B".
+qint64 parseSize(const QString &text, bool *ok)
+{
+    static const QRegularExpression pattern(u"^(\\d+)\\s*([kKmMgGtT]?)[iI]?[bB]?$"_s);
+    const auto m = pattern.match(text.trimmed());
+    *ok = m.hasMatch();
+    if (!*ok)
+        return 0;
+    qint64 value = m.captured(1).toLongLong();
+    const QString unit = m.captured(2).toLower();
+    const int shift = unit == u"k"_s   ? 10
+                      : unit == u"m"_s ? 20
+                      : unit == u"g"_s ? 30
+                      : unit == u"t"_s ? 40
+                                       : 0;
+    return value << shift;
+}
+
+} // namespace
+
+void cmdVolumeList(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{
+        u"container volume list"_s,
+        u"container volume list [--format <format>] [--quiet] [--debug]"_s,
+        {option(u"format"_s, {u"--format"_s}), flag(u"quiet"_s, {u"-q"_s, u"--quiet"_s})}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    const QString format = formatOption(parsed, spec);
+    if (format == u"yaml"_s || format == u"toml"_s)
+        fail(u"the stand-in container tool does not write %1 output; use --format json or table"_s.arg(
+            format));
+    requireService(store, false);
+    const QJsonObject volumes = store.section(u"volumes"_s);
+    if (parsed.has(u"quiet"_s)) {
+        QByteArray out;
+        for (auto it = volumes.begin(); it != volumes.end(); ++it)
+            out += it.key().toUtf8() + '\n';
+        writeOut(out);
+        return;
+    }
+    if (format == u"json"_s) {
+        QJsonArray list;
+        for (auto it = volumes.begin(); it != volumes.end(); ++it)
+            list.append(volumeResource(it.value().toObject()));
+        writeOut(writeCompactJson(list) + '\n');
+        return;
+    }
+    QList<QStringList> table{{u"NAME"_s, u"TYPE"_s, u"DRIVER"_s, u"OPTIONS"_s}};
+    for (auto it = volumes.begin(); it != volumes.end(); ++it) {
+        const QJsonObject record = it.value().toObject();
+        const QJsonObject options =
+            record.value(u"configuration"_s).toObject().value(u"options"_s).toObject();
+        QStringList pairs;
+        for (auto o = options.begin(); o != options.end(); ++o)
+            pairs.append(o.key() + u'=' + o.value().toString());
+        table.append({it.key(), isAnonymous(record) ? u"anonymous"_s : u"named"_s,
+                      record.value(u"configuration"_s).toObject().value(u"driver"_s).toString(),
+                      pairs.join(u',')});
+    }
+    writeOut(renderTable(table));
+}
+
+void cmdVolumeCreate(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{
+        u"container volume create"_s,
+        u"container volume create [--label <label> ...] [--opt <opt> ...] [-s <s>] [--debug] <name>"_s,
+        {option(u"label"_s, {u"--label"_s}), option(u"opt"_s, {u"--opt"_s}), option(u"size"_s, {u"-s"_s})}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    if (parsed.positionals().size() != 1)
+        failUsage(parsed.positionals().isEmpty()
+                      ? u"Missing expected argument '<name>'"_s
+                      : u"Unexpected argument '%1'"_s.arg(parsed.positionals().at(1)),
+                  spec.usage, spec.path);
+    const QString name = parsed.positionals().first();
+    static const QRegularExpression validName(u"^[A-Za-z0-9][A-Za-z0-9_.-]*$"_s);
+    if (!validName.match(name).hasMatch())
+        fail(u"invalid volume name '%1': must match ^[A-Za-z0-9][A-Za-z0-9_.-]*$"_s.arg(name));
+    QJsonObject options;
+    for (const QString &opt : parsed.values(u"opt"_s))
+        options.insert(opt.section(u'=', 0, 0), opt.section(u'=', 1));
+    qint64 size = 549755813888LL;
+    if (parsed.has(u"size"_s)) {
+        bool ok = false;
+        size = parseSize(parsed.value(u"size"_s), &ok);
+        if (!ok || size <= 0)
+            fail(u"invalid size value %1"_s.arg(parsed.value(u"size"_s)));
+        options.insert(u"size"_s, parsed.value(u"size"_s));
+    }
+    QJsonObject labels;
+    for (const QString &label : parsed.values(u"label"_s))
+        labels.insert(label.section(u'=', 0, 0), label.section(u'=', 1));
+    requireService(store, true);
+    QJsonObject volumes = store.section(u"volumes"_s);
+    if (volumes.contains(name))
+        fail(u"volume '%1' already exists"_s.arg(name));
+    const QString source = store.path(u"volumes/"_s + name + u"/volume.img"_s);
+    QDir().mkpath(store.path(u"volumes/"_s + name));
+    QFile image(source);
+    if (image.open(QIODevice::WriteOnly))
+        image.close();
+    volumes.insert(name, QJsonObject{{u"configuration"_s, QJsonObject{{u"creationDate"_s, isoDate(nowUtc())},
+                                                                      {u"driver"_s, u"local"_s},
+                                                                      {u"format"_s, u"ext4"_s},
+                                                                      {u"labels"_s, labels},
+                                                                      {u"name"_s, name},
+                                                                      {u"options"_s, options},
+                                                                      {u"sizeInBytes"_s, double(size)},
+                                                                      {u"source"_s, source}}}});
+    store.setSection(u"volumes"_s, volumes);
+    store.save();
+    printLine(name);
+}
+
+void cmdVolumeDelete(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{u"container volume delete"_s,
+                                  u"container volume delete [--all] [--debug] <names> ..."_s,
+                                  {flag(u"all"_s, {u"-a"_s, u"--all"_s})}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    if (parsed.positionals().isEmpty() && !parsed.has(u"all"_s))
+        failUsage(u"Missing expected argument '<names> ...'"_s, spec.usage, spec.path);
+    requireService(store, true);
+    QJsonObject volumes = store.section(u"volumes"_s);
+    QStringList names = parsed.has(u"all"_s) ? volumes.keys() : parsed.positionals();
+    QStringList missing;
+    for (const QString &name : names) {
+        if (!volumes.contains(name))
+            missing.append(u"\""_s + name + u"\""_s);
+    }
+    if (!missing.isEmpty())
+        fail(u"failed to delete one or more volumes: Set([%1])"_s.arg(missing.join(u", "_s)));
+    QStringList busy;
+    QByteArray out;
+    for (const QString &name : names) {
+        if (!volumeUsers(store, name).isEmpty()) {
+            if (!parsed.has(u"all"_s)) {
+                printErrLine(
+                    u"failed to delete volume: [\"error\": invalidArgument: \"volume '%1' is currently in "
+                    u"use "
+                    "and cannot be accessed by another container, or deleted\", \"id\": %1]"_s.arg(name));
+                busy.append(u"\""_s + name + u"\""_s);
+            }
+            continue;
+        }
+        volumes.remove(name);
+        QDir(store.path(u"volumes/"_s + name)).removeRecursively();
+        out += name.toUtf8() + '\n';
+    }
+    store.setSection(u"volumes"_s, volumes);
+    store.save();
+    writeOut(out);
+    if (!busy.isEmpty())
+        fail(u"delete failed for one or more volumes: [%1]"_s.arg(busy.join(u", "_s)));
+}
+
+void cmdVolumeInspect(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{
+        u"container volume inspect"_s, u"container volume inspect [--debug] <names> ..."_s, {}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    if (parsed.positionals().isEmpty())
+        failUsage(u"Missing expected argument '<names> ...'"_s, spec.usage, spec.path);
+    requireService(store, false);
+    const QJsonObject volumes = store.section(u"volumes"_s);
+    QStringList missing;
+    QJsonArray found;
+    for (const QString &name : parsed.positionals()) {
+        if (volumes.contains(name))
+            found.append(volumeResource(volumes.value(name).toObject()));
+        else
+            missing.append(name);
+    }
+    if (!missing.isEmpty()) {
+        missing.sort();
+        fail(u"volume not found: "_s + missing.join(u", "_s));
+    }
+    writeOut(writePrettyJson(found) + '\n');
+}
+
+} // namespace sim
