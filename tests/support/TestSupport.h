@@ -6,6 +6,14 @@
 
 #include <qcorotask.h>
 
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace moorline::test {
 
 // Points HOME and the XDG folders at a fresh temporary folder for one test,

@@ -1,0 +1,190 @@
+#include "cli/ContainerCLI.h"
+#include "state/ContainerViewModel.h"
+#include "state/EntrypointScriptGuard.h"
+#include "state/Entrypoints.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+using moorline::test::await;
+
+namespace {
+
+class EntrypointScripts : public ::testing::Test {
+protected:
+    void SetUp() override { folder = home.dataHome() + u"/Moorline/entrypoints"_s; }
+    void TearDown() override { ContainerCLI::setCandidatePathsOverride(std::nullopt); }
+
+    void useTool(const QByteArray &body)
+    {
+        const QString tool = test::writeScript(home.path(), u"container"_s, "#!/bin/sh\n" + body);
+        ContainerCLI::setCandidatePathsOverride(QStringList{tool});
+    }
+
+    // A container row as the list prints it, mounting the given host path as its entrypoint.
+    static ContainerListItem rowMounting(const QString &name, const QString &hostPath)
+    {
+        const QByteArray json = "{\"id\":\"" + name.toUtf8() +
+                                "\",\"configuration\":{\"id\":\"" + name.toUtf8() +
+                                "\",\"mounts\":[{\"destination\":\"/data\",\"source\":\"/tmp\",\"type\":{\"virtiofs\":{}},"
+                                "\"options\":[]},{\"destination\":\"/usr/local/bin/entrypoint.sh\",\"options\":[\"ro\"],"
+                                "\"source\":\"" + hostPath.toUtf8() + "\",\"type\":{\"virtiofs\":{}}}]}}";
+        return containerListItem(QJsonDocument::fromJson(json).object());
+    }
+    // A row whose list record carries no configuration: the sweep has to inspect it.
+    static ContainerListItem bareRow(const QString &name)
+    {
+        return ContainerListItem{name, name, u"nginx"_s, u"stopped"_s, {}, JSONObject{}};
+    }
+
+    QString makeScript(const QString &reference)
+    {
+        const auto path = model.writeEntrypointScript(reference);
+        EXPECT_TRUE(path);
+        model.entrypointScriptGuard().release(*path); // as after the run that mounts it
+        return *path;
+    }
+
+    test::TempHome home;
+    QString folder;
+    ContainerViewModel model;
+};
+
+} // namespace
+
+TEST_F(EntrypointScripts, PassThroughScriptFileNameContentAndMode)
+{
+    const auto path = model.writeEntrypointScript(u"team/app:1.2"_s);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, folder + u"/entrypoint_team_app_1.2.sh"_s);
+    QFile file(*path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_EQ(content, "#!/usr/bin/env bash\nset -e\nexec \"$@\"");
+    EXPECT_EQ(content.size(), 36);
+    EXPECT_EQ(QFileInfo(*path).permissions() & 0x7777, QFileDevice::Permissions(0x7555) | QFile::WriteOwner | QFile::WriteUser);
+    EXPECT_EQ(model.lastError(), QString());
+
+    // A second write replaces the file.
+    QFile::setPermissions(*path, QFile::ReadOwner);
+    EXPECT_EQ(model.writeEntrypointScript(u"team/app:1.2"_s), path);
+    EXPECT_TRUE(QFileInfo(*path).isExecutable());
+}
+
+TEST_F(EntrypointScripts, FolderThatCannotBeCreatedIsReported)
+{
+    QDir().mkpath(home.dataHome());
+    QFile blocker(home.dataHome() + u"/Moorline"_s);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    EXPECT_FALSE(model.writeEntrypointScript(u"nginx"_s));
+    EXPECT_TRUE(model.lastError().startsWith(u"Could not create entrypoint folder: "_s)) << model.lastError().toStdString();
+}
+
+TEST_F(EntrypointScripts, PatchedScriptFromProbe)
+{
+    useTool("[ \"$1 $2 $3 $4\" = 'run --rm --entrypoint sh' ] || exit 9\n"
+            "case \"$7\" in *'/docker-entrypoint.sh'*) ;; *) exit 8 ;; esac\n"
+            "printf 'set -e\\n\\nCHOWN -R www-data /var/www\\nchgrp x /y\\nexec \"$@\"\\n'\n");
+    const auto path = await(model.createPatchedEntrypointScript(u"php:8-apache"_s));
+    ASSERT_TRUE(path) << model.lastError().toStdString();
+    EXPECT_EQ(*path, folder + u"/entrypoint_php_8-apache.sh"_s);
+    QFile file(*path);
+    file.open(QIODevice::ReadOnly);
+    EXPECT_EQ(file.readAll(), "#!/usr/bin/env bash\nset -e\n\nset -e\n\nexec \"$@\"\n");
+    EXPECT_TRUE(QFileInfo(*path).isExecutable());
+}
+
+TEST_F(EntrypointScripts, ProbeFindingNothingIsReported)
+{
+    useTool("exit 1");
+    EXPECT_FALSE(await(model.createPatchedEntrypointScript(u"alpine"_s)));
+    EXPECT_EQ(model.lastError(), u"No entrypoint script found."_s);
+
+    useTool("exit 0"); // success without output finds nothing either
+    EXPECT_FALSE(await(model.probeEntrypointScript(u"alpine"_s)));
+}
+
+TEST(EntrypointProbe, ScriptText)
+{
+    EXPECT_EQ(entrypointProbeScript(),
+              u"if [ -f /usr/local/bin/entrypoint.sh ]; then cat /usr/local/bin/entrypoint.sh; exit 0; fi; "
+              "if [ -f /entrypoint.sh ]; then cat /entrypoint.sh; exit 0; fi; "
+              "if [ -f /docker-entrypoint.sh ]; then cat /docker-entrypoint.sh; exit 0; fi; exit 1"_s);
+    EXPECT_EQ(patchedEntrypointScript(u"#!/bin/sh\nchown a b\n\nrun"_s), u"#!/bin/sh\n\nrun"_s);
+}
+
+TEST_F(EntrypointScripts, SweepRemovesOrphansKeepsMountedAndForeignFiles)
+{
+    const QString mounted = makeScript(u"nginx"_s);
+    const QString orphan = makeScript(u"httpd"_s);
+    const QString gone = makeScript(u"redis"_s);
+    QFile foreign(folder + u"/notes.txt"_s);
+    foreign.open(QIODevice::WriteOnly);
+    foreign.close();
+
+    // "ghost" has no configuration in its row and the tool says it is not found.
+    useTool("[ \"$1\" = inspect ] && { echo \"Error: container not found: $2\" >&2; exit 1; }; exit 2");
+    await(model.removeOrphanedEntrypointScripts({rowMounting(u"web"_s, mounted), bareRow(u"ghost"_s)}));
+
+    EXPECT_TRUE(QFile::exists(mounted));
+    EXPECT_FALSE(QFile::exists(orphan));
+    EXPECT_FALSE(QFile::exists(gone));
+    EXPECT_TRUE(QFile::exists(folder + u"/notes.txt"_s));
+}
+
+TEST_F(EntrypointScripts, SweepUsesInspectionForRowsWithoutConfiguration)
+{
+    const QString kept = makeScript(u"nginx"_s);
+    const QString orphan = makeScript(u"httpd"_s);
+    const QByteArray inspect = "[{\"id\":\"web\",\"configuration\":{\"mounts\":[{\"destination\":"
+                               "\"/usr/local/bin/entrypoint.sh\",\"source\":\"" + kept.toUtf8() + "\"}]}}]";
+    useTool("[ \"$1 $2\" = 'inspect web' ] && { printf '%s\\n' '" + inspect + "'; exit 0; }; exit 2");
+    await(model.removeOrphanedEntrypointScripts({bareRow(u"web"_s)}));
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_FALSE(QFile::exists(orphan));
+}
+
+TEST_F(EntrypointScripts, SweepRemovesNothingWhenTheServiceIsDown)
+{
+    const QString stoppedContainersScript = makeScript(u"nginx"_s);
+    const QString other = makeScript(u"httpd"_s);
+    useTool("printf 'Error: interrupted: \"XPC connection error: Connection invalid\"\\n"
+            "Ensure container system service has been started with `container system start`.\\n' >&2; exit 1");
+    await(model.removeOrphanedEntrypointScripts({bareRow(u"db"_s), bareRow(u"web"_s)}));
+    EXPECT_TRUE(QFile::exists(stoppedContainersScript));
+    EXPECT_TRUE(QFile::exists(other));
+
+    // Unreadable inspection output counts the same.
+    useTool("printf 'not json'");
+    await(model.removeOrphanedEntrypointScripts({bareRow(u"db"_s)}));
+    EXPECT_TRUE(QFile::exists(other));
+}
+
+TEST_F(EntrypointScripts, ScriptWrittenForARunSurvivesASweepUntilTheRunFinishes)
+{
+    // An inspection that takes a while keeps the sweep suspended; a run's script is
+    // written meanwhile and must not be swept before the run mounts it.
+    useTool("sleep 0.3; echo \"Error: container not found: $2\" >&2; exit 1");
+    auto sweep = model.removeOrphanedEntrypointScripts({bareRow(u"old"_s)});
+    const auto written = model.writeEntrypointScript(u"nginx"_s);
+    ASSERT_TRUE(written);
+    await(std::move(sweep));
+    EXPECT_TRUE(QFile::exists(*written));
+
+    // A sweep that starts between the write and the run leaves it alone too.
+    await(model.removeOrphanedEntrypointScripts({}));
+    EXPECT_TRUE(QFile::exists(*written));
+
+    // Once the run's tool call has finished, only a mount keeps it.
+    model.entrypointScriptGuard().release(*written);
+    await(model.removeOrphanedEntrypointScripts({}));
+    EXPECT_FALSE(QFile::exists(*written));
+}

@@ -1,0 +1,134 @@
+#include "state/ContainerViewModel.h"
+#include "state/Snapshots.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Snapshots : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
+        root = home.path() + u"/app-root/snapshots"_s;
+    }
+    void TearDown() override { qunsetenv("CONTAINER_APP_ROOT"); }
+
+    QString makeFolder(const QString &name, const QDateTime &modified, qint64 fileBytes = -1)
+    {
+        const QString path = root + u'/' + name;
+        QDir().mkpath(path);
+        if (fileBytes >= 0) {
+            QFile file(path + u"/snapshot"_s);
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray(fileBytes, 'x'));
+        }
+        setModified(path, modified);
+        return path;
+    }
+
+    static void setModified(const QString &path, const QDateTime &modified)
+    {
+        const timeval times[2] = {{modified.toSecsSinceEpoch(), 0}, {modified.toSecsSinceEpoch(), 0}};
+        ASSERT_EQ(utimes(QFile::encodeName(path).constData(), times), 0);
+    }
+
+    test::TempHome home;
+    QString root;
+};
+
+} // namespace
+
+TEST_F(Snapshots, MissingFolderGivesEmptyListAndRecordsNothing)
+{
+    ContainerViewModel model;
+    model.setSnapshots({SnapshotItem{u"old"_s, u"old"_s, {}, u"/x"_s, u"1 B"_s}});
+    model.refreshSnapshots();
+    EXPECT_TRUE(model.snapshots().isEmpty());
+    EXPECT_TRUE(model.logEntries().isEmpty());
+    EXPECT_TRUE(model.lastError().isEmpty());
+}
+
+TEST_F(Snapshots, ListsFoldersNewestFirstAndMeasuresInBackground)
+{
+    const QDate day(2026, 12, 1);
+    makeFolder(u"ten"_s, QDateTime(day, QTime(10, 0)), 0);
+    makeFolder(u"noon"_s, QDateTime(day, QTime(12, 0)), 1536);
+    const QString eleven = makeFolder(u"eleven"_s, QDateTime(day, QTime(11, 0)));
+    QDir().mkpath(eleven + u"/nested/deeper"_s);
+    QFile deep(eleven + u"/nested/deeper/.hidden-file"_s);
+    deep.open(QIODevice::WriteOnly);
+    deep.write(QByteArray(512, 'y'));
+    deep.close();
+    setModified(eleven, QDateTime(day, QTime(11, 0)));
+    makeFolder(u".hidden"_s, QDateTime(day, QTime(13, 0)), 10);
+    QFile plain(root + u"/not-a-folder"_s);
+    plain.open(QIODevice::WriteOnly);
+    plain.close();
+
+    ContainerViewModel model;
+    QSignalSpy applied(&model, &ContainerViewModel::snapshotSizesApplied);
+    model.refreshSnapshots();
+
+    const QList<SnapshotItem> listed = model.snapshots();
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(listed[0].id, u"noon"_s);
+    EXPECT_EQ(listed[1].id, u"eleven"_s);
+    EXPECT_EQ(listed[2].id, u"ten"_s);
+    for (const SnapshotItem &item : listed) {
+        EXPECT_EQ(item.size, u"\u2014"_s);
+        EXPECT_EQ(item.name, item.id);
+        EXPECT_EQ(item.path, root + u'/' + item.id);
+    }
+
+    ASSERT_TRUE(applied.wait(5000));
+    const QList<SnapshotItem> measured = model.snapshots();
+    EXPECT_EQ(measured[0].size, u"1.5 KB"_s);
+    EXPECT_EQ(measured[1].size, u"512 B"_s);
+    EXPECT_EQ(measured[2].size, u"0 B"_s);
+}
+
+TEST_F(Snapshots, MeasurementMergesByIdAndNeverResurrectsRows)
+{
+    makeFolder(u"a"_s, QDateTime(QDate(2026, 1, 1), QTime(1, 0)), 2048);
+    makeFolder(u"b"_s, QDateTime(QDate(2026, 1, 1), QTime(2, 0)), 10);
+
+    ContainerViewModel model;
+    QSignalSpy applied(&model, &ContainerViewModel::snapshotSizesApplied);
+    model.refreshSnapshots();
+    // A deletion lands before the sizes arrive, and an unknown row appears.
+    QList<SnapshotItem> rows = model.snapshots();
+    rows.removeIf([](const SnapshotItem &item) { return item.id == u"b"_s; });
+    rows.append(SnapshotItem{u"new"_s, u"new"_s, {}, root + u"/new"_s, SnapshotItem::placeholderSize});
+    model.setSnapshots(rows);
+
+    ASSERT_TRUE(applied.wait(5000));
+    ASSERT_EQ(model.snapshots().size(), 2);
+    EXPECT_EQ(model.snapshots()[0].id, u"a"_s);
+    EXPECT_EQ(model.snapshots()[0].size, u"2.0 KB"_s);
+    EXPECT_EQ(model.snapshots()[1].size, SnapshotItem::placeholderSize);
+}
+
+TEST(SnapshotItemOf, OnlyDirectories)
+{
+    QTemporaryDir dir;
+    QFile file(dir.path() + u"/f"_s);
+    file.open(QIODevice::WriteOnly);
+    file.close();
+    EXPECT_FALSE(snapshotItem(QFileInfo(dir.path() + u"/f"_s)));
+    EXPECT_FALSE(snapshotItem(QFileInfo(dir.path() + u"/missing"_s)));
+    const auto item = snapshotItem(QFileInfo(dir.path()));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->id, QFileInfo(dir.path()).fileName());
+}
