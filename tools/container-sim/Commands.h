@@ -50,6 +50,8 @@ void cmdKernelSet(StateStore &store, const QStringList &args);
 // Stand-in only
 void cmdSeedDemo(StateStore &store, const QStringList &args);
 void cmdSimService(StateStore &store, const QStringList &args);
+// Re-writes JSON from stdin in the tool's layout (--compact or --pretty); for checking the writer.
+void cmdSimJson(StateStore &store, const QStringList &args);
 
 // Shared by the commands: loads the state and fails like the tool when the service is down.
 void requireService(StateStore &store, bool forUpdate, const QString &wrapperMessage = QString());

@@ -90,7 +90,7 @@ QJsonObject containerResource(const StateStore &store, const QJsonObject &record
 QByteArray legacyContainerJson(const StateStore &store, const QJsonObject &record)
 {
     QJsonObject configuration = record.value(u"configuration"_s).toObject();
-    for (const auto key :
+    for (const auto &key :
          {u"creationDate"_s, u"shmSize"_s, u"stopSignal"_s, u"maskedPaths"_s, u"readonlyPaths"_s})
         configuration.remove(key);
     QJsonObject resources = configuration.value(u"resources"_s).toObject();

@@ -232,6 +232,26 @@ StartOutcome startContainer(StateStore &store, QJsonObject &record)
             }
         }
     }
+    if (!outcome.exited && !script.isNull() && view.uid == 0) {
+        // The entrypoint's owner changes took effect: replay them so stat shows them.
+        QStringList lines;
+        for (const QString &line : script.split(u'\n')) {
+            if (line.contains(u"chown"_s) && !line.trimmed().startsWith(u'#') &&
+                !chownTargets(line).isEmpty())
+                lines.append(line.trimmed());
+        }
+        if (fromImage && view.image.value(u"chownPaths"_s).isArray()) {
+            lines.clear();
+            const QJsonObject owners = view.image.value(u"owners"_s).toObject();
+            for (const QJsonValue &p : view.image.value(u"chownPaths"_s).toArray()) {
+                if (owners.contains(p.toString()))
+                    lines.append(
+                        u"chown -R %1 '%2'"_s.arg(owners.value(p.toString()).toString(), p.toString()));
+            }
+        }
+        for (const QString &line : lines)
+            runInContainer(view, {u"sh"_s, u"-c"_s, line});
+    }
     const bool imageDefault =
         command ==
         QJsonValue(view.image.value(u"config"_s).toObject().value(u"Cmd"_s)).toVariant().toStringList();

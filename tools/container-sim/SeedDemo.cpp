@@ -4,10 +4,12 @@
 #include "ArgParser.h"
 #include "Cli.h"
 #include "Commands.h"
+#include "JsonWriter.h"
 #include "Records.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +37,7 @@ void cmdSeedDemo(StateStore &store, const QStringList &args)
 
     // Start from an empty root; only what this tool keeps there is removed.
     store.beginUpdate();
-    for (const auto dir :
+    for (const auto &dir :
          {u"containers"_s, u"snapshots"_s, u"volumes"_s, u"networks"_s, u"kernels"_s, u"demo-host"_s})
         QDir(store.path(dir)).removeRecursively();
     store.data() = QJsonObject{};
@@ -120,6 +122,23 @@ void cmdSeedDemo(StateStore &store, const QStringList &args)
             .arg(store.section(u"images"_s).size())
             .arg(store.section(u"volumes"_s).size())
             .arg(store.section(u"networks"_s).size()));
+}
+
+void cmdSimJson(StateStore &, const QStringList &args)
+{
+    static const CommandSpec spec{u"container sim json"_s,
+                                  u"container sim json [--compact] [--pretty]"_s,
+                                  {flag(u"compact"_s, {u"--compact"_s}), flag(u"pretty"_s, {u"--pretty"_s})}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        fail(u"cannot read standard input"_s);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(input.readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        fail(u"invalid JSON on standard input: %1"_s.arg(error.errorString()));
+    const QJsonValue value = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    writeOut((parsed.has(u"pretty"_s) ? writePrettyJson(value) : writeCompactJson(value)) + '\n');
 }
 
 } // namespace sim

@@ -168,8 +168,8 @@ void cmdSystemStart(StateStore &defaultStore, const QStringList &args)
             putContainer(store, record);
         }
     }
-    for (const auto dir : {u"apiserver"_s, u"containers"_s, u"content/blobs/sha256"_s, u"kernels"_s,
-                           u"networks"_s, u"snapshots"_s, u"volumes"_s, u"plugin-state"_s})
+    for (const auto &dir : {u"apiserver"_s, u"containers"_s, u"content/blobs/sha256"_s, u"kernels"_s,
+                            u"networks"_s, u"snapshots"_s, u"volumes"_s, u"plugin-state"_s})
         QDir().mkpath(store.path(dir));
     QFile plist(store.path(u"apiserver/apiserver.plist"_s));
     if (plist.open(QIODevice::WriteOnly))
@@ -242,7 +242,7 @@ void cmdSystemStop(StateStore &store, const QStringList &args)
     store.data().insert(u"service"_s, u"unregistered"_s);
     store.save();
     const QString uid = QString::number(::getuid());
-    for (const auto label :
+    for (const auto &label :
          {u"com.apple.container.apiserver"_s, u"com.apple.container.container-network-vmnet.default"_s,
           u"com.apple.container.container-core-images"_s})
         logLine(u"label=gui/"_s + uid + u'/' + label, u"stopping service"_s);

@@ -63,6 +63,7 @@ const Entry commands[] = {
     {"system kernel set", "system kernel set", cmdKernelSet},
     {"sim seed-demo", "sim seed-demo", cmdSeedDemo},
     {"sim service", "sim service", cmdSimService},
+    {"sim json", "sim json", cmdSimJson},
 };
 
 const QStringList groups{u"image"_s, u"volume"_s, u"network"_s, u"system"_s, u"system kernel"_s, u"sim"_s};
