@@ -1,0 +1,277 @@
+#include "records/ListRecords.h"
+
+#include "records/JSONMembers.h"
+
+#include <QJsonArray>
+#include <QStringList>
+
+#include <cmath>
+
+namespace moorline {
+
+namespace {
+
+QString newUUIDText()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// The 1.x tool moved some top-level fields into "configuration": the same keys are
+// looked up there only when the top level has none of them.
+std::optional<QString> firstTextOrInConfiguration(const JSONObject &source, const JSONObject &configuration,
+                                                  std::initializer_list<QStringView> keys)
+{
+    if (auto text = firstText(source, keys))
+        return text;
+    return firstText(configuration, keys);
+}
+
+QString containerImage(const JSONObject &source, const JSONObject &configuration)
+{
+    const auto image = configuration.constFind(u"image");
+    if (image != configuration.constEnd() && image.value().isObject())
+        return firstText(image.value().toObject(), {u"reference", u"name", u"Image", u"image"})
+            .value_or(QString());
+    if (auto text = firstText(configuration, {u"image", u"Image"}))
+        return *text;
+    return firstText(source, {u"image", u"Image", u"image_name", u"ImageName"}).value_or(QString());
+}
+
+QString containerState(const JSONObject &source)
+{
+    if (auto text = firstText(source, {u"state", u"State", u"status", u"Status"}))
+        return *text;
+    // 1.x reports {"status": {"state": ...}}.
+    return firstText(objectMember(source, u"status"), {u"state"}).value_or(QString());
+}
+
+QList<ContainerPortMapping> containerPorts(const JSONObject &configuration)
+{
+    const QJsonArray published = arrayMember(configuration, u"publishedPorts");
+    QList<ContainerPortMapping> ports;
+    ports.reserve(published.size());
+    for (const QJsonValue &element : published) {
+        if (!element.isObject())
+            continue;
+        const JSONObject port = element.toObject();
+        ContainerPortMapping mapping;
+        mapping.hostPort = portText(member(port, u"hostPort"));
+        mapping.containerPort = portText(member(port, u"containerPort"));
+        mapping.hostAddress = textValue(member(port, u"hostAddress")).value_or(QString());
+        ports.append(std::move(mapping));
+    }
+    return ports;
+}
+
+// The size text read from one object's own size keys; empty when it has none.
+QString sizeText(const JSONObject &object)
+{
+    for (QStringView key : {u"size", u"Size", u"fullSize", u"full_size", u"FullSize", u"full_size_bytes"}) {
+        const auto it = object.constFind(key);
+        if (it == object.constEnd() || !it.value().isString())
+            continue;
+        QString text = it.value().toString();
+        if (!text.isEmpty())
+            return text;
+        break;
+    }
+    for (QStringView key : {u"size", u"Size", u"fullSize", u"full_size"}) {
+        const auto it = object.constFind(key);
+        if (it == object.constEnd())
+            continue;
+        const QJsonValue value = it.value();
+        if (value.isString())
+            return value.toString();
+        if (value.isDouble())
+            return formatByteSize(value.toDouble());
+        return {};
+    }
+    return {};
+}
+
+// 1.x lists no image size; each local platform variant carries its own.
+std::optional<double> variantsTotalSize(const JSONObject &source)
+{
+    const auto variants = source.constFind(u"variants");
+    if (variants == source.constEnd() || !variants.value().isArray())
+        return std::nullopt;
+    double total = 0;
+    for (const QJsonValue &variant : variants.value().toArray()) {
+        if (!variant.isObject())
+            continue;
+        const QJsonValue size = variant.toObject().value(u"size");
+        if (size.isDouble())
+            total += size.toDouble();
+    }
+    return total;
+}
+
+QString imageSize(const JSONObject &source, const JSONObject &configuration)
+{
+    QString size = sizeText(source);
+    if (size.isEmpty())
+        size = sizeText(configuration);
+    if (size.isEmpty()) {
+        if (const auto total = variantsTotalSize(source))
+            size = formatByteSize(*total);
+    }
+    return size;
+}
+
+// Volumes and networks share one shape: name (doubling as id) and driver.
+template <typename Item> Item namedResourceItem(const JSONObject &source)
+{
+    const JSONObject configuration = objectMember(source, u"configuration");
+    Item item;
+    auto name = firstTextOrInConfiguration(source, configuration, {u"name", u"Name", u"id", u"ID"});
+    item.name = name ? std::move(*name) : newUUIDText();
+    item.id = item.name;
+    item.driver =
+        firstTextOrInConfiguration(source, configuration, {u"driver", u"Driver"}).value_or(QString());
+    item.raw = source;
+    return item;
+}
+
+QStringView orQuestionMark(const QString &text)
+{
+    return text.isEmpty() ? QStringView(u"?") : QStringView(text);
+}
+
+} // namespace
+
+QString ContainerListItem::portsText() const
+{
+    if (ports.isEmpty())
+        return QStringLiteral("-");
+    QString text;
+    for (const ContainerPortMapping &port : ports) {
+        if (!text.isEmpty())
+            text += u", ";
+        text += orQuestionMark(port.hostPort);
+        text += u':';
+        text += orQuestionMark(port.containerPort);
+    }
+    return text;
+}
+
+QList<ContainerPortLink> ContainerListItem::portLinks() const
+{
+    QList<ContainerPortLink> links;
+    for (const ContainerPortMapping &port : ports) {
+        if (port.hostPort.isEmpty())
+            continue;
+        const QUrl url(QStringLiteral("http://localhost:") + port.hostPort, QUrl::StrictMode);
+        if (!url.isValid())
+            continue;
+        ContainerPortLink link;
+        link.label = port.hostPort;
+        link.label += u':';
+        link.label += orQuestionMark(port.containerPort);
+        link.url = url;
+        links.append(std::move(link));
+    }
+    return links;
+}
+
+ContainerListItem containerListItem(const JSONObject &source)
+{
+    const JSONObject configuration = objectMember(source, u"configuration");
+    ContainerListItem item;
+
+    // The configuration's "id" is the first choice for both name and id; it is read once.
+    const std::optional<QString> configurationId = firstText(configuration, {u"id"});
+
+    if (configurationId)
+        item.name = *configurationId;
+    else if (auto name = firstText(configuration, {u"name", u"Name"}))
+        item.name = std::move(*name);
+    else if (auto topName = firstText(source, {u"name", u"Name", u"names", u"Names", u"container_name",
+                                               u"containerName", u"ContainerName", u"id", u"ID"}))
+        item.name = std::move(*topName);
+    else
+        item.name = newUUIDText();
+
+    if (configurationId)
+        item.id = *configurationId;
+    else if (auto id = firstText(configuration, {u"ID"}))
+        item.id = std::move(*id);
+    else
+        item.id = firstText(source, {u"container_id", u"containerID", u"id", u"ID"}).value_or(item.name);
+
+    item.image = containerImage(source, configuration);
+    item.state = containerState(source);
+    item.ports = containerPorts(configuration);
+    item.raw = source;
+    return item;
+}
+
+ImageListItem imageListItem(const JSONObject &source)
+{
+    const JSONObject configuration = objectMember(source, u"configuration");
+    ImageListItem item;
+    item.reference = firstTextOrInConfiguration(source, configuration, {u"reference", u"Reference", u"name"})
+                         .value_or(QString());
+    auto id = firstTextOrInConfiguration(source, configuration, {u"digest", u"Digest", u"id", u"ID"});
+    item.id = id ? std::move(*id) : newUUIDText();
+    item.size = imageSize(source, configuration);
+    item.raw = source;
+    return item;
+}
+
+VolumeListItem volumeListItem(const JSONObject &source)
+{
+    return namedResourceItem<VolumeListItem>(source);
+}
+
+NetworkListItem networkListItem(const JSONObject &source)
+{
+    return namedResourceItem<NetworkListItem>(source);
+}
+
+QString formatByteSize(double bytes)
+{
+    const double amount = bytes >= 0 ? bytes : 0; // NaN fails the comparison too
+    if (amount < 1024)
+        return QString::number(static_cast<qint64>(amount)) + QStringLiteral(" B");
+    static constexpr const char *units[] = {"KB", "MB", "GB", "TB"};
+    double value = amount / 1024;
+    std::size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    return QString::asprintf("%.1f %s", value, units[unit]);
+}
+
+size_t qHash(const ContainerPortMapping &mapping, size_t seed) noexcept
+{
+    return qHashMulti(seed, mapping.id, mapping.hostPort, mapping.containerPort, mapping.hostAddress);
+}
+
+size_t qHash(const ContainerPortLink &link, size_t seed) noexcept
+{
+    return qHashMulti(seed, link.id, link.label, link.url);
+}
+
+size_t qHash(const ContainerListItem &item, size_t seed) noexcept
+{
+    seed = qHashMulti(seed, item.id, item.name, item.image, item.state);
+    return qHashRange(item.ports.cbegin(), item.ports.cend(), seed);
+}
+
+size_t qHash(const ImageListItem &item, size_t seed) noexcept
+{
+    return qHashMulti(seed, item.id, item.reference, item.size);
+}
+
+size_t qHash(const VolumeListItem &item, size_t seed) noexcept
+{
+    return qHashMulti(seed, item.id, item.name, item.driver);
+}
+
+size_t qHash(const NetworkListItem &item, size_t seed) noexcept
+{
+    return qHashMulti(seed, item.id, item.name, item.driver);
+}
+
+} // namespace moorline
