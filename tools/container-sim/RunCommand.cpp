@@ -345,12 +345,13 @@ QJsonObject buildContainer(StateStore &store, const ParsedArgs &parsed, const QJ
         user = QJsonObject{{u"raw"_s, QJsonObject{{u"userString"_s, userText}}}};
 
     MountBuilder mounts{store, {}, {}};
+    // The tool lists --tmpfs mounts first, then -v, then --mount.
+    for (const QString &path : parsed.values(u"tmpfs"_s))
+        mounts.tmpfs(path, {});
     for (const QString &spec : parsed.values(u"volume"_s))
         mounts.volumeSpec(spec);
     for (const QString &spec : parsed.values(u"mount"_s))
         mounts.mountSpec(spec);
-    for (const QString &path : parsed.values(u"tmpfs"_s))
-        mounts.tmpfs(path, {});
     *autoCreatedVolumes = mounts.autoCreated;
 
     QJsonArray networks;
