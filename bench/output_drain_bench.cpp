@@ -1,0 +1,127 @@
+// Draining a child's large output: `head -c 64MiB /dev/zero` read through
+// ContainerCLI::run against the same child writing to /dev/null, and against a bare
+// read() loop on a pipe (the floor for moving the bytes through a pipe at all).
+#include "support/BenchRatios.h"
+#include "support/MainThreadBusyMeter.h"
+
+#include "cli/ContainerCLI.h"
+
+#include <qcorotask.h>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using namespace moorline;
+
+constexpr qint64 outputBytes = 64LL * 1024 * 1024;
+const char *const head = "/usr/bin/head";
+const char *const byteCount = "67108864";
+
+// Starts head with its stdout on `stdoutFd` (opened by the caller) or on /dev/null.
+pid_t spawnHead(int stdoutFd)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char *const argv[] = {const_cast<char *>(head), const_cast<char *>("-c"), const_cast<char *>(byteCount),
+                          const_cast<char *>("/dev/zero"), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, head, &actions, nullptr, argv, environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+bool reapedCleanly(pid_t pid)
+{
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_ChildWritesToDevNull(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (!reapedCleanly(spawnHead(-1))) {
+            state.SkipWithError("head failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * outputBytes);
+}
+
+void BM_BarePipeDrain(benchmark::State &state)
+{
+    std::vector<char> buffer(64 * 1024);
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            state.SkipWithError("pipe failed");
+            break;
+        }
+        const pid_t pid = spawnHead(fds[1]);
+        close(fds[1]);
+        qint64 total = 0;
+        for (ssize_t n; (n = read(fds[0], buffer.data(), buffer.size())) != 0;) {
+            if (n > 0)
+                total += n;
+            else if (errno != EINTR)
+                break;
+        }
+        close(fds[0]);
+        if (!reapedCleanly(pid) || total != outputBytes) {
+            state.SkipWithError("head through a pipe failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * outputBytes);
+}
+
+void BM_ContainerCLIRunDrains(benchmark::State &state)
+{
+    ContainerCLI::setCandidatePathsOverride(QStringList{QString::fromLatin1(head)});
+    const QStringList args{QStringLiteral("-c"), QString::fromLatin1(byteCount), QStringLiteral("/dev/zero")};
+    bench::MainThreadBusyMeter meter;
+    double busy = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        meter.start();
+        const CLIResult result = QCoro::waitFor(ContainerCLI::shared().run(args));
+        const auto report = meter.stop();
+        busy += report.busySeconds;
+        longest = std::max(longest, report.longestBusySeconds);
+        if (result.exitCode != 0 || result.stdout.size() != outputBytes) {
+            state.SkipWithError("the run did not deliver all output");
+            break;
+        }
+    }
+    ContainerCLI::setCandidatePathsOverride(std::nullopt);
+    state.SetBytesProcessed(state.iterations() * outputBytes);
+    state.counters["main_busy_ms"] = benchmark::Counter(busy * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["longest_busy_ms"] = longest * 1e3;
+}
+
+BENCHMARK(BM_ChildWritesToDevNull)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePipeDrain)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContainerCLIRunDrains)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+const bool ratios = bench::registerRatio({"run() draining 64 MiB / child to /dev/null", "BM_ContainerCLIRunDrains",
+                                          "BM_ChildWritesToDevNull", 0}) &&
+                    bench::registerRatio({"run() draining 64 MiB / bare pipe read loop", "BM_ContainerCLIRunDrains",
+                                          "BM_BarePipeDrain", 0}) &&
+                    bench::registerRatio({"bare pipe read loop / child to /dev/null", "BM_BarePipeDrain",
+                                          "BM_ChildWritesToDevNull", 0});
+
+} // namespace

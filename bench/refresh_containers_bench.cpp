@@ -1,0 +1,195 @@
+// One refreshContainers(false, false) of 1,000 containers, the tool being a script
+// that cats a pre-generated 1.x list. Measures how long the main thread is busy
+// (not waiting in its event loop) during the refresh, and splits the refresh into
+// its parts: the tool run, the off-thread decode and the model update.
+#include "support/ContainerListGenerator.h"
+#include "support/MainThreadBusyMeter.h"
+#include "support/TemporaryHome.h"
+
+#include "cli/ContainerCLI.h"
+#include "cli/ProcessLauncher.h"
+#include "records/ListRecords.h"
+#include "state/ContainerViewModel.h"
+
+#include <QFile>
+
+#include <qcorotask.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace moorline;
+
+constexpr int containerCount = 1000;
+const QStringList containerListArgs{QStringLiteral("list"), QStringLiteral("--all"), QStringLiteral("--format"),
+                                    QStringLiteral("json")};
+
+// A temporary HOME holding the list and the tool that prints it; the tool is in place while it lives.
+struct ListTool {
+    bench::TemporaryHome home;
+    QByteArray list = bench::generatedContainerList(containerCount);
+
+    ListTool()
+    {
+        const QString listPath = home.path() + QStringLiteral("/container-list.json");
+        const QString toolPath = home.path() + QStringLiteral("/container");
+        QFile listFile(listPath);
+        QFile tool(toolPath);
+        if (!listFile.open(QIODevice::WriteOnly) || listFile.write(list) != list.size() ||
+            !tool.open(QIODevice::WriteOnly) ||
+            tool.write("#!/bin/sh\nexec cat '" + listPath.toLocal8Bit() + "'\n") < 0 ||
+            !tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            std::fprintf(stderr, "cannot write the list tool\n");
+            std::exit(2);
+        }
+        ContainerCLI::setCandidatePathsOverride(QStringList{toolPath});
+    }
+    ~ListTool() { ContainerCLI::setCandidatePathsOverride(std::nullopt); }
+};
+
+struct BusyTotals {
+    double busy = 0;
+    double cpu = 0;
+    double longest = 0;
+    double modelUpdateStretch = 0;
+    int waits = 0;
+
+    void add(const bench::MainThreadBusyMeter::Report &report, double modelUpdateMoment)
+    {
+        busy += report.busySeconds;
+        cpu += report.threadCpuSeconds;
+        longest = std::max(longest, report.longestBusySeconds);
+        modelUpdateStretch += report.stretchAround(modelUpdateMoment);
+        waits += report.waits;
+    }
+    void publish(benchmark::State &state) const
+    {
+        const auto average = benchmark::Counter::kAvgIterations;
+        state.counters["main_busy_ms"] = benchmark::Counter(busy * 1e3, average);
+        state.counters["main_cpu_ms"] = benchmark::Counter(cpu * 1e3, average);
+        state.counters["longest_busy_ms"] = longest * 1e3;
+        state.counters["update_stretch_ms"] = benchmark::Counter(modelUpdateStretch * 1e3, average);
+        state.counters["waits"] = benchmark::Counter(waits, average);
+    }
+};
+
+// Refreshes `model` once under the meter; false when the list did not arrive.
+bool meteredRefresh(ContainerViewModel &model, BusyTotals &totals)
+{
+    bench::MainThreadBusyMeter meter;
+    double updateMoment = -1;
+    const auto connection = QObject::connect(&model, &ContainerViewModel::containersChanged, &model,
+                                             [&updateMoment] { updateMoment = bench::MainThreadBusyMeter::now(); });
+    meter.start();
+    QCoro::waitFor(model.refreshContainers(false, false));
+    const auto report = meter.stop();
+    QObject::disconnect(connection);
+    totals.add(report, updateMoment);
+    return model.containers().size() == containerCount;
+}
+
+// The first refresh of a window: the model starts empty.
+void BM_RefreshContainersIntoEmptyModel(benchmark::State &state)
+{
+    ListTool tool;
+    BusyTotals totals;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<ContainerViewModel>();
+        state.ResumeTiming();
+        const bool loaded = meteredRefresh(*model, totals);
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+        if (!loaded) {
+            state.SkipWithError("the refresh did not load the list");
+            break;
+        }
+    }
+    totals.publish(state);
+}
+
+// A later refresh: the model holds the same 1,000 containers already.
+void BM_RefreshContainersAgain(benchmark::State &state)
+{
+    ListTool tool;
+    ContainerViewModel model;
+    QCoro::waitFor(model.refreshContainers(false, false));
+    BusyTotals totals;
+    for (auto _ : state) {
+        if (!meteredRefresh(model, totals)) {
+            state.SkipWithError("the refresh did not load the list");
+            break;
+        }
+    }
+    totals.publish(state);
+}
+
+// Part 1: the tool run alone (child, pipe, UTF-8 decoding of its output).
+void BM_RefreshPartToolRun(benchmark::State &state)
+{
+    ListTool tool;
+    bench::MainThreadBusyMeter meter;
+    BusyTotals totals;
+    for (auto _ : state) {
+        meter.start();
+        const CLIResult result = QCoro::waitFor(ContainerCLI::shared().run(containerListArgs));
+        totals.add(meter.stop(), -1);
+        if (result.exitCode != 0 || result.stdout.size() != tool.list.size()) {
+            state.SkipWithError("the tool run failed");
+            break;
+        }
+    }
+    totals.publish(state);
+}
+
+// Part 2: what the refresh runs off the main thread: the tool's text back to UTF-8,
+// decoded, and a row built per element.
+void BM_RefreshPartDecodeOffThread(benchmark::State &state)
+{
+    const QString text = decodeUtf8Strict(bench::generatedContainerList(containerCount)).value_or(QString());
+    for (auto _ : state) {
+        const auto objects = parseJSONObjectArray(text.toUtf8());
+        QList<ContainerListItem> records;
+        records.reserve(objects->size());
+        for (const JSONObject &object : *objects)
+            records.append(containerListItem(object));
+        benchmark::DoNotOptimize(records);
+    }
+}
+
+// Part 3: the model update on the main thread: setContainers with freshly built rows
+// (new port ids, as every refresh makes), replacing the rows of the previous refresh.
+void BM_RefreshPartSetContainers(benchmark::State &state)
+{
+    const QByteArray text = bench::generatedContainerList(containerCount);
+    auto build = [&text] {
+        const QList<JSONObject> objects = parseJSONObjectArray(text).value_or(QList<JSONObject>());
+        QList<ContainerListItem> records;
+        for (const JSONObject &object : objects)
+            records.append(containerListItem(object));
+        return records;
+    };
+    ContainerViewModel model;
+    model.setContainers(build());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<ContainerListItem> records = build();
+        state.ResumeTiming();
+        model.setContainers(records);
+        state.PauseTiming();
+        records = {}; // only the model holds the rows now, as after a refresh
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_RefreshContainersIntoEmptyModel)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshContainersAgain)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshPartToolRun)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshPartDecodeOffThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshPartSetContainers)->Unit(benchmark::kMillisecond);
+
+} // namespace

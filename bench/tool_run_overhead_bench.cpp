@@ -1,0 +1,93 @@
+// What a tool run costs beyond starting and reaping the child: ContainerCLI::run of
+// /bin/true against a bare posix_spawn + waitpid of the same executable. The other
+// benchmarks split the difference: QProcess alone, and the per-run preparation.
+#include "support/BenchRatios.h"
+
+#include "cli/ContainerCLI.h"
+
+#include <QProcess>
+
+#include <qcorotask.h>
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace {
+
+using namespace moorline;
+
+const QString tinyExecutable = QStringLiteral("/bin/true");
+
+void BM_ContainerCLIRun(benchmark::State &state)
+{
+    ContainerCLI::setCandidatePathsOverride(QStringList{tinyExecutable});
+    for (auto _ : state) {
+        const CLIResult result = QCoro::waitFor(ContainerCLI::shared().run({}));
+        if (result.exitCode != 0) {
+            state.SkipWithError("the tool run failed");
+            break;
+        }
+    }
+    ContainerCLI::setCandidatePathsOverride(std::nullopt);
+}
+
+void BM_PosixSpawnWait(benchmark::State &state)
+{
+    const QByteArray program = tinyExecutable.toLocal8Bit();
+    char *const argv[] = {const_cast<char *>(program.constData()), nullptr};
+    for (auto _ : state) {
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("posix_spawn of the tiny executable failed");
+            break;
+        }
+    }
+}
+
+// QProcess on its own, started and awaited synchronously: the cost of Qt's process
+// machinery without the coroutine and the tool lookup.
+void BM_QProcessStartWaitForFinished(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QProcess process;
+        process.setProgram(tinyExecutable);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start();
+        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+            state.SkipWithError("QProcess run failed");
+            break;
+        }
+    }
+}
+
+// The work run() does on the main thread before it starts a child: locating the
+// tool and building the child's environment.
+void BM_ToolInvocationAndEnvironment(benchmark::State &state)
+{
+    ContainerCLI::setCandidatePathsOverride(QStringList{tinyExecutable});
+    for (auto _ : state) {
+        auto invocation = ContainerCLI::toolInvocation({});
+        auto environment = ContainerCLI::toolEnvironment();
+        benchmark::DoNotOptimize(invocation);
+        benchmark::DoNotOptimize(environment);
+    }
+    ContainerCLI::setCandidatePathsOverride(std::nullopt);
+}
+
+BENCHMARK(BM_PosixSpawnWait)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ContainerCLIRun)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QProcessStartWaitForFinished)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ToolInvocationAndEnvironment)->Unit(benchmark::kMicrosecond);
+
+const bool ratios =
+    bench::registerRatio({"ContainerCLI::run / posix_spawn+waitpid", "BM_ContainerCLIRun", "BM_PosixSpawnWait", 1.3}) &&
+    bench::registerRatio({"QProcess alone / posix_spawn+waitpid", "BM_QProcessStartWaitForFinished",
+                          "BM_PosixSpawnWait", 1.3});
+
+} // namespace
