@@ -86,7 +86,9 @@ QString ContainerViewModel::errorMessage(qint32 exitCode, const QString &stderrT
 
 QCoro::Task<std::optional<QList<JSONObject>>> ContainerViewModel::decodeJSONObjectArray(QString text)
 {
-    co_return co_await QtConcurrent::run([text = std::move(text)] { return parseJSONObjectArray(text.toUtf8()); });
+    QFuture<std::optional<QList<JSONObject>>> decoding =
+        QtConcurrent::run([](const QString &json) { return parseJSONObjectArray(json.toUtf8()); }, text);
+    co_return co_await decoding;
 }
 
 } // namespace moorline

@@ -23,11 +23,13 @@ const QStringList imageListArgs{u"image"_s, u"list"_s, u"--format"_s, u"json"_s}
 const QStringList volumeListArgs{u"volume"_s, u"list"_s, u"--format"_s, u"json"_s};
 const QStringList networkListArgs{u"network"_s, u"list"_s, u"--format"_s, u"json"_s};
 
-// Decodes list output and builds its records off the main thread.
+// Decodes list output and builds its records off the main thread. A plain function
+// (not a coroutine) so the text is copied into the job before anything suspends.
 template <typename Record>
-QCoro::Task<std::optional<QList<Record>>> buildRecords(QString text, Record (*builder)(const JSONObject &))
+QFuture<std::optional<QList<Record>>> buildRecordsInBackground(const QString &text,
+                                                              Record (*builder)(const JSONObject &))
 {
-    co_return co_await QtConcurrent::run([text = std::move(text), builder]() -> std::optional<QList<Record>> {
+    return QtConcurrent::run([text, builder]() -> std::optional<QList<Record>> {
         const auto objects = parseJSONObjectArray(text.toUtf8());
         if (!objects)
             return std::nullopt;
@@ -74,7 +76,7 @@ static QCoro::Task<std::optional<QList<Record>>> reloadRecords(ContainerViewMode
     }
     if (result.exitCode != 0)
         co_return std::nullopt;
-    auto records = co_await buildRecords(result.stdout, builder);
+    auto records = co_await buildRecordsInBackground(result.stdout, builder);
     if (!self)
         co_return std::nullopt;
     co_return records;

@@ -59,6 +59,16 @@ QList<SnapshotItem> listSnapshotFolder(const QString &folder)
     return items;
 }
 
+QList<SnapshotItem> withMeasuredSizes(QList<SnapshotItem> rows, const QHash<QString, QString> &sizes)
+{
+    for (SnapshotItem &row : rows) {
+        const auto it = sizes.constFind(row.id);
+        if (it != sizes.constEnd())
+            row.size = it.value();
+    }
+    return rows;
+}
+
 // Measures the sizes off the main thread, then merges them by id into whatever the
 // list holds by then: rows removed meanwhile stay removed.
 static QCoro::Task<> measureSnapshotSizes(QPointer<ContainerViewModel> model, QList<SnapshotItem> items)
@@ -66,13 +76,7 @@ static QCoro::Task<> measureSnapshotSizes(QPointer<ContainerViewModel> model, QL
     const QHash<QString, QString> sizes = co_await QtConcurrent::run(&snapshotSizes, items);
     if (!model)
         co_return;
-    QList<SnapshotItem> current = model->snapshots();
-    for (SnapshotItem &row : current) {
-        const auto it = sizes.constFind(row.id);
-        if (it != sizes.constEnd())
-            row.size = it.value();
-    }
-    model->setSnapshots(current);
+    model->setSnapshots(withMeasuredSizes(model->snapshots(), sizes));
     Q_EMIT model->snapshotSizesApplied();
 }
 

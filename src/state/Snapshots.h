@@ -16,5 +16,7 @@ std::optional<SnapshotItem> snapshotItem(const QFileInfo &entry);
 QList<SnapshotItem> listSnapshotFolder(const QString &folder);
 // Total file sizes below each item's folder as display text, keyed by id. Runs off the main thread.
 QHash<QString, QString> snapshotSizes(const QList<SnapshotItem> &items);
+// The rows with the sizes of a measurement applied by id; rows it does not know keep theirs.
+QList<SnapshotItem> withMeasuredSizes(QList<SnapshotItem> rows, const QHash<QString, QString> &sizes);
 
 } // namespace moorline

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -92,32 +93,26 @@ TEST_F(Snapshots, ListsFoldersNewestFirstAndMeasuresInBackground)
         EXPECT_EQ(item.path, root + u'/' + item.id);
     }
 
-    ASSERT_TRUE(applied.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 5000));
     const QList<SnapshotItem> measured = model.snapshots();
     EXPECT_EQ(measured[0].size, u"1.5 KB"_s);
     EXPECT_EQ(measured[1].size, u"512 B"_s);
     EXPECT_EQ(measured[2].size, u"0 B"_s);
 }
 
-TEST_F(Snapshots, MeasurementMergesByIdAndNeverResurrectsRows)
+TEST(SnapshotSizes, MergeByIdNeverResurrectsRows)
 {
-    makeFolder(u"a"_s, QDateTime(QDate(2026, 1, 1), QTime(1, 0)), 2048);
-    makeFolder(u"b"_s, QDateTime(QDate(2026, 1, 1), QTime(2, 0)), 10);
-
-    ContainerViewModel model;
-    QSignalSpy applied(&model, &ContainerViewModel::snapshotSizesApplied);
-    model.refreshSnapshots();
-    // A deletion lands before the sizes arrive, and an unknown row appears.
-    QList<SnapshotItem> rows = model.snapshots();
-    rows.removeIf([](const SnapshotItem &item) { return item.id == u"b"_s; });
-    rows.append(SnapshotItem{u"new"_s, u"new"_s, {}, root + u"/new"_s, SnapshotItem::placeholderSize});
-    model.setSnapshots(rows);
-
-    ASSERT_TRUE(applied.wait(5000));
-    ASSERT_EQ(model.snapshots().size(), 2);
-    EXPECT_EQ(model.snapshots()[0].id, u"a"_s);
-    EXPECT_EQ(model.snapshots()[0].size, u"2.0 KB"_s);
-    EXPECT_EQ(model.snapshots()[1].size, SnapshotItem::placeholderSize);
+    // A deletion landed before the sizes arrived, and an unknown row appeared.
+    const QList<SnapshotItem> current{
+        SnapshotItem{u"a"_s, u"a"_s, {}, u"/s/a"_s, SnapshotItem::placeholderSize},
+        SnapshotItem{u"new"_s, u"new"_s, {}, u"/s/new"_s, SnapshotItem::placeholderSize},
+    };
+    const QHash<QString, QString> measured{{u"a"_s, u"2.0 KB"_s}, {u"b"_s, u"10 B"_s}};
+    const QList<SnapshotItem> merged = withMeasuredSizes(current, measured);
+    ASSERT_EQ(merged.size(), 2);
+    EXPECT_EQ(merged[0].size, u"2.0 KB"_s);
+    EXPECT_EQ(merged[1].id, u"new"_s);
+    EXPECT_EQ(merged[1].size, SnapshotItem::placeholderSize);
 }
 
 TEST(SnapshotItemOf, OnlyDirectories)
