@@ -1,0 +1,230 @@
+// The runner, the records and the view model driven end to end against the
+// stand-in container tool, in both of its output shapes.
+#include "cli/ContainerCLI.h"
+#include "state/ContainerViewModel.h"
+#include "state/EntrypointScriptGuard.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+using moorline::test::await;
+
+namespace {
+
+class AgainstSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appRoot = home.path() + u"/app-root"_s;
+        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(appRoot));
+        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
+        ContainerCLI::setCandidatePathsOverride(QStringList{test::simToolPath()});
+        clock = std::make_shared<ScaledClock>(0.0);
+        model = std::make_unique<ContainerViewModel>(ViewModelServices{clock, Endpoints{}, nullptr});
+    }
+    void TearDown() override
+    {
+        ContainerCLI::setCandidatePathsOverride(std::nullopt);
+        for (const char *name : {"CONTAINER_APP_ROOT", "CONTAINER_SIM_PULL_DELAY_MS", "CONTAINER_SIM_LEGACY",
+                                 "CONTAINER_SIM_FAULTS"})
+            qunsetenv(name);
+    }
+
+    CLIResult tool(const QStringList &args) { return await(ContainerCLI::shared().run(args)); }
+
+    // A running service with a kernel, web running (ports and a bind mount), db stopped.
+    void seedTwoContainers()
+    {
+        ASSERT_EQ(tool({u"system"_s, u"start"_s, u"--disable-kernel-install"_s}).exitCode, 0);
+        QFile kernel(home.path() + u"/vmlinux"_s);
+        kernel.open(QIODevice::WriteOnly);
+        kernel.write("kernel");
+        kernel.close();
+        ASSERT_EQ(tool({u"system"_s, u"kernel"_s, u"set"_s, u"--binary"_s, kernel.fileName()}).exitCode, 0);
+        const CLIResult web = tool({u"run"_s, u"-d"_s, u"--name"_s, u"web"_s, u"-p"_s, u"8080:80"_s, u"-v"_s,
+                                    home.path() + u":/data"_s, u"nginx"_s});
+        ASSERT_EQ(web.exitCode, 0) << web.stderr.toStdString();
+        ASSERT_EQ(tool({u"run"_s, u"-d"_s, u"--name"_s, u"db"_s, u"redis:7"_s}).exitCode, 0);
+        ASSERT_EQ(tool({u"stop"_s, u"db"_s}).exitCode, 0);
+    }
+
+    test::TempHome home;
+    QString appRoot;
+    std::shared_ptr<ScaledClock> clock;
+    std::unique_ptr<ContainerViewModel> model;
+};
+
+const ContainerListItem *findContainer(const QList<ContainerListItem> &list, const QString &name)
+{
+    for (const ContainerListItem &item : list) {
+        if (item.name == name)
+            return &item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(AgainstSim, RefreshAllReadsEveryListInBothShapes)
+{
+    seedTwoContainers();
+    for (const char *legacy : {"0", "1"}) {
+        SCOPED_TRACE(legacy);
+        qputenv("CONTAINER_SIM_LEGACY", legacy);
+        model->setContainers({});
+        await(model->refreshAll());
+        EXPECT_TRUE(model->isServiceRunning());
+        EXPECT_FALSE(model->isLoading());
+
+        ASSERT_EQ(model->containers().size(), 2);
+        const ContainerListItem *web = findContainer(model->containers(), u"web"_s);
+        const ContainerListItem *db = findContainer(model->containers(), u"db"_s);
+        ASSERT_TRUE(web && db);
+        EXPECT_EQ(web->id, u"web"_s);
+        EXPECT_EQ(web->state, u"running"_s);
+        EXPECT_EQ(db->state, u"stopped"_s);
+        EXPECT_EQ(web->image, u"docker.io/library/nginx:latest"_s);
+        EXPECT_EQ(web->portsText(), u"8080:80"_s);
+        ASSERT_EQ(web->portLinks().size(), 1);
+        EXPECT_EQ(web->portLinks().first().url.port(), 8080);
+
+        ASSERT_GE(model->images().size(), 2);
+        for (const ImageListItem &image : model->images()) {
+            EXPECT_TRUE(image.reference.startsWith(u"docker.io/library/"_s)) << image.reference.toStdString();
+            EXPECT_FALSE(image.size.isEmpty());
+        }
+        ASSERT_FALSE(model->networks().isEmpty());
+        EXPECT_EQ(model->networks().first().name, u"default"_s);
+    }
+    EXPECT_EQ(model->settings().lastRunningContainers(), QSet<QString>{u"web"_s});
+}
+
+TEST_F(AgainstSim, FaultsNeverBecomeSuccessAndLeaveListsAlone)
+{
+    seedTwoContainers();
+    await(model->refreshContainers(false, false));
+    ASSERT_EQ(model->containers().size(), 2);
+
+    struct Case {
+        const char *fault;
+        qint32 exitCode;
+    };
+    const Case cases[] = {
+        {R"({"list": {"exit": 3, "stderr": "Error: injected"}})", 3},
+        {R"({"list": {"invalidUtf8": true}})", 0},
+        {R"({"list": {"stdout": "{\"not\": \"an array\"}"}})", 0},
+        {R"({"list": {"signal": 9}})", 128 + 9},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        qputenv("CONTAINER_SIM_FAULTS", c.fault);
+        const CLIResult direct = tool({u"list"_s, u"--all"_s, u"--format"_s, u"json"_s});
+        EXPECT_EQ(direct.exitCode, c.exitCode);
+        await(model->refreshContainers(true, false));
+        EXPECT_EQ(model->containers().size(), 2);
+        EXPECT_EQ(model->lastCommand(), u"container list --all --format json"_s);
+    }
+    qunsetenv("CONTAINER_SIM_FAULTS");
+}
+
+TEST_F(AgainstSim, LargeListOutputIsReadWhole)
+{
+    seedTwoContainers();
+    qputenv("CONTAINER_SIM_FAULTS", R"({"logs": {"stdoutMB": 20}})");
+    const CLIResult result = tool({u"logs"_s, u"web"_s});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_GE(result.stdout.size(), 20 * 1000 * 1000);
+}
+
+TEST_F(AgainstSim, ServiceDownIsReportedAndStartBringsItBack)
+{
+    seedTwoContainers();
+    await(model->stopService());
+    EXPECT_FALSE(model->isServiceRunning());
+    EXPECT_TRUE(model->lastOutput().endsWith(u"Service stopped."_s));
+
+    await(model->refreshContainers(true, false));
+    EXPECT_TRUE(model->lastError().startsWith(u"Container service is not running or not reachable."_s))
+        << model->lastError().toStdString();
+
+    EXPECT_TRUE(await(model->startService()));
+    EXPECT_TRUE(model->isServiceRunning());
+    EXPECT_TRUE(model->lastOutput().endsWith(u"Service started."_s));
+}
+
+TEST_F(AgainstSim, FirstLoadStartsRememberedAutoStartContainers)
+{
+    seedTwoContainers();
+    // web and db should start at launch; only db was running when the app last looked.
+    model->settings().setAutoStartContainers({u"web"_s, u"db"_s});
+    model->settings().setLastRunningContainers({u"db"_s});
+    tool({u"stop"_s, u"web"_s});
+
+    await(model->initialLoad());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const ContainerListItem *db = findContainer(model->containers(), u"db"_s);
+            return db && db->state == u"running"_s && !model->networks().isEmpty();
+        },
+        10000));
+    EXPECT_EQ(findContainer(model->containers(), u"web"_s)->state, u"stopped"_s);
+    EXPECT_EQ(model->settings().autoStartContainers(), QSet<QString>{u"db"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->settings().lastRunningContainers() == QSet<QString>{u"db"_s}; },
+                                5000));
+}
+
+TEST_F(AgainstSim, DeletingAContainerRemovesItsOrphanedScript)
+{
+    seedTwoContainers();
+    const auto webScript = model->writeEntrypointScript(u"docker.io/library/httpd:2.4"_s);
+    const auto otherScript = model->writeEntrypointScript(u"docker.io/library/alpine:3.20"_s);
+    ASSERT_TRUE(webScript && otherScript);
+    const auto run = [&](const QString &name, const QString &script, const QString &image) {
+        const CLIResult result = tool({u"run"_s, u"-d"_s, u"--name"_s, name, u"-v"_s,
+                                       script + u":/usr/local/bin/entrypoint.sh"_s, image});
+        model->entrypointScriptGuard().release(script);
+        return result.exitCode;
+    };
+    ASSERT_EQ(run(u"site"_s, *webScript, u"httpd:2.4"_s), 0);
+    ASSERT_EQ(run(u"tools"_s, *otherScript, u"alpine:3.20"_s), 0);
+
+    await(model->refreshContainers(false, true));
+    EXPECT_TRUE(QFile::exists(*webScript));
+    EXPECT_TRUE(QFile::exists(*otherScript));
+
+    ASSERT_EQ(tool({u"delete"_s, u"--force"_s, u"site"_s}).exitCode, 0);
+    await(model->refreshContainers(false, true));
+    EXPECT_FALSE(QFile::exists(*webScript));
+    EXPECT_TRUE(QFile::exists(*otherScript));
+}
+
+TEST_F(AgainstSim, ProbeAndPatchTheImageEntrypoint)
+{
+    seedTwoContainers();
+    const auto patched = await(model->createPatchedEntrypointScript(u"php:8.3-apache"_s));
+    ASSERT_TRUE(patched) << model->lastError().toStdString();
+    QFile file(*patched);
+    file.open(QIODevice::ReadOnly);
+    const QString script = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(script.startsWith(u"#!"_s));
+    EXPECT_FALSE(script.toLower().contains(u"chown"_s));
+    EXPECT_TRUE(script.contains(u"apache2-foreground"_s));
+
+    EXPECT_FALSE(await(model->createPatchedEntrypointScript(u"alpine:3.20"_s)));
+    EXPECT_EQ(model->lastError(), u"No entrypoint script found."_s);
+}
+
+TEST_F(AgainstSim, SnapshotsOfTheToolsDataFolder)
+{
+    seedTwoContainers();
+    model->refreshSnapshots();
+    EXPECT_FALSE(model->snapshots().isEmpty());
+    for (const SnapshotItem &item : model->snapshots())
+        EXPECT_TRUE(item.path.startsWith(appRoot + u"/snapshots/"_s));
+}
