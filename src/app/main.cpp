@@ -1,13 +1,26 @@
+#include "state/ContainerViewModel.h"
+#include "ui/MainWindow.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Moorline"));
     QApplication::setApplicationName(QStringLiteral("Moorline"));
-    QLabel placeholder(QStringLiteral("Moorline"));
-    placeholder.resize(480, 320);
-    placeholder.show();
+
+    moorline::ContainerViewModel model;
+    moorline::MainWindow window(&model);
+    window.show();
+
+    // MOORLINE_SCREENSHOT=file.png saves the window once the first load has settled, then quits.
+    const QString screenshot = qEnvironmentVariable("MOORLINE_SCREENSHOT");
+    if (!screenshot.isEmpty()) {
+        QTimer::singleShot(2500, &window, [&window, screenshot] {
+            window.grab().save(screenshot);
+            QApplication::quit();
+        });
+    }
     return QApplication::exec();
 }
