@@ -5,6 +5,7 @@
 #include "support/MainThreadBusyMeter.h"
 
 #include "cli/ContainerCLI.h"
+#include "cli/ProcessLauncher.h"
 
 #include <qcorotask.h>
 
@@ -96,12 +97,14 @@ void BM_ContainerCLIRunDrains(benchmark::State &state)
     bench::MainThreadBusyMeter meter;
     double busy = 0;
     double longest = 0;
+    double longestCpu = 0;
     for (auto _ : state) {
         meter.start();
         const CLIResult result = QCoro::waitFor(ContainerCLI::shared().run(args));
         const auto report = meter.stop();
         busy += report.busySeconds;
         longest = std::max(longest, report.longestBusySeconds);
+        longestCpu = std::max(longestCpu, report.longestBusyCpuSeconds);
         if (result.exitCode != 0 || result.stdout.size() != outputBytes) {
             state.SkipWithError("the run did not deliver all output");
             break;
@@ -111,11 +114,25 @@ void BM_ContainerCLIRunDrains(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * outputBytes);
     state.counters["main_busy_ms"] = benchmark::Counter(busy * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["longest_busy_ms"] = longest * 1e3;
+    state.counters["longest_busy_cpu_ms"] = longestCpu * 1e3;
+}
+
+// Where run()'s time goes: the strict UTF-8 decoding of the whole output into the
+// result's QString, which runs on the main thread after the child has exited.
+void BM_DecodeUtf8Strict64MiB(benchmark::State &state)
+{
+    const QByteArray output(outputBytes, '\0');
+    for (auto _ : state) {
+        auto text = decodeUtf8Strict(output);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(state.iterations() * outputBytes);
 }
 
 BENCHMARK(BM_ChildWritesToDevNull)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePipeDrain)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContainerCLIRunDrains)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeUtf8Strict64MiB)->Unit(benchmark::kMillisecond);
 
 const bool ratios = bench::registerRatio({"run() draining 64 MiB / child to /dev/null", "BM_ContainerCLIRunDrains",
                                           "BM_ChildWritesToDevNull", 0}) &&

@@ -54,15 +54,21 @@ struct BusyTotals {
     double busy = 0;
     double cpu = 0;
     double longest = 0;
+    double longestCpu = 0;
     double modelUpdateStretch = 0;
+    double modelUpdateStretchCpu = 0;
     int waits = 0;
+    int changeSignals = 0; // refreshes that emitted containersChanged
 
     void add(const bench::MainThreadBusyMeter::Report &report, double modelUpdateMoment)
     {
         busy += report.busySeconds;
         cpu += report.threadCpuSeconds;
         longest = std::max(longest, report.longestBusySeconds);
-        modelUpdateStretch += report.stretchAround(modelUpdateMoment);
+        longestCpu = std::max(longestCpu, report.longestBusyCpuSeconds);
+        const auto update = report.stretchAround(modelUpdateMoment);
+        modelUpdateStretch += update.seconds;
+        modelUpdateStretchCpu += update.cpuSeconds;
         waits += report.waits;
     }
     void publish(benchmark::State &state) const
@@ -71,8 +77,11 @@ struct BusyTotals {
         state.counters["main_busy_ms"] = benchmark::Counter(busy * 1e3, average);
         state.counters["main_cpu_ms"] = benchmark::Counter(cpu * 1e3, average);
         state.counters["longest_busy_ms"] = longest * 1e3;
+        state.counters["longest_busy_cpu_ms"] = longestCpu * 1e3;
         state.counters["update_stretch_ms"] = benchmark::Counter(modelUpdateStretch * 1e3, average);
+        state.counters["update_stretch_cpu_ms"] = benchmark::Counter(modelUpdateStretchCpu * 1e3, average);
         state.counters["waits"] = benchmark::Counter(waits, average);
+        state.counters["changed_signals"] = benchmark::Counter(changeSignals, average);
     }
 };
 
@@ -88,6 +97,17 @@ bool meteredRefresh(ContainerViewModel &model, BusyTotals &totals)
     const auto report = meter.stop();
     QObject::disconnect(connection);
     totals.add(report, updateMoment);
+    totals.changeSignals += updateMoment >= 0 ? 1 : 0;
+    if (qEnvironmentVariableIsSet("MOORLINE_BENCH_TRACE")) {
+        // Every busy stretch over 0.5 ms, to see where the main thread's time goes.
+        std::fprintf(stderr, "refresh: wall %.2f ms, busy %.2f ms, containersChanged at %.2f ms\n",
+                     report.wallSeconds * 1e3, report.busySeconds * 1e3, updateMoment * 1e3);
+        for (const auto &stretch : report.busyStretches) {
+            if (stretch.seconds > 0.0005)
+                std::fprintf(stderr, "  busy from %8.2f ms for %6.2f ms (%6.2f ms CPU)\n", stretch.startSeconds * 1e3,
+                             stretch.seconds * 1e3, stretch.cpuSeconds * 1e3);
+        }
+    }
     return model.containers().size() == containerCount;
 }
 

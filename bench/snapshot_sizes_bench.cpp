@@ -56,6 +56,7 @@ void BM_RefreshSnapshots10000Files(benchmark::State &state)
     double blocked = 0;
     double untilApplied = 0;
     double longestMeanwhile = 0;
+    double longestMeanwhileCpu = 0;
     double busy = 0;
     for (auto _ : state) {
         bool applied = false;
@@ -79,8 +80,10 @@ void BM_RefreshSnapshots10000Files(benchmark::State &state)
         untilApplied += static_cast<double>(appliedNs) / 1e9;
         busy += report.busySeconds;
         // The first stretch holds the refreshSnapshots() call itself.
-        for (size_t i = 1; i < report.busyStretches.size(); ++i)
+        for (size_t i = 1; i < report.busyStretches.size(); ++i) {
             longestMeanwhile = std::max(longestMeanwhile, report.busyStretches[i].seconds);
+            longestMeanwhileCpu = std::max(longestMeanwhileCpu, report.busyStretches[i].cpuSeconds);
+        }
 
         const QList<SnapshotItem> rows = model.snapshots();
         if (rows.size() != snapshotCount || rows.first().size == SnapshotItem::placeholderSize) {
@@ -93,6 +96,7 @@ void BM_RefreshSnapshots10000Files(benchmark::State &state)
     state.counters["until_applied_ms"] = benchmark::Counter(untilApplied * 1e3, average);
     state.counters["main_busy_ms"] = benchmark::Counter(busy * 1e3, average);
     state.counters["longest_busy_meanwhile_ms"] = longestMeanwhile * 1e3;
+    state.counters["longest_busy_meanwhile_cpu_ms"] = longestMeanwhileCpu * 1e3;
 }
 
 BENCHMARK(BM_RefreshSnapshots10000Files)->UseRealTime()->Unit(benchmark::kMillisecond);

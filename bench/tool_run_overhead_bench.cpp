@@ -5,6 +5,7 @@
 
 #include "cli/ContainerCLI.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <qcorotask.h>
@@ -50,6 +51,39 @@ void BM_PosixSpawnWait(benchmark::State &state)
     }
 }
 
+// Both in one loop, alternating, each timed on its own: the ratio stays fair when
+// the machine's load drifts during the run.
+void BM_RunAndSpawnAlternating(benchmark::State &state)
+{
+    ContainerCLI::setCandidatePathsOverride(QStringList{tinyExecutable});
+    const QByteArray program = tinyExecutable.toLocal8Bit();
+    char *const argv[] = {const_cast<char *>(program.constData()), nullptr};
+    double runSeconds = 0;
+    double spawnSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        pid_t pid = 0;
+        int status = 0;
+        const bool spawned = posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, environ) == 0 &&
+                             waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const qint64 spawnNs = timer.nsecsElapsed();
+        const CLIResult result = QCoro::waitFor(ContainerCLI::shared().run({}));
+        const qint64 bothNs = timer.nsecsElapsed();
+        if (!spawned || result.exitCode != 0) {
+            state.SkipWithError("a run of the tiny executable failed");
+            break;
+        }
+        spawnSeconds += static_cast<double>(spawnNs) / 1e9;
+        runSeconds += static_cast<double>(bothNs - spawnNs) / 1e9;
+    }
+    ContainerCLI::setCandidatePathsOverride(std::nullopt);
+    const auto average = benchmark::Counter::kAvgIterations;
+    state.counters["spawn_us"] = benchmark::Counter(spawnSeconds * 1e6, average);
+    state.counters["run_us"] = benchmark::Counter(runSeconds * 1e6, average);
+    state.counters["run_over_spawn"] = spawnSeconds > 0 ? runSeconds / spawnSeconds : 0;
+}
+
 // QProcess on its own, started and awaited synchronously: the cost of Qt's process
 // machinery without the coroutine and the tool lookup.
 void BM_QProcessStartWaitForFinished(benchmark::State &state)
@@ -82,6 +116,7 @@ void BM_ToolInvocationAndEnvironment(benchmark::State &state)
 
 BENCHMARK(BM_PosixSpawnWait)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ContainerCLIRun)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunAndSpawnAlternating)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QProcessStartWaitForFinished)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToolInvocationAndEnvironment)->Unit(benchmark::kMicrosecond);
 

@@ -29,10 +29,11 @@ struct MeterState {
     bool active = false;
     Clock::time_point started;
     Clock::time_point busySince;
+    double busySinceCpu = 0;
     double waiting = 0;
     int waits = 0;
     std::vector<MainThreadBusyMeter::Stretch> stretches;
-    timespec cpuStarted{};
+    double cpuStarted = 0;
 };
 
 MeterState state;
@@ -54,8 +55,11 @@ int timedPoll(pollfd *fds, unsigned int count, int timeout)
     if (!state.active || timeout == 0)
         return ::poll(fds, count, timeout);
     const Clock::time_point before = Clock::now();
-    state.stretches.push_back({secondsBetween(state.started, state.busySince), secondsBetween(state.busySince, before)});
+    const double cpuBefore = threadCpuSeconds();
+    state.stretches.push_back({secondsBetween(state.started, state.busySince), secondsBetween(state.busySince, before),
+                               cpuBefore - state.busySinceCpu});
     const int result = ::poll(fds, count, timeout);
+    state.busySinceCpu = threadCpuSeconds();
     const Clock::time_point after = Clock::now();
     state.waiting += secondsBetween(before, after);
     ++state.waits;
@@ -65,13 +69,13 @@ int timedPoll(pollfd *fds, unsigned int count, int timeout)
 
 } // namespace
 
-double MainThreadBusyMeter::Report::stretchAround(double secondsSinceStart) const
+MainThreadBusyMeter::Stretch MainThreadBusyMeter::Report::stretchAround(double secondsSinceStart) const
 {
     for (const Stretch &stretch : busyStretches) {
         if (secondsSinceStart >= stretch.startSeconds && secondsSinceStart <= stretch.startSeconds + stretch.seconds)
-            return stretch.seconds;
+            return stretch;
     }
-    return 0;
+    return {0, 0, 0};
 }
 
 void MainThreadBusyMeter::install()
@@ -98,7 +102,8 @@ void MainThreadBusyMeter::start()
     state.stretches.reserve(4096);
     state.started = Clock::now();
     state.busySince = state.started;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &state.cpuStarted);
+    state.cpuStarted = threadCpuSeconds();
+    state.busySinceCpu = state.cpuStarted;
     state.active = true;
 }
 
@@ -107,17 +112,19 @@ MainThreadBusyMeter::Report MainThreadBusyMeter::stop()
     const Clock::time_point stopped = Clock::now();
     const double cpuNow = threadCpuSeconds();
     state.active = false;
-    state.stretches.push_back({secondsBetween(state.started, state.busySince), secondsBetween(state.busySince, stopped)});
+    state.stretches.push_back({secondsBetween(state.started, state.busySince), secondsBetween(state.busySince, stopped),
+                               cpuNow - state.busySinceCpu});
 
     Report report;
     report.wallSeconds = secondsBetween(state.started, stopped);
     report.waitingSeconds = state.waiting;
     report.busySeconds = report.wallSeconds - report.waitingSeconds;
     report.waits = state.waits;
-    report.threadCpuSeconds = cpuNow - (static_cast<double>(state.cpuStarted.tv_sec) +
-                                        static_cast<double>(state.cpuStarted.tv_nsec) / 1e9);
-    for (const Stretch &stretch : state.stretches)
+    report.threadCpuSeconds = cpuNow - state.cpuStarted;
+    for (const Stretch &stretch : state.stretches) {
         report.longestBusySeconds = std::max(report.longestBusySeconds, stretch.seconds);
+        report.longestBusyCpuSeconds = std::max(report.longestBusyCpuSeconds, stretch.cpuSeconds);
+    }
     report.busyStretches = std::move(state.stretches);
     return report;
 }

@@ -9,24 +9,28 @@ namespace moorline::bench {
 // Qt's GLib event dispatcher waits in the poll function of GLib's default main
 // context. The meter replaces that function with a timed wrapper, so every wait of
 // the main thread's event loop is measured exactly: busy = wall time - time waiting.
-// A poll with a zero timeout is not a wait and counts as busy.
+// A poll with a zero timeout is not a wait and counts as busy. On a loaded machine
+// a busy stretch also holds time the thread was runnable but not running; the
+// stretch's CPU time (CLOCK_THREAD_CPUTIME_ID) is the part the code itself needs.
 class MainThreadBusyMeter {
 public:
     struct Stretch {
         double startSeconds; // since start()
         double seconds;
+        double cpuSeconds; // the main thread's CPU time in the stretch: seconds without preemption
     };
     struct Report {
         double wallSeconds = 0;
         double waitingSeconds = 0;
         double busySeconds = 0;
         double longestBusySeconds = 0;
+        double longestBusyCpuSeconds = 0; // CPU time of the stretch with the most CPU time
         double threadCpuSeconds = 0; // CPU time of the main thread; a cross-check of busySeconds
         int waits = 0;
         std::vector<Stretch> busyStretches;
 
-        // The busy stretch that contains the moment (seconds since start()); none gives 0.
-        double stretchAround(double secondsSinceStart) const;
+        // The busy stretch that contains the moment (seconds since start()); none gives an empty one.
+        Stretch stretchAround(double secondsSinceStart) const;
     };
 
     // Hooks the main thread's event loop; call once on the main thread after the
