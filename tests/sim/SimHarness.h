@@ -23,7 +23,7 @@ struct SimResult {
 };
 
 class SimEnv {
-public:
+  public:
     SimEnv()
     {
         m_env = QProcessEnvironment::systemEnvironment();
@@ -73,7 +73,7 @@ public:
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     }
 
-private:
+  private:
     QTemporaryDir m_dir;
     QProcessEnvironment m_env;
 };
@@ -93,7 +93,8 @@ inline QJsonValue parseJson(const QByteArray &bytes)
 
 // Compares the structure of two JSON values: the same key names at every level and the same
 // value types; arrays of equal length pairwise, otherwise every element against the first.
-inline void expectSameShape(const QJsonValue &ours, const QJsonValue &reference, const QString &where = QStringLiteral("$"))
+inline void expectSameShape(const QJsonValue &ours, const QJsonValue &reference,
+                            const QString &where = QStringLiteral("$"))
 {
     ASSERT_EQ(ours.type(), reference.type()) << where.toStdString();
     if (ours.isObject()) {

@@ -21,7 +21,8 @@ TEST(Concurrency, ParallelCreatesAndVolumeChangesAreAllKept)
     for (int i = 0; i < 20; ++i) {
         processes.append(env.startProcess({QStringLiteral("create"), QStringLiteral("--name"),
                                            QStringLiteral("c%1").arg(i), QStringLiteral("alpine:3.20")}));
-        processes.append(env.startProcess({QStringLiteral("volume"), QStringLiteral("create"), QStringLiteral("v%1").arg(i)}));
+        processes.append(env.startProcess(
+            {QStringLiteral("volume"), QStringLiteral("create"), QStringLiteral("v%1").arg(i)}));
         processes.append(env.startProcess(words("list --all --format json")));
     }
     for (QProcess *process : processes) {
@@ -45,7 +46,7 @@ struct FaultCase {
     const char *name;
     const char *faults; // CONTAINER_SIM_FAULTS, inline
     const char *args;
-    int exitCode;       // or the signal for a crash
+    int exitCode; // or the signal for a crash
     bool crashes;
 };
 
@@ -73,18 +74,20 @@ TEST_P(Faults, ReplaceTheNamedCommand)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Faults,
-    ::testing::Values(FaultCase{"exit_and_stderr", R"({"list":{"exit":3,"stderr":"boom\n"}})", "list", 3, false},
-                      FaultCase{"alias_matches", R"({"image list":{"exit":5}})", "image ls --format json", 5, false},
-                      FaultCase{"other_command_untouched", R"({"image list":{"exit":5}})", "list", 0, false},
-                      FaultCase{"signal", R"({"system status":{"signal":9}})", "system status", SIGKILL, true},
-                      FaultCase{"abort", R"({"*":{"signal":6}})", "volume list", SIGABRT, true},
-                      FaultCase{"sleep_then_normal", R"({"list":{"sleepMs":20}})", "list --all", 0, false}));
+    ::testing::Values(
+        FaultCase{"exit_and_stderr", R"({"list":{"exit":3,"stderr":"boom\n"}})", "list", 3, false},
+        FaultCase{"alias_matches", R"({"image list":{"exit":5}})", "image ls --format json", 5, false},
+        FaultCase{"other_command_untouched", R"({"image list":{"exit":5}})", "list", 0, false},
+        FaultCase{"signal", R"({"system status":{"signal":9}})", "system status", SIGKILL, true},
+        FaultCase{"abort", R"({"*":{"signal":6}})", "volume list", SIGABRT, true},
+        FaultCase{"sleep_then_normal", R"({"list":{"sleepMs":20}})", "list --all", 0, false}));
 
 TEST(FaultOutput, LargeAndInvalidUtf8OutputAndStderrText)
 {
     SimEnv env;
     ASSERT_EQ(env.run(words("system start --disable-kernel-install")).exitCode, 0);
-    env.setEnv(QStringLiteral("CONTAINER_SIM_FAULTS"), QStringLiteral(R"({"list":{"stdoutMB":3,"stderr":"slow\n","exit":2}})"));
+    env.setEnv(QStringLiteral("CONTAINER_SIM_FAULTS"),
+               QStringLiteral(R"({"list":{"stdoutMB":3,"stderr":"slow\n","exit":2}})"));
     SimResult r = env.run(words("list --all --format json"));
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out.size(), 3 * 1024 * 1024);
@@ -111,8 +114,9 @@ TEST(BadInput, DamagedStateAndOddArgumentsGiveErrorsNotCrashes)
 {
     SimEnv env;
     ASSERT_EQ(env.run(words("system start --disable-kernel-install")).exitCode, 0);
-    for (const char *args : {"run", "exec", "exec web", "logs -n x web", "volume create", "network create Bad/Name",
-                             "run -d -p 99999:80 nginx", "run -d -v nosrc alpine:3.20", "inspect", "image pull UPPER/Case"}) {
+    for (const char *args :
+         {"run", "exec", "exec web", "logs -n x web", "volume create", "network create Bad/Name",
+          "run -d -p 99999:80 nginx", "run -d -v nosrc alpine:3.20", "inspect", "image pull UPPER/Case"}) {
         const SimResult r = env.run(words(args));
         EXPECT_EQ(r.exitStatus, QProcess::NormalExit) << args;
         EXPECT_TRUE(r.exitCode == 1 || r.exitCode == 64) << args << " -> " << r.exitCode;

@@ -8,7 +8,7 @@ using namespace moorline::test::sim;
 namespace {
 
 struct ErrorCase {
-    const char *args;    // run against the seeded demo state
+    const char *args; // run against the seeded demo state
     int exitCode;
     const char *fixture; // errors/<fixture>.stderr.txt, or null when `stderr` is given
     const char *stderrText;
@@ -20,7 +20,7 @@ void PrintTo(const ErrorCase &c, std::ostream *os)
 }
 
 class SeededErrors : public ::testing::TestWithParam<ErrorCase> {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         env = new SimEnv;
@@ -42,9 +42,10 @@ TEST_P(SeededErrors, FailLikeTheRealTool)
     const SimResult r = env->run(words(c.args));
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
-    const QByteArray expected = c.fixture ? readFixture(QStringLiteral("container-cli/errors/") +
-                                                        QString::fromUtf8(c.fixture) + QStringLiteral(".stderr.txt"))
-                                          : QByteArray(c.stderrText);
+    const QByteArray expected =
+        c.fixture ? readFixture(QStringLiteral("container-cli/errors/") + QString::fromUtf8(c.fixture) +
+                                QStringLiteral(".stderr.txt"))
+                  : QByteArray(c.stderrText);
     EXPECT_EQ(r.err, expected);
 }
 
@@ -53,9 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"delete", 1, "delete.no-args", nullptr},
         ErrorCase{"delete ghost", 1, "delete.not-found", nullptr},
-        ErrorCase{"delete web", 1, nullptr,
-                  "Error: internalError: \"failed to delete container\" (cause: \"invalidState: \"container web is "
-                  "running and can not be deleted\"\")\n"},
+        ErrorCase{
+            "delete web", 1, nullptr,
+            "Error: internalError: \"failed to delete container\" (cause: \"invalidState: \"container web is "
+            "running and can not be deleted\"\")\n"},
         ErrorCase{"exec db ls", 1, "exec.not-running", nullptr},
         ErrorCase{"image delete nosuch:1.0", 1, "image-delete.not-found", nullptr},
         ErrorCase{"image inspect nginx --format json", 64, "image-inspect.format-flag", nullptr},
@@ -75,15 +77,18 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"volume delete nosuch", 1, "volume-delete.not-found", nullptr},
         ErrorCase{"volume inspect nosuch", 1, "volume-inspect.not-found", nullptr},
         ErrorCase{"network delete default", 1, nullptr, "Error: cannot delete a builtin network: default\n"},
-        ErrorCase{"run -d --restart always nginx", 64, nullptr,
-                  "Error: Unknown option '--restart'\nUsage: container run [<options>] <image> [<arguments> ...]\n"
-                  "  See 'container run --help' for more information.\n"},
-        ErrorCase{"run -d --name", 64, nullptr,
-                  "Error: Missing value for '--name <name>'\nUsage: container run [<options>] <image> [<arguments> "
-                  "...]\n  See 'container run --help' for more information.\n"},
-        ErrorCase{"image pull nosuchimage", 1, nullptr,
-                  "Error: unknown: \"HTTP request to https://registry-1.docker.io/v2/library/nosuchimage/manifests/"
-                  "latest failed with response: 404 Not Found. Reason: Unknown\"\n"},
+        ErrorCase{
+            "run -d --restart always nginx", 64, nullptr,
+            "Error: Unknown option '--restart'\nUsage: container run [<options>] <image> [<arguments> ...]\n"
+            "  See 'container run --help' for more information.\n"},
+        ErrorCase{
+            "run -d --name", 64, nullptr,
+            "Error: Missing value for '--name <name>'\nUsage: container run [<options>] <image> [<arguments> "
+            "...]\n  See 'container run --help' for more information.\n"},
+        ErrorCase{
+            "image pull nosuchimage", 1, nullptr,
+            "Error: unknown: \"HTTP request to https://registry-1.docker.io/v2/library/nosuchimage/manifests/"
+            "latest failed with response: 404 Not Found. Reason: Unknown\"\n"},
         ErrorCase{"frobnicate", 64, nullptr,
                   "Error: Unexpected argument 'frobnicate'\nUsage: container [--debug] <subcommand>\n  See "
                   "'container --help' for more information.\n"}));
@@ -108,8 +113,9 @@ TEST(ErrorsWithArguments, KernelSetWithoutForceFailsWithFileExists)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.startsWith("Error: Error Domain=NSCocoaErrorDomain Code=516 "));
     EXPECT_TRUE(r.err.contains("{Error Domain=NSPOSIXErrorDomain Code=17 \"File exists\"}}\n"));
-    const SimResult forced = env.run({QStringLiteral("system"), QStringLiteral("kernel"), QStringLiteral("set"),
-                                      QStringLiteral("--binary"), kernel, QStringLiteral("--force")});
+    const SimResult forced =
+        env.run({QStringLiteral("system"), QStringLiteral("kernel"), QStringLiteral("set"),
+                 QStringLiteral("--binary"), kernel, QStringLiteral("--force")});
     EXPECT_EQ(forced.exitCode, 0) << forced.err.constData();
     EXPECT_TRUE(forced.err.isEmpty());
 }
@@ -134,17 +140,19 @@ TEST_P(ServiceDown, EveryCommandNamesTheStoppedService)
     const SimResult r = env.run(words(GetParam().args));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_EQ(r.err, readFixture(QStringLiteral("container-cli/errors/") + QString::fromUtf8(GetParam().fixture)));
+    EXPECT_EQ(r.err,
+              readFixture(QStringLiteral("container-cli/errors/") + QString::fromUtf8(GetParam().fixture)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, ServiceDown,
-                         ::testing::Values(ServiceDownCase{"list --all --format json", "service-down.list.stderr.txt"},
-                                           ServiceDownCase{"image list --format json", "service-down.image-list.stderr.txt"},
-                                           ServiceDownCase{"volume list --format json", "service-down.volume-list.stderr.txt"},
-                                           ServiceDownCase{"network list --format json", "service-down.volume-list.stderr.txt"},
-                                           ServiceDownCase{"run -d nginx", "service-down.image-list.stderr.txt"},
-                                           ServiceDownCase{"exec web id", "service-down.image-list.stderr.txt"},
-                                           ServiceDownCase{"image pull nginx", "service-down.image-list.stderr.txt"}));
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ServiceDown,
+    ::testing::Values(ServiceDownCase{"list --all --format json", "service-down.list.stderr.txt"},
+                      ServiceDownCase{"image list --format json", "service-down.image-list.stderr.txt"},
+                      ServiceDownCase{"volume list --format json", "service-down.volume-list.stderr.txt"},
+                      ServiceDownCase{"network list --format json", "service-down.volume-list.stderr.txt"},
+                      ServiceDownCase{"run -d nginx", "service-down.image-list.stderr.txt"},
+                      ServiceDownCase{"exec web id", "service-down.image-list.stderr.txt"},
+                      ServiceDownCase{"image pull nginx", "service-down.image-list.stderr.txt"}));
 
 TEST(ServiceStatus, ReportsStoppedAndNotRespondingLikeTheRealTool)
 {

@@ -25,9 +25,10 @@ class JsonLayout : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(JsonLayout, RewritesTheRealToolsSamplesByteForByte)
 {
     SimEnv env;
-    const QByteArray sample = readFixture(QStringLiteral("container-cli/") + QString::fromUtf8(GetParam().fixture));
-    const SimResult r = env.run({QStringLiteral("sim"), QStringLiteral("json"), QString::fromUtf8(GetParam().mode)},
-                                sample);
+    const QByteArray sample =
+        readFixture(QStringLiteral("container-cli/") + QString::fromUtf8(GetParam().fixture));
+    const SimResult r =
+        env.run({QStringLiteral("sim"), QStringLiteral("json"), QString::fromUtf8(GetParam().mode)}, sample);
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_EQ(r.out, sample);
 }
@@ -47,12 +48,13 @@ INSTANTIATE_TEST_SUITE_P(Samples, JsonLayout,
 TEST(JsonLayout, EscapesControlCharactersAndKeepsNonAscii)
 {
     SimEnv env;
-    const SimResult r = env.run(words("sim json --compact"), "{\"b\":\"a/b\\n\\u0001\xc3\xa9\",\"a\":[1,2.5,true]}");
+    const SimResult r =
+        env.run(words("sim json --compact"), "{\"b\":\"a/b\\n\\u0001\xc3\xa9\",\"a\":[1,2.5,true]}");
     EXPECT_EQ(r.out, QByteArray("{\"a\":[1,2.5,true],\"b\":\"a\\/b\\n\\u0001\xc3\xa9\"}\n"));
 }
 
 class SeededOutput : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { env.seed(); }
     QJsonValue jsonOf(const char *args)
     {
@@ -67,8 +69,10 @@ TEST_F(SeededOutput, ContainerListAndInspectHaveTheRealShape)
 {
     const QJsonValue reference = parseJson(readFixture(QStringLiteral("container-cli/container-list.json")));
     const QJsonValue ours = jsonOf("list --all --format json");
-    expectSameShape(elementWithId(ours, QStringLiteral("web")), elementWithId(reference, QStringLiteral("web")));
-    expectSameShape(elementWithId(ours, QStringLiteral("db")), elementWithId(reference, QStringLiteral("db")));
+    expectSameShape(elementWithId(ours, QStringLiteral("web")),
+                    elementWithId(reference, QStringLiteral("web")));
+    expectSameShape(elementWithId(ours, QStringLiteral("db")),
+                    elementWithId(reference, QStringLiteral("db")));
     // A created, never started container has no startedDate and no networks.
     QJsonObject created;
     for (const QJsonValue &v : ours.toArray()) {
@@ -80,12 +84,14 @@ TEST_F(SeededOutput, ContainerListAndInspectHaveTheRealShape)
 
     const QJsonValue inspect = jsonOf("inspect web db");
     ASSERT_EQ(inspect.toArray().size(), 2);
-    expectSameShape(inspect.toArray().at(0),
-                    parseJson(readFixture(QStringLiteral("container-cli/container-inspect.json"))).toArray().at(0));
+    expectSameShape(
+        inspect.toArray().at(0),
+        parseJson(readFixture(QStringLiteral("container-cli/container-inspect.json"))).toArray().at(0));
 
     for (const QJsonValue &v : jsonOf("list --format json").toArray())
-        EXPECT_EQ(v.toObject().value(QStringLiteral("status")).toObject().value(QStringLiteral("state")).toString(),
-                  QStringLiteral("running"));
+        EXPECT_EQ(
+            v.toObject().value(QStringLiteral("status")).toObject().value(QStringLiteral("state")).toString(),
+            QStringLiteral("running"));
 }
 
 TEST_F(SeededOutput, ImageVolumeAndNetworkListsHaveTheRealShape)
@@ -94,17 +100,29 @@ TEST_F(SeededOutput, ImageVolumeAndNetworkListsHaveTheRealShape)
     const QJsonValue imageReference = parseJson(readFixture(QStringLiteral("container-cli/image-list.json")));
     // alpine was pulled with `image pull` (every platform), nginx by `run` (one variant).
     const QJsonObject alpine = images.toArray().at(0).toObject();
-    EXPECT_EQ(alpine.value(QStringLiteral("configuration")).toObject().value(QStringLiteral("name")).toString(),
-              QStringLiteral("docker.io/library/alpine:3.20"));
+    EXPECT_EQ(
+        alpine.value(QStringLiteral("configuration")).toObject().value(QStringLiteral("name")).toString(),
+        QStringLiteral("docker.io/library/alpine:3.20"));
     EXPECT_EQ(alpine.value(QStringLiteral("variants")).toArray().size(), 8);
     expectSameShape(alpine.value(QStringLiteral("configuration")),
                     imageReference.toArray().at(0).toObject().value(QStringLiteral("configuration")));
-    expectSameShape(alpine.value(QStringLiteral("variants")).toArray().at(0).toObject().value(QStringLiteral("platform")),
-                    imageReference.toArray().at(0).toObject().value(QStringLiteral("variants")).toArray().at(0)
-                        .toObject().value(QStringLiteral("platform")));
+    expectSameShape(
+        alpine.value(QStringLiteral("variants")).toArray().at(0).toObject().value(QStringLiteral("platform")),
+        imageReference.toArray()
+            .at(0)
+            .toObject()
+            .value(QStringLiteral("variants"))
+            .toArray()
+            .at(0)
+            .toObject()
+            .value(QStringLiteral("platform")));
     QStringList names;
     for (const QJsonValue &v : images.toArray())
-        names.append(v.toObject().value(QStringLiteral("configuration")).toObject().value(QStringLiteral("name")).toString());
+        names.append(v.toObject()
+                         .value(QStringLiteral("configuration"))
+                         .toObject()
+                         .value(QStringLiteral("name"))
+                         .toString());
     QStringList sorted = names;
     sorted.sort();
     EXPECT_EQ(names, sorted);
@@ -113,8 +131,10 @@ TEST_F(SeededOutput, ImageVolumeAndNetworkListsHaveTheRealShape)
     expectSameShape(nginx, parseJson(readFixture(QStringLiteral("container-cli/image-inspect.json"))));
 
     const QJsonValue volumes = jsonOf("volume list --format json");
-    const QJsonValue volumeReference = parseJson(readFixture(QStringLiteral("container-cli/volume-list.json")));
-    expectSameShape(elementWithId(volumes, QStringLiteral("pgdata")), elementWithId(volumeReference, QStringLiteral("pgdata")));
+    const QJsonValue volumeReference =
+        parseJson(readFixture(QStringLiteral("container-cli/volume-list.json")));
+    expectSameShape(elementWithId(volumes, QStringLiteral("pgdata")),
+                    elementWithId(volumeReference, QStringLiteral("pgdata")));
     expectSameShape(jsonOf("volume inspect webdata"),
                     parseJson(readFixture(QStringLiteral("container-cli/volume-inspect.json"))));
 
@@ -143,7 +163,8 @@ TEST_F(SeededOutput, ListsAreOneCompactLineAndInspectIsPretty)
     EXPECT_GT(dates, 5);
 
     const SimResult inspect = env.run(words("inspect web"));
-    EXPECT_TRUE(inspect.out.startsWith("[\n  {\n    \"configuration\" : {\n      \"capAdd\" : [\n\n      ],\n"));
+    EXPECT_TRUE(
+        inspect.out.startsWith("[\n  {\n    \"configuration\" : {\n      \"capAdd\" : [\n\n      ],\n"));
     EXPECT_TRUE(inspect.out.endsWith("\n  }\n]\n"));
 }
 
@@ -165,7 +186,9 @@ TEST_P(TableHeaders, MatchTheRealColumnsAndPadding)
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     const QList<QByteArray> lines = r.out.split('\n');
     const QByteArray referenceHeader =
-        readFixture(QStringLiteral("container-cli/") + QString::fromUtf8(GetParam().headerFixture)).split('\n').first();
+        readFixture(QStringLiteral("container-cli/") + QString::fromUtf8(GetParam().headerFixture))
+            .split('\n')
+            .first();
     // Same column names in the same order; each column but the last padded to its widest cell + 2.
     EXPECT_EQ(lines.first().simplified(), referenceHeader.simplified());
     QList<qsizetype> starts;

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -22,13 +21,12 @@ QString bundlePath(const StateStore &store, const QString &id)
     return store.path(u"containers/"_s + id);
 }
 
+// Bundle files are plain writes: only the state file needs the atomic (and synced) replace.
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
-        file.commit();
-    }
 }
 
 QString macFor(const QString &seed)
