@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 extern char **environ;
@@ -129,10 +130,27 @@ void BM_DecodeUtf8Strict64MiB(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * outputBytes);
 }
 
+// A property of the machine that weighs on every figure above: the cost of touching
+// freshly allocated memory for the first time (a page fault per 4 KiB page).
+void BM_FirstTouchOfFreshMemory64MiB(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QByteArray fresh(outputBytes, Qt::Uninitialized);
+        std::memset(fresh.data(), 1, static_cast<size_t>(fresh.size()));
+        benchmark::DoNotOptimize(fresh.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * outputBytes);
+    state.counters["us_per_page"] =
+        benchmark::Counter(static_cast<double>(outputBytes / 4096), benchmark::Counter::kIsIterationInvariantRate |
+                                                                        benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_ChildWritesToDevNull)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePipeDrain)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContainerCLIRunDrains)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeUtf8Strict64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstTouchOfFreshMemory64MiB)->Unit(benchmark::kMillisecond);
 
 const bool ratios = bench::registerRatio({"run() draining 64 MiB / child to /dev/null", "BM_ContainerCLIRunDrains",
                                           "BM_ChildWritesToDevNull", 0}) &&

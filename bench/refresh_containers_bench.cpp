@@ -11,6 +11,8 @@
 #include "records/ListRecords.h"
 #include "state/ContainerViewModel.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 
 #include <qcorotask.h>
@@ -123,6 +125,9 @@ void BM_RefreshContainersIntoEmptyModel(benchmark::State &state)
         const bool loaded = meteredRefresh(*model, totals);
         state.PauseTiming();
         model.reset();
+        // QCoro deletes its future watcher later, and with it the last reference to the
+        // rows: free them now, so the next iteration does not pay for this one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
         if (!loaded) {
             state.SkipWithError("the refresh did not load the list");
@@ -206,10 +211,38 @@ void BM_RefreshPartSetContainers(benchmark::State &state)
     }
 }
 
+// The same update when the tool printed the same list again and its rows carry no
+// ports (whose ids differ on every build): setContainers compares every row in full,
+// raw JSON included, and then changes nothing.
+void BM_RefreshPartSetContainersUnchangedWithoutPorts(benchmark::State &state)
+{
+    const QByteArray text = bench::generatedContainerList(containerCount);
+    auto build = [&text] {
+        const QList<JSONObject> objects = parseJSONObjectArray(text).value_or(QList<JSONObject>());
+        QList<ContainerListItem> records;
+        for (const JSONObject &object : objects) {
+            records.append(containerListItem(object));
+            records.last().ports.clear();
+        }
+        return records;
+    };
+    ContainerViewModel model;
+    model.setContainers(build());
+    const QList<ContainerListItem> same = build();
+    int changes = 0;
+    const auto connection =
+        QObject::connect(&model, &ContainerViewModel::containersChanged, &model, [&changes] { ++changes; });
+    for (auto _ : state)
+        model.setContainers(same);
+    QObject::disconnect(connection);
+    state.counters["changed_signals"] = benchmark::Counter(changes, benchmark::Counter::kAvgIterations);
+}
+
 BENCHMARK(BM_RefreshContainersIntoEmptyModel)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshContainersAgain)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshPartToolRun)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshPartDecodeOffThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshPartSetContainers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshPartSetContainersUnchangedWithoutPorts)->Unit(benchmark::kMillisecond);
 
 } // namespace
