@@ -90,10 +90,10 @@ BENCHMARK(BM_DecodeAndBuildRecords)->Arg(1000)->Arg(10000)->Unit(benchmark::kMil
 BENCHMARK(BM_ParseJSONObjectArrayOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildRecordsOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-const bool ratios = bench::registerRatio({"decode+records / Qt parse, 1,000 containers", "BM_DecodeAndBuildRecords/1000",
-                                          "BM_QtParseOnly/1000", 2.0, bench::Ratio::Time::Cpu}) &&
-                    bench::registerRatio({"decode+records / Qt parse, 10,000 containers",
-                                          "BM_DecodeAndBuildRecords/10000", "BM_QtParseOnly/10000", 2.0,
-                                          bench::Ratio::Time::Cpu});
+const bool ratios =
+    bench::registerRatio({"decode+records / Qt parse, 1,000 containers", "BM_DecodeAndBuildRecords/1000",
+                          "BM_QtParseOnly/1000", 2.0, bench::Ratio::Time::Cpu}) &&
+    bench::registerRatio({"decode+records / Qt parse, 10,000 containers", "BM_DecodeAndBuildRecords/10000",
+                          "BM_QtParseOnly/10000", 2.0, bench::Ratio::Time::Cpu});
 
 } // namespace

@@ -142,8 +142,8 @@ void BM_FirstTouchOfFreshMemory64MiB(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * outputBytes);
     state.counters["us_per_page"] =
-        benchmark::Counter(static_cast<double>(outputBytes / 4096), benchmark::Counter::kIsIterationInvariantRate |
-                                                                        benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(outputBytes / 4096),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_ChildWritesToDevNull)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -152,10 +152,10 @@ BENCHMARK(BM_ContainerCLIRunDrains)->UseRealTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_DecodeUtf8Strict64MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstTouchOfFreshMemory64MiB)->Unit(benchmark::kMillisecond);
 
-const bool ratios = bench::registerRatio({"run() draining 64 MiB / child to /dev/null", "BM_ContainerCLIRunDrains",
-                                          "BM_ChildWritesToDevNull", 0}) &&
-                    bench::registerRatio({"run() draining 64 MiB / bare pipe read loop", "BM_ContainerCLIRunDrains",
-                                          "BM_BarePipeDrain", 0}) &&
+const bool ratios = bench::registerRatio({"run() draining 64 MiB / child to /dev/null",
+                                          "BM_ContainerCLIRunDrains", "BM_ChildWritesToDevNull", 0}) &&
+                    bench::registerRatio({"run() draining 64 MiB / bare pipe read loop",
+                                          "BM_ContainerCLIRunDrains", "BM_BarePipeDrain", 0}) &&
                     bench::registerRatio({"bare pipe read loop / child to /dev/null", "BM_BarePipeDrain",
                                           "BM_ChildWritesToDevNull", 0});
 

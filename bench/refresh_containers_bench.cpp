@@ -26,8 +26,8 @@ namespace {
 using namespace moorline;
 
 constexpr int containerCount = 1000;
-const QStringList containerListArgs{QStringLiteral("list"), QStringLiteral("--all"), QStringLiteral("--format"),
-                                    QStringLiteral("json")};
+const QStringList containerListArgs{QStringLiteral("list"), QStringLiteral("--all"),
+                                    QStringLiteral("--format"), QStringLiteral("json")};
 
 // A temporary HOME holding the list and the tool that prints it; the tool is in place while it lives.
 struct ListTool {
@@ -92,8 +92,9 @@ bool meteredRefresh(ContainerViewModel &model, BusyTotals &totals)
 {
     bench::MainThreadBusyMeter meter;
     double updateMoment = -1;
-    const auto connection = QObject::connect(&model, &ContainerViewModel::containersChanged, &model,
-                                             [&updateMoment] { updateMoment = bench::MainThreadBusyMeter::now(); });
+    const auto connection =
+        QObject::connect(&model, &ContainerViewModel::containersChanged, &model,
+                         [&updateMoment] { updateMoment = bench::MainThreadBusyMeter::now(); });
     meter.start();
     QCoro::waitFor(model.refreshContainers(false, false));
     const auto report = meter.stop();
@@ -106,8 +107,8 @@ bool meteredRefresh(ContainerViewModel &model, BusyTotals &totals)
                      report.wallSeconds * 1e3, report.busySeconds * 1e3, updateMoment * 1e3);
         for (const auto &stretch : report.busyStretches) {
             if (stretch.seconds > 0.0005)
-                std::fprintf(stderr, "  busy from %8.2f ms for %6.2f ms (%6.2f ms CPU)\n", stretch.startSeconds * 1e3,
-                             stretch.seconds * 1e3, stretch.cpuSeconds * 1e3);
+                std::fprintf(stderr, "  busy from %8.2f ms for %6.2f ms (%6.2f ms CPU)\n",
+                             stretch.startSeconds * 1e3, stretch.seconds * 1e3, stretch.cpuSeconds * 1e3);
         }
     }
     return model.containers().size() == containerCount;

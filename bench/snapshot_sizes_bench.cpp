@@ -34,7 +34,8 @@ struct SnapshotTree {
         const QByteArray content(fileBytes, 'x');
         for (int s = 0; s < snapshotCount; ++s) {
             for (int f = 0; f < foldersPerSnapshot; ++f) {
-                const QString folder = appRoot + QStringLiteral("/snapshots/snapshot-%1/layer-%2").arg(s).arg(f);
+                const QString folder =
+                    appRoot + QStringLiteral("/snapshots/snapshot-%1/layer-%2").arg(s).arg(f);
                 QDir().mkpath(folder);
                 for (int i = 0; i < filesPerFolder; ++i) {
                     QFile file(folder + QStringLiteral("/file-%1").arg(i));
@@ -61,10 +62,11 @@ void BM_RefreshSnapshots10000Files(benchmark::State &state)
     for (auto _ : state) {
         bool applied = false;
         QEventLoop loop;
-        const auto connection = QObject::connect(&model, &ContainerViewModel::snapshotSizesApplied, &loop, [&] {
-            applied = true;
-            loop.quit();
-        });
+        const auto connection =
+            QObject::connect(&model, &ContainerViewModel::snapshotSizesApplied, &loop, [&] {
+                applied = true;
+                loop.quit();
+            });
         meter.start();
         QElapsedTimer timer;
         timer.start();

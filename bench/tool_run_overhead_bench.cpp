@@ -120,9 +120,9 @@ BENCHMARK(BM_RunAndSpawnAlternating)->UseRealTime()->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_QProcessStartWaitForFinished)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToolInvocationAndEnvironment)->Unit(benchmark::kMicrosecond);
 
-const bool ratios =
-    bench::registerRatio({"ContainerCLI::run / posix_spawn+waitpid", "BM_ContainerCLIRun", "BM_PosixSpawnWait", 1.3}) &&
-    bench::registerRatio({"QProcess alone / posix_spawn+waitpid", "BM_QProcessStartWaitForFinished",
-                          "BM_PosixSpawnWait", 1.3});
+const bool ratios = bench::registerRatio({"ContainerCLI::run / posix_spawn+waitpid", "BM_ContainerCLIRun",
+                                          "BM_PosixSpawnWait", 1.3}) &&
+                    bench::registerRatio({"QProcess alone / posix_spawn+waitpid",
+                                          "BM_QProcessStartWaitForFinished", "BM_PosixSpawnWait", 1.3});
 
 } // namespace

@@ -25,7 +25,7 @@ bool registerRatio(Ratio ratio);
 
 // The console output, then one line per registered ratio whose two benchmarks ran.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     using ConsoleReporter::ConsoleReporter;
 
     void ReportRuns(const std::vector<Run> &reports) override;
@@ -33,7 +33,7 @@ public:
 
     bool anyError() const { return m_anyError; }
 
-private:
+  private:
     struct Times {
         double real = 0;
         double cpu = 0;

@@ -56,8 +56,8 @@ int timedPoll(pollfd *fds, unsigned int count, int timeout)
         return ::poll(fds, count, timeout);
     const Clock::time_point before = Clock::now();
     const double cpuBefore = threadCpuSeconds();
-    state.stretches.push_back({secondsBetween(state.started, state.busySince), secondsBetween(state.busySince, before),
-                               cpuBefore - state.busySinceCpu});
+    state.stretches.push_back({secondsBetween(state.started, state.busySince),
+                               secondsBetween(state.busySince, before), cpuBefore - state.busySinceCpu});
     const int result = ::poll(fds, count, timeout);
     state.busySinceCpu = threadCpuSeconds();
     const Clock::time_point after = Clock::now();
@@ -72,7 +72,8 @@ int timedPoll(pollfd *fds, unsigned int count, int timeout)
 MainThreadBusyMeter::Stretch MainThreadBusyMeter::Report::stretchAround(double secondsSinceStart) const
 {
     for (const Stretch &stretch : busyStretches) {
-        if (secondsSinceStart >= stretch.startSeconds && secondsSinceStart <= stretch.startSeconds + stretch.seconds)
+        if (secondsSinceStart >= stretch.startSeconds &&
+            secondsSinceStart <= stretch.startSeconds + stretch.seconds)
             return stretch;
     }
     return {0, 0, 0};
@@ -81,10 +82,12 @@ MainThreadBusyMeter::Stretch MainThreadBusyMeter::Report::stretchAround(double s
 void MainThreadBusyMeter::install()
 {
     const char *dispatcher = QAbstractEventDispatcher::instance()->metaObject()->className();
-    auto defaultContext = reinterpret_cast<DefaultContextFunction>(dlsym(RTLD_DEFAULT, "g_main_context_default"));
+    auto defaultContext =
+        reinterpret_cast<DefaultContextFunction>(dlsym(RTLD_DEFAULT, "g_main_context_default"));
     auto setPoll = reinterpret_cast<SetPollFunction>(dlsym(RTLD_DEFAULT, "g_main_context_set_poll_func"));
     if (std::string_view(dispatcher) != "QEventDispatcherGlib" || !defaultContext || !setPoll) {
-        std::fprintf(stderr, "The busy meter needs Qt's GLib event dispatcher (found %s); unset QT_NO_GLIB.\n",
+        std::fprintf(stderr,
+                     "The busy meter needs Qt's GLib event dispatcher (found %s); unset QT_NO_GLIB.\n",
                      dispatcher);
         std::exit(2);
     }
@@ -112,8 +115,8 @@ MainThreadBusyMeter::Report MainThreadBusyMeter::stop()
     const Clock::time_point stopped = Clock::now();
     const double cpuNow = threadCpuSeconds();
     state.active = false;
-    state.stretches.push_back({secondsBetween(state.started, state.busySince), secondsBetween(state.busySince, stopped),
-                               cpuNow - state.busySinceCpu});
+    state.stretches.push_back({secondsBetween(state.started, state.busySince),
+                               secondsBetween(state.busySince, stopped), cpuNow - state.busySinceCpu});
 
     Report report;
     report.wallSeconds = secondsBetween(state.started, stopped);

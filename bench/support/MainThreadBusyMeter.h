@@ -13,7 +13,7 @@ namespace moorline::bench {
 // a busy stretch also holds time the thread was runnable but not running; the
 // stretch's CPU time (CLOCK_THREAD_CPUTIME_ID) is the part the code itself needs.
 class MainThreadBusyMeter {
-public:
+  public:
     struct Stretch {
         double startSeconds; // since start()
         double seconds;
@@ -25,7 +25,7 @@ public:
         double busySeconds = 0;
         double longestBusySeconds = 0;
         double longestBusyCpuSeconds = 0; // CPU time of the stretch with the most CPU time
-        double threadCpuSeconds = 0; // CPU time of the main thread; a cross-check of busySeconds
+        double threadCpuSeconds = 0;      // CPU time of the main thread; a cross-check of busySeconds
         int waits = 0;
         std::vector<Stretch> busyStretches;
 

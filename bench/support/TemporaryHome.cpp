@@ -15,9 +15,9 @@ TemporaryHome::TemporaryHome() : m_dir(QDir::tempPath() + QStringLiteral("/moorl
     }
     setVariable("HOME", m_dir.path());
     const std::pair<const char *, const char *> folders[] = {{"XDG_DATA_HOME", "/.local/share"},
-                                                              {"XDG_CONFIG_HOME", "/.config"},
-                                                              {"XDG_CACHE_HOME", "/.cache"},
-                                                              {"XDG_STATE_HOME", "/.local/state"}};
+                                                             {"XDG_CONFIG_HOME", "/.config"},
+                                                             {"XDG_CACHE_HOME", "/.cache"},
+                                                             {"XDG_STATE_HOME", "/.local/state"}};
     for (const auto &[name, relative] : folders) {
         const QString folder = m_dir.path() + QLatin1String(relative);
         QDir().mkpath(folder);

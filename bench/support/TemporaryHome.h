@@ -11,7 +11,7 @@ namespace moorline::bench {
 // A temporary HOME with its own XDG folders (data, config, cache, state), so a
 // benchmark never touches the user's files. The previous values come back on destruction.
 class TemporaryHome {
-public:
+  public:
     TemporaryHome();
     ~TemporaryHome();
     TemporaryHome(const TemporaryHome &) = delete;
@@ -21,7 +21,7 @@ public:
     // Sets a variable for the lifetime of this object.
     void setVariable(const char *name, const QString &value);
 
-private:
+  private:
     QTemporaryDir m_dir;
     std::map<QByteArray, std::pair<bool, QByteArray>> m_saved; // name -> (was set, old value)
 };
