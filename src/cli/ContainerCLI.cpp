@@ -3,6 +3,9 @@
 #include "cli/ProcessLauncher.h"
 
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcorofuture.h>
 
 namespace moorline {
 
@@ -26,6 +29,20 @@ CLIResult resultFrom(const ProcessOutcome &outcome)
         return CLIResult{-1, QString(), outcome.launchError};
     return CLIResult{outcome.exitCode, decodeUtf8Strict(outcome.standardOutput).value_or(QString()),
                      decodeUtf8Strict(outcome.standardError).value_or(QString())};
+}
+
+// Decoding output of a few megabytes takes long enough to stall the window: above
+// this size it happens on a worker thread.
+constexpr qsizetype backgroundDecodeThreshold = 1 << 20;
+
+// Runs the child and builds its result.
+QCoro::Task<CLIResult> launchAndDecode(ProcessRequest request)
+{
+    const ProcessOutcome outcome = co_await launchProcess(std::move(request));
+    if (outcome.standardOutput.size() + outcome.standardError.size() < backgroundDecodeThreshold)
+        co_return resultFrom(outcome);
+    QFuture<CLIResult> decoding = QtConcurrent::run(&resultFrom, outcome);
+    co_return co_await decoding;
 }
 
 } // namespace
@@ -85,14 +102,14 @@ QCoro::Task<CLIResult> ContainerCLI::run(QStringList args)
 {
     auto [program, arguments] = toolInvocation(args);
     ProcessRequest request{program, arguments, toolEnvironment(), {}, {}};
-    co_return resultFrom(co_await launchProcess(std::move(request)));
+    co_return co_await launchAndDecode(std::move(request));
 }
 
 QCoro::Task<CLIResult> ContainerCLI::runExecutable(QString program, QStringList arguments,
                                                    std::optional<QProcessEnvironment> environment)
 {
     ProcessRequest request{program, arguments, toolEnvironment(environment), {}, {}};
-    co_return resultFrom(co_await launchProcess(std::move(request)));
+    co_return co_await launchAndDecode(std::move(request));
 }
 
 } // namespace moorline

@@ -21,22 +21,23 @@ QCoro::Task<ProcessOutcome> launchProcess(ProcessRequest request)
 
     ProcessOutcome outcome;
     QProcess *proc = process.get();
-    QObject::connect(proc, &QProcess::readyReadStandardOutput, proc, [&outcome, &request, proc] {
-        const QByteArray chunk = proc->readAllStandardOutput();
+    // QProcess drains both pipes into its own buffers while the child runs. A stream is
+    // read chunk by chunk only when the caller wants its chunks; otherwise it is taken
+    // in one piece at the end, without copying every chunk.
+    const auto forwardChunks = [&outcome, &request, proc](QProcess::ProcessChannel channel) {
+        const bool isOutput = channel == QProcess::StandardOutput;
+        const QByteArray chunk = isOutput ? proc->readAllStandardOutput() : proc->readAllStandardError();
         if (chunk.isEmpty())
             return;
-        outcome.standardOutput.append(chunk);
-        if (request.onStandardOutput)
-            request.onStandardOutput(chunk);
-    });
-    QObject::connect(proc, &QProcess::readyReadStandardError, proc, [&outcome, &request, proc] {
-        const QByteArray chunk = proc->readAllStandardError();
-        if (chunk.isEmpty())
-            return;
-        outcome.standardError.append(chunk);
-        if (request.onStandardError)
-            request.onStandardError(chunk);
-    });
+        (isOutput ? outcome.standardOutput : outcome.standardError).append(chunk);
+        (isOutput ? request.onStandardOutput : request.onStandardError)(chunk);
+    };
+    if (request.onStandardOutput)
+        QObject::connect(proc, &QProcess::readyReadStandardOutput, proc,
+                         [forwardChunks] { forwardChunks(QProcess::StandardOutput); });
+    if (request.onStandardError)
+        QObject::connect(proc, &QProcess::readyReadStandardError, proc,
+                         [forwardChunks] { forwardChunks(QProcess::StandardError); });
 
     process->start();
     // A failed start is reported asynchronously; awaiting the state change (rather
@@ -57,18 +58,14 @@ QCoro::Task<ProcessOutcome> launchProcess(ProcessRequest request)
         co_await qCoro(proc, &QProcess::finished);
 
     // Whatever is still buffered after the exit notification.
-    for (const auto channel : {QProcess::StandardOutput, QProcess::StandardError}) {
-        proc->setReadChannel(channel);
-        const QByteArray rest = proc->readAll();
-        if (rest.isEmpty())
-            continue;
-        auto &target = channel == QProcess::StandardOutput ? outcome.standardOutput : outcome.standardError;
-        const auto &callback =
-            channel == QProcess::StandardOutput ? request.onStandardOutput : request.onStandardError;
-        target.append(rest);
-        if (callback)
-            callback(rest);
-    }
+    if (request.onStandardOutput)
+        forwardChunks(QProcess::StandardOutput);
+    else
+        outcome.standardOutput = proc->readAllStandardOutput();
+    if (request.onStandardError)
+        forwardChunks(QProcess::StandardError);
+    else
+        outcome.standardError = proc->readAllStandardError();
 
     outcome.started = true;
     if (proc->exitStatus() == QProcess::CrashExit) {
