@@ -211,6 +211,11 @@ Q_SIGNALS:
 
 private:
     void rememberRunningContainers(const QList<ContainerListItem> &containers);
+    template <typename Record>
+    QCoro::Task<std::optional<QList<Record>>> reloadList(QList<Record> ContainerViewModel::*list,
+                                                         void (ContainerViewModel::*changed)(), QStringList args,
+                                                         QString commandText, bool recordOutput,
+                                                         Record (*builder)(const JSONObject &));
 
     ViewModelServices m_services;
     Settings m_settings;

@@ -4,11 +4,13 @@
 #include "cli/ContainerCLI.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcorofuture.h>
 
 #include <functional>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -23,22 +25,40 @@ const QStringList imageListArgs{u"image"_s, u"list"_s, u"--format"_s, u"json"_s}
 const QStringList volumeListArgs{u"volume"_s, u"list"_s, u"--format"_s, u"json"_s};
 const QStringList networkListArgs{u"network"_s, u"list"_s, u"--format"_s, u"json"_s};
 
-// Decodes list output and builds its records off the main thread. A plain function
-// (not a coroutine) so the text is copied into the job before anything suspends.
+// The rows built from one list output, and whether they equal the list they will replace.
+template <typename Record> struct BuiltRows {
+    std::optional<QList<Record>> rows;
+    bool sameAsBasis = false;
+};
+
+// Decodes list output, builds its rows and compares them with the current list, all off
+// the main thread. A plain function (not a coroutine) so its inputs are copied into the
+// job before anything suspends; the result lands in `out`, not in the future, so no
+// copy of the rows is left behind in the future's result store.
 template <typename Record>
-QFuture<std::optional<QList<Record>>> buildRecordsInBackground(const QString &text,
-                                                              Record (*builder)(const JSONObject &))
+QFuture<void> buildRowsInBackground(std::shared_ptr<BuiltRows<Record>> out, const QString &text,
+                                    Record (*builder)(const JSONObject &), const QList<Record> &basis)
 {
-    return QtConcurrent::run([text, builder]() -> std::optional<QList<Record>> {
+    return QtConcurrent::run([out, text, builder, basis] {
         const auto objects = parseJSONObjectArray(text.toUtf8());
         if (!objects)
-            return std::nullopt;
-        QList<Record> records;
-        records.reserve(objects->size());
+            return;
+        QList<Record> rows;
+        rows.reserve(objects->size());
         for (const JSONObject &object : *objects)
-            records.append(builder(object));
-        return records;
+            rows.append(builder(object));
+        out->sameAsBasis = rows == basis;
+        out->rows = std::move(rows);
     });
+}
+
+// Freeing thousands of rows with their JSON takes milliseconds: large lists that are
+// no longer needed are dropped on a worker thread.
+template <typename... Lists> void releaseInBackground(Lists &&...lists)
+{
+    if ((... + lists.size()) < 64)
+        return;
+    QThreadPool::globalInstance()->start([... held = std::move(lists)]() mutable { ((held = {}), ...); });
 }
 
 QString containerKey(const ContainerListItem &container)
@@ -57,73 +77,76 @@ QCoro::Task<> afterDelay(QPointer<ContainerViewModel> model, std::chrono::millis
 
 } // namespace
 
-// Runs a list command, records it when asked, and gives the built records, or none
-// when the command failed or did not print a JSON array.
+// Runs a list command, records it when asked, and replaces the list with the rows built
+// from its output. Gives the new rows, or none when the command failed or did not print
+// a JSON array (the list then stays as it was).
 template <typename Record>
-static QCoro::Task<std::optional<QList<Record>>> reloadRecords(ContainerViewModel *model, QStringList args,
-                                                               QString commandText, bool recordOutput,
-                                                               Record (*builder)(const JSONObject &))
+QCoro::Task<std::optional<QList<Record>>>
+ContainerViewModel::reloadList(QList<Record> ContainerViewModel::*list, void (ContainerViewModel::*changed)(),
+                               QStringList args, QString commandText, bool recordOutput,
+                               Record (*builder)(const JSONObject &))
 {
-    QPointer<ContainerViewModel> self(model);
+    QPointer<ContainerViewModel> self(this);
     const CLIResult result = co_await ContainerCLI::shared().run(args);
     if (!self)
         co_return std::nullopt;
     if (recordOutput) {
-        self->setLastCommand(commandText);
-        self->setLastOutput(prettyPrintedOutput(result.stdout));
-        self->setLastError(ContainerViewModel::errorMessage(result.exitCode, result.stderr));
-        self->appendLogEntry(commandText, self->lastOutput(), result.stderr);
+        setLastCommand(commandText);
+        setLastOutput(prettyPrintedOutput(result.stdout));
+        setLastError(errorMessage(result.exitCode, result.stderr));
+        appendLogEntry(commandText, m_lastOutput, result.stderr);
     }
     if (result.exitCode != 0)
         co_return std::nullopt;
-    auto records = co_await buildRecordsInBackground(result.stdout, builder);
-    if (!self)
+
+    QList<Record> basis = this->*list;
+    const auto built = std::make_shared<BuiltRows<Record>>();
+    co_await buildRowsInBackground(built, result.stdout, builder, basis);
+    if (!self || !built->rows)
         co_return std::nullopt;
-    co_return records;
+
+    QList<Record> &current = this->*list;
+    // The comparison made off the main thread holds while the list is still the one compared.
+    const bool unchanged = current.isSharedWith(basis) ? built->sameAsBasis : current == *built->rows;
+    if (unchanged) {
+        releaseInBackground(std::move(*built->rows), std::move(basis));
+        co_return QList<Record>(current); // a copy: g++ 12 moves from a returned reference
+    }
+    QList<Record> previous = std::exchange(current, *built->rows);
+    releaseInBackground(std::move(previous), std::move(basis));
+    Q_EMIT(this->*changed)();
+    co_return QList<Record>(current);
 }
 
 QCoro::Task<> ContainerViewModel::refreshContainers(bool recordOutput, bool rememberRunning)
 {
     QPointer<ContainerViewModel> self(this);
-    const auto records = co_await reloadRecords(
-        this, containerListArgs,
-        u"container list --all --format json"_s, recordOutput, &containerListItem);
-    if (!self || !records)
+    const auto rows = co_await reloadList(&ContainerViewModel::m_containers, &ContainerViewModel::containersChanged,
+                                          containerListArgs, u"container list --all --format json"_s, recordOutput,
+                                          &containerListItem);
+    if (!self || !rows)
         co_return;
-    setContainers(*records);
-    co_await removeOrphanedEntrypointScripts(*records);
+    co_await removeOrphanedEntrypointScripts(*rows);
     if (self && rememberRunning)
-        rememberRunningContainers(*records);
+        rememberRunningContainers(*rows);
 }
 
 QCoro::Task<> ContainerViewModel::refreshImages(bool recordOutput)
 {
-    QPointer<ContainerViewModel> self(this);
-    const auto records = co_await reloadRecords(
-        this, imageListArgs,
-        u"container image list --format json"_s, recordOutput, &imageListItem);
-    if (self && records)
-        setImages(*records);
+    co_await reloadList(&ContainerViewModel::m_images, &ContainerViewModel::imagesChanged, imageListArgs,
+                        u"container image list --format json"_s, recordOutput, &imageListItem);
 }
 
 QCoro::Task<> ContainerViewModel::refreshVolumes(bool recordOutput)
 {
-    QPointer<ContainerViewModel> self(this);
-    const auto records = co_await reloadRecords(
-        this, volumeListArgs,
-        u"container volume list --format json"_s, recordOutput, &volumeListItem);
-    if (self && records)
-        setVolumes(*records);
+    co_await reloadList(&ContainerViewModel::m_volumes, &ContainerViewModel::volumesChanged, volumeListArgs,
+                        u"container volume list --format json"_s, recordOutput, &volumeListItem);
 }
 
 QCoro::Task<> ContainerViewModel::refreshNetworks(bool recordOutput)
 {
-    QPointer<ContainerViewModel> self(this);
-    const auto records = co_await reloadRecords(
-        this, networkListArgs,
-        u"container network list --format json"_s, recordOutput, &networkListItem);
-    if (self && records)
-        setNetworks(*records);
+    co_await reloadList(&ContainerViewModel::m_networks, &ContainerViewModel::networksChanged, networkListArgs,
+                        u"container network list --format json"_s, recordOutput, &networkListItem);
 }
 
 void ContainerViewModel::rememberRunningContainers(const QList<ContainerListItem> &containers)
