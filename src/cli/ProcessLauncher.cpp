@@ -3,11 +3,37 @@
 #include <QProcess>
 #include <QStringDecoder>
 
-#include <qcorosignal.h>
-
+#include <coroutine>
 #include <memory>
 
 namespace moorline {
+
+namespace {
+
+// Suspends until the sender next emits the signal; the signal's arguments are not
+// needed. The coroutine resumes from the event loop, never inside the emission, so it
+// may delete the sender once it resumes. (Awaiting QProcess's private signals through a forwarding lambda binds a
+// reference to their null private tag, which the undefined-behaviour sanitizer rejects.)
+template <typename Signal> struct NextEmission {
+    QProcess *sender;
+    Signal signal;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        QObject::connect(
+            sender, signal, sender, [awaiting] { awaiting.resume(); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    void await_resume() const noexcept {}
+};
+
+template <typename Signal> NextEmission<Signal> nextEmission(QProcess *sender, Signal signal)
+{
+    return NextEmission<Signal>{sender, signal};
+}
+
+} // namespace
 
 QCoro::Task<ProcessOutcome> launchProcess(ProcessRequest request)
 {
@@ -43,7 +69,7 @@ QCoro::Task<ProcessOutcome> launchProcess(ProcessRequest request)
     // A failed start is reported asynchronously; awaiting the state change (rather
     // than waitForStarted) returns within milliseconds for a missing program.
     while (proc->state() == QProcess::Starting)
-        co_await qCoro(proc, &QProcess::stateChanged);
+        co_await nextEmission(proc, &QProcess::stateChanged);
 
     if (proc->state() == QProcess::NotRunning && proc->error() == QProcess::FailedToStart) {
         outcome.started = false;
@@ -55,7 +81,7 @@ QCoro::Task<ProcessOutcome> launchProcess(ProcessRequest request)
     }
 
     if (proc->state() == QProcess::Running)
-        co_await qCoro(proc, &QProcess::finished);
+        co_await nextEmission(proc, &QProcess::finished);
 
     // Whatever is still buffered after the exit notification.
     if (request.onStandardOutput)
