@@ -1,5 +1,5 @@
 // One refreshContainers(false, false) of 1,000 containers, the tool being a script
-// that cats a pre-generated 1.x list. Measures how long the main thread is busy
+// that cats a pre-generated 1.x list, or the stand-in container tool. Measures how long the main thread is busy
 // (not waiting in its event loop) during the refresh, and splits the refresh into
 // its parts: the tool run, the off-thread decode and the model update.
 #include "support/ContainerListGenerator.h"
@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -50,6 +51,35 @@ struct ListTool {
         ContainerCLI::setCandidatePathsOverride(QStringList{toolPath});
     }
     ~ListTool() { ContainerCLI::setCandidatePathsOverride(std::nullopt); }
+};
+
+// The stand-in container tool with a state of 1,000 containers (created once, in parallel).
+struct StandInTool {
+    bench::TemporaryHome home;
+
+    StandInTool()
+    {
+        home.setVariable("CONTAINER_APP_ROOT", home.path() + QStringLiteral("/app-root"));
+        home.setVariable("CONTAINER_SIM_PULL_DELAY_MS", QStringLiteral("0"));
+        const QByteArray tool = CONTAINER_SIM_PATH;
+        const QString scriptPath = home.path() + QStringLiteral("/seed.sh");
+        QFile script(scriptPath);
+        const QByteArray text = "set -e\nT='" + tool + "'\n"
+                                "$T system start --disable-kernel-install >/dev/null 2>&1\n"
+                                "echo kernel > \"$HOME/vmlinux\"\n"
+                                "$T system kernel set --binary \"$HOME/vmlinux\"\n"
+                                "$T image pull nginx >/dev/null 2>&1\n"
+                                "seq 20001 " + QByteArray::number(20000 + containerCount) +
+                                " | xargs -P 4 -I{} $T create --name c{} -p {}:80 nginx >/dev/null\n";
+        const QByteArray command = "sh '" + QFile::encodeName(scriptPath) + "'";
+        if (!script.open(QIODevice::WriteOnly) || script.write(text) != text.size() || !script.flush() ||
+            std::system(command.constData()) != 0) {
+            std::fprintf(stderr, "cannot seed the stand-in tool\n");
+            std::exit(2);
+        }
+        ContainerCLI::setCandidatePathsOverride(QStringList{QString::fromUtf8(tool)});
+    }
+    ~StandInTool() { ContainerCLI::setCandidatePathsOverride(std::nullopt); }
 };
 
 struct BusyTotals {
@@ -154,6 +184,23 @@ void BM_RefreshContainersAgain(benchmark::State &state)
     totals.publish(state);
 }
 
+// A later refresh against the stand-in tool holding 1,000 containers: its own run
+// (reading and printing its state) replaces the script's plain cat.
+void BM_RefreshContainersAgainFromStandIn(benchmark::State &state)
+{
+    StandInTool tool;
+    ContainerViewModel model;
+    QCoro::waitFor(model.refreshContainers(false, false));
+    BusyTotals totals;
+    for (auto _ : state) {
+        if (!meteredRefresh(model, totals)) {
+            state.SkipWithError("the refresh did not load the list");
+            break;
+        }
+    }
+    totals.publish(state);
+}
+
 // Part 1: the tool run alone (child, pipe, UTF-8 decoding of its output).
 void BM_RefreshPartToolRun(benchmark::State &state)
 {
@@ -241,6 +288,7 @@ void BM_RefreshPartSetContainersUnchangedWithoutPorts(benchmark::State &state)
 
 BENCHMARK(BM_RefreshContainersIntoEmptyModel)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshContainersAgain)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshContainersAgainFromStandIn)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshPartToolRun)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshPartDecodeOffThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshPartSetContainers)->Unit(benchmark::kMillisecond);
