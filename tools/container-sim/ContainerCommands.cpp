@@ -16,6 +16,32 @@ using namespace Qt::StringLiterals;
 
 namespace sim {
 
+void inspectNamedResources(StateStore &store, const QStringList &args, const QString &noun,
+                           const QString &argumentLabel, QJsonObject (*resource)(const QJsonObject &record))
+{
+    const CommandSpec spec{u"container %1 inspect"_s.arg(noun),
+                           u"container %1 inspect [--debug] <%2> ..."_s.arg(noun, argumentLabel),
+                           {}};
+    const ParsedArgs parsed = parseArgs(spec, args);
+    if (parsed.positionals().isEmpty())
+        failUsage(u"Missing expected argument '<%1> ...'"_s.arg(argumentLabel), spec.usage, spec.path);
+    requireService(store, false);
+    const QJsonObject records = store.section(noun + u's');
+    QStringList missing;
+    QJsonArray found;
+    for (const QString &name : parsed.positionals()) {
+        if (records.contains(name))
+            found.append(resource(records.value(name).toObject()));
+        else
+            missing.append(name);
+    }
+    if (!missing.isEmpty()) {
+        missing.sort();
+        fail(noun + u" not found: "_s + missing.join(u", "_s));
+    }
+    writeOut(writePrettyJson(found) + '\n');
+}
+
 void requireService(StateStore &store, bool forUpdate, const QString &wrapperMessage)
 {
     if (forUpdate)

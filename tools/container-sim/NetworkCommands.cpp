@@ -201,26 +201,7 @@ void cmdNetworkDelete(StateStore &store, const QStringList &args)
 
 void cmdNetworkInspect(StateStore &store, const QStringList &args)
 {
-    static const CommandSpec spec{
-        u"container network inspect"_s, u"container network inspect [--debug] <networks> ..."_s, {}};
-    const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().isEmpty())
-        failUsage(u"Missing expected argument '<networks> ...'"_s, spec.usage, spec.path);
-    requireService(store, false);
-    const QJsonObject networks = store.section(u"networks"_s);
-    QStringList missing;
-    QJsonArray found;
-    for (const QString &name : parsed.positionals()) {
-        if (networks.contains(name))
-            found.append(networkResource(networks.value(name).toObject()));
-        else
-            missing.append(name);
-    }
-    if (!missing.isEmpty()) {
-        missing.sort();
-        fail(u"network not found: "_s + missing.join(u", "_s));
-    }
-    writeOut(writePrettyJson(found) + '\n');
+    inspectNamedResources(store, args, u"network"_s, u"networks"_s, &networkResource);
 }
 
 } // namespace sim

@@ -209,26 +209,7 @@ void cmdVolumeDelete(StateStore &store, const QStringList &args)
 
 void cmdVolumeInspect(StateStore &store, const QStringList &args)
 {
-    static const CommandSpec spec{
-        u"container volume inspect"_s, u"container volume inspect [--debug] <names> ..."_s, {}};
-    const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().isEmpty())
-        failUsage(u"Missing expected argument '<names> ...'"_s, spec.usage, spec.path);
-    requireService(store, false);
-    const QJsonObject volumes = store.section(u"volumes"_s);
-    QStringList missing;
-    QJsonArray found;
-    for (const QString &name : parsed.positionals()) {
-        if (volumes.contains(name))
-            found.append(volumeResource(volumes.value(name).toObject()));
-        else
-            missing.append(name);
-    }
-    if (!missing.isEmpty()) {
-        missing.sort();
-        fail(u"volume not found: "_s + missing.join(u", "_s));
-    }
-    writeOut(writePrettyJson(found) + '\n');
+    inspectNamedResources(store, args, u"volume"_s, u"names"_s, &volumeResource);
 }
 
 } // namespace sim
