@@ -169,9 +169,9 @@ void BM_RefreshContainersIntoEmptyModel(benchmark::State &state)
 }
 
 // A later refresh: the model holds the same 1,000 containers already.
-void BM_RefreshContainersAgain(benchmark::State &state)
+template <typename Tool> void refreshAgain(benchmark::State &state)
 {
-    ListTool tool;
+    Tool tool;
     ContainerViewModel model;
     QCoro::waitFor(model.refreshContainers(false, false));
     BusyTotals totals;
@@ -184,21 +184,16 @@ void BM_RefreshContainersAgain(benchmark::State &state)
     totals.publish(state);
 }
 
-// A later refresh against the stand-in tool holding 1,000 containers: its own run
-// (reading and printing its state) replaces the script's plain cat.
+void BM_RefreshContainersAgain(benchmark::State &state)
+{
+    refreshAgain<ListTool>(state);
+}
+
+// The same against the stand-in tool holding 1,000 containers: its own run (reading
+// and printing its state) replaces the script's plain cat.
 void BM_RefreshContainersAgainFromStandIn(benchmark::State &state)
 {
-    StandInTool tool;
-    ContainerViewModel model;
-    QCoro::waitFor(model.refreshContainers(false, false));
-    BusyTotals totals;
-    for (auto _ : state) {
-        if (!meteredRefresh(model, totals)) {
-            state.SkipWithError("the refresh did not load the list");
-            break;
-        }
-    }
-    totals.publish(state);
+    refreshAgain<StandInTool>(state);
 }
 
 // Part 1: the tool run alone (child, pipe, UTF-8 decoding of its output).
