@@ -175,6 +175,12 @@ TEST_F(AgainstSim, FirstLoadStartsRememberedAutoStartContainers)
         10000));
     EXPECT_EQ(findContainer(model->containers(), u"web"_s)->state, u"stopped"_s);
     EXPECT_EQ(model->settings().autoStartContainers(), QSet<QString>{u"db"_s});
+
+    // The rows keep the tool's order.
+    QStringList listed;
+    for (const ContainerListItem &row : model->containers())
+        listed.append(row.id);
+    EXPECT_EQ(listed.join(u'\n') + u'\n', tool({u"list"_s, u"--all"_s, u"-q"_s}).stdout);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->settings().lastRunningContainers() == QSet<QString>{u"db"_s}; },
                                 5000));
 }
