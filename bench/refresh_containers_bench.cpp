@@ -1,7 +1,7 @@
 // One refreshContainers(false, false) of 1,000 containers, the tool being a script
-// that cats a pre-generated 1.x list, or the stand-in container tool. Measures how long the main thread is busy
-// (not waiting in its event loop) during the refresh, and splits the refresh into
-// its parts: the tool run, the off-thread decode and the model update.
+// that cats a pre-generated 1.x list, or the stand-in container tool. Measures how long the main thread is
+// busy (not waiting in its event loop) during the refresh, and splits the refresh into its parts: the tool
+// run, the off-thread decode and the model update.
 #include "support/ContainerListGenerator.h"
 #include "support/MainThreadBusyMeter.h"
 #include "support/TemporaryHome.h"
@@ -64,12 +64,14 @@ struct StandInTool {
         const QByteArray tool = CONTAINER_SIM_PATH;
         const QString scriptPath = home.path() + QStringLiteral("/seed.sh");
         QFile script(scriptPath);
-        const QByteArray text = "set -e\nT='" + tool + "'\n"
+        const QByteArray text = "set -e\nT='" + tool +
+                                "'\n"
                                 "$T system start --disable-kernel-install >/dev/null 2>&1\n"
                                 "echo kernel > \"$HOME/vmlinux\"\n"
                                 "$T system kernel set --binary \"$HOME/vmlinux\"\n"
                                 "$T image pull nginx >/dev/null 2>&1\n"
-                                "seq 20001 " + QByteArray::number(20000 + containerCount) +
+                                "seq 20001 " +
+                                QByteArray::number(20000 + containerCount) +
                                 " | xargs -P 4 -I{} $T create --name c{} -p {}:80 nginx >/dev/null\n";
         const QByteArray command = "sh '" + QFile::encodeName(scriptPath) + "'";
         if (!script.open(QIODevice::WriteOnly) || script.write(text) != text.size() || !script.flush() ||

@@ -14,7 +14,7 @@ namespace moorline {
 
 // Runs the `container` tool. It records nothing; callers decide what a result means.
 class ContainerCLI {
-public:
+  public:
     static ContainerCLI &shared();
 
     // Where the tool is looked for, in order: an executable named by
@@ -50,7 +50,7 @@ public:
         QStringLiteral("/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin:/usr/sbin:/sbin");
     static inline const QString toolOverrideVariable = QStringLiteral("MOORLINE_CONTAINER_TOOL");
 
-private:
+  private:
     ContainerCLI() = default;
 };
 

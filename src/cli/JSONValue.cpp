@@ -132,7 +132,7 @@ QString portText(const JSONValue &value)
 {
     if (value.isNumber()) {
         const double number = value.numberValue();
-        const double rounded = std::round(number); // halves away from zero
+        const double rounded = std::round(number);           // halves away from zero
         constexpr double int64Bound = 9223372036854775808.0; // 2^63
         if (number == rounded && rounded >= -int64Bound && rounded < int64Bound)
             return QString::number(static_cast<qint64>(rounded));
@@ -156,7 +156,8 @@ QString prettyJSON(const JSONValue &value)
 {
     switch (value.kind()) {
     case JSONValue::Kind::Object:
-        return QString::fromUtf8(QJsonDocument(value.objectValue()).toJson(QJsonDocument::Indented)).trimmed();
+        return QString::fromUtf8(QJsonDocument(value.objectValue()).toJson(QJsonDocument::Indented))
+            .trimmed();
     case JSONValue::Kind::Array:
         return QString::fromUtf8(QJsonDocument(value.arrayValue()).toJson(QJsonDocument::Indented)).trimmed();
     default: {

@@ -18,7 +18,7 @@ using JSONObject = QJsonObject;
 // One JSON value with exactly six cases. It wraps Qt's immutable, implicitly
 // shared QJsonValue, so decoding a document needs no second tree.
 class JSONValue {
-public:
+  public:
     // The order is the case index used for hashing.
     enum class Kind { Object = 0, Array = 1, String = 2, Number = 3, Bool = 4, Null = 5 };
 
@@ -54,7 +54,7 @@ public:
 
     friend bool operator==(const JSONValue &a, const JSONValue &b);
 
-private:
+  private:
     QJsonValue m_value; // never Undefined
 };
 

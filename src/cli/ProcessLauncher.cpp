@@ -12,8 +12,8 @@ namespace {
 
 // Suspends until the sender next emits the signal; the signal's arguments are not
 // needed. The coroutine resumes from the event loop, never inside the emission, so it
-// may delete the sender once it resumes. (Awaiting QProcess's private signals through a forwarding lambda binds a
-// reference to their null private tag, which the undefined-behaviour sanitizer rejects.)
+// may delete the sender once it resumes. (Awaiting QProcess's private signals through a forwarding lambda
+// binds a reference to their null private tag, which the undefined-behaviour sanitizer rejects.)
 template <typename Signal> struct NextEmission {
     QProcess *sender;
     Signal signal;

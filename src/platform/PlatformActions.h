@@ -8,7 +8,7 @@ namespace moorline {
 // Desktop actions that differ between macOS and Linux. The user interface supplies
 // the real implementation; tests use a recording fake.
 class PlatformActions {
-public:
+  public:
     virtual ~PlatformActions() = default;
     // Shows the given paths selected in the file viewer.
     virtual void showInFileViewer(const QStringList &paths) = 0;

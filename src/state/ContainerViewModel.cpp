@@ -73,10 +73,12 @@ QString ContainerViewModel::errorMessage(qint32 exitCode, const QString &stderrT
     if (lower.contains(u"xpc connection error") || lower.contains(u"apiserver"))
         return withRaw(serviceDown);
     if (lower.contains(u"no such file or directory") && lower.contains(u"container"))
-        return withRaw("Container CLI was not found. Check the install path (e.g. /usr/local/bin/container).\n\nRaw: ");
+        return withRaw(
+            "Container CLI was not found. Check the install path (e.g. /usr/local/bin/container).\n\nRaw: ");
     if (lower.contains(u"notfound") && lower.contains(u"content with digest"))
-        return withRaw("The local image store is inconsistent. Stop the service and reset the store, then pull "
-                       "again.\n\nRaw: ");
+        return withRaw(
+            "The local image store is inconsistent. Stop the service and reset the store, then pull "
+            "again.\n\nRaw: ");
     if (lower.contains(u"brew") && lower.contains(u"permission"))
         return withRaw("Homebrew needs permissions to install. Run the installation in Terminal.\n\nRaw: ");
     if (!trimmed.isEmpty())

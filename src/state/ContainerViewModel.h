@@ -38,35 +38,49 @@ struct ViewModelServices {
 // Lives on the main thread; its asynchronous operations resume there.
 class ContainerViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QList<ContainerListItem> containers READ containers WRITE setContainers NOTIFY containersChanged)
+    Q_PROPERTY(
+        QList<ContainerListItem> containers READ containers WRITE setContainers NOTIFY containersChanged)
     Q_PROPERTY(QList<ImageListItem> images READ images WRITE setImages NOTIFY imagesChanged)
     Q_PROPERTY(QList<VolumeListItem> volumes READ volumes WRITE setVolumes NOTIFY volumesChanged)
     Q_PROPERTY(QList<NetworkListItem> networks READ networks WRITE setNetworks NOTIFY networksChanged)
     Q_PROPERTY(QList<SnapshotItem> snapshots READ snapshots WRITE setSnapshots NOTIFY snapshotsChanged)
     Q_PROPERTY(bool isLoading READ isLoading WRITE setIsLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(bool isServiceRunning READ isServiceRunning WRITE setIsServiceRunning NOTIFY isServiceRunningChanged)
+    Q_PROPERTY(
+        bool isServiceRunning READ isServiceRunning WRITE setIsServiceRunning NOTIFY isServiceRunningChanged)
     Q_PROPERTY(QString lastCommand READ lastCommand WRITE setLastCommand NOTIFY lastCommandChanged)
     Q_PROPERTY(QString lastOutput READ lastOutput WRITE setLastOutput NOTIFY lastOutputChanged)
     Q_PROPERTY(QString lastError READ lastError WRITE setLastError NOTIFY lastErrorChanged)
     Q_PROPERTY(QString lastRawError READ lastRawError WRITE setLastRawError NOTIFY lastRawErrorChanged)
     Q_PROPERTY(QList<LogEntry> logEntries READ logEntries WRITE setLogEntries NOTIFY logEntriesChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
-    Q_PROPERTY(QList<DockerHubRepository> dockerHubResults READ dockerHubResults WRITE setDockerHubResults NOTIFY dockerHubResultsChanged)
-    Q_PROPERTY(QString dockerHubError READ dockerHubError WRITE setDockerHubError NOTIFY dockerHubErrorChanged)
+    Q_PROPERTY(QList<DockerHubRepository> dockerHubResults READ dockerHubResults WRITE setDockerHubResults
+                   NOTIFY dockerHubResultsChanged)
+    Q_PROPERTY(
+        QString dockerHubError READ dockerHubError WRITE setDockerHubError NOTIFY dockerHubErrorChanged)
     Q_PROPERTY(QString dockerHubInfo READ dockerHubInfo WRITE setDockerHubInfo NOTIFY dockerHubInfoChanged)
-    Q_PROPERTY(bool showInstallPrompt READ showInstallPrompt WRITE setShowInstallPrompt NOTIFY showInstallPromptChanged)
-    Q_PROPERTY(bool showHomebrewPrompt READ showHomebrewPrompt WRITE setShowHomebrewPrompt NOTIFY showHomebrewPromptChanged)
-    Q_PROPERTY(bool isInstallingContainer READ isInstallingContainer WRITE setIsInstallingContainer NOTIFY isInstallingContainerChanged)
-    Q_PROPERTY(bool showInstallStatus READ showInstallStatus WRITE setShowInstallStatus NOTIFY showInstallStatusChanged)
-    Q_PROPERTY(moorline::RegistryOption selectedRegistry READ selectedRegistry WRITE setSelectedRegistry NOTIFY selectedRegistryChanged)
-    Q_PROPERTY(QString customRegistryHost READ customRegistryHost WRITE setCustomRegistryHost NOTIFY customRegistryHostChanged)
+    Q_PROPERTY(bool showInstallPrompt READ showInstallPrompt WRITE setShowInstallPrompt NOTIFY
+                   showInstallPromptChanged)
+    Q_PROPERTY(bool showHomebrewPrompt READ showHomebrewPrompt WRITE setShowHomebrewPrompt NOTIFY
+                   showHomebrewPromptChanged)
+    Q_PROPERTY(bool isInstallingContainer READ isInstallingContainer WRITE setIsInstallingContainer NOTIFY
+                   isInstallingContainerChanged)
+    Q_PROPERTY(bool showInstallStatus READ showInstallStatus WRITE setShowInstallStatus NOTIFY
+                   showInstallStatusChanged)
+    Q_PROPERTY(moorline::RegistryOption selectedRegistry READ selectedRegistry WRITE setSelectedRegistry
+                   NOTIFY selectedRegistryChanged)
+    Q_PROPERTY(QString customRegistryHost READ customRegistryHost WRITE setCustomRegistryHost NOTIFY
+                   customRegistryHostChanged)
     Q_PROPERTY(bool isPullingImage READ isPullingImage WRITE setIsPullingImage NOTIFY isPullingImageChanged)
-    Q_PROPERTY(QString pullStatusText READ pullStatusText WRITE setPullStatusText NOTIFY pullStatusTextChanged)
-    Q_PROPERTY(bool isRunningCommand READ isRunningCommand WRITE setIsRunningCommand NOTIFY isRunningCommandChanged)
-    Q_PROPERTY(QString commandStatusText READ commandStatusText WRITE setCommandStatusText NOTIFY commandStatusTextChanged)
-    Q_PROPERTY(QString lastRunContainerName READ lastRunContainerName WRITE setLastRunContainerName NOTIFY lastRunContainerNameChanged)
+    Q_PROPERTY(
+        QString pullStatusText READ pullStatusText WRITE setPullStatusText NOTIFY pullStatusTextChanged)
+    Q_PROPERTY(
+        bool isRunningCommand READ isRunningCommand WRITE setIsRunningCommand NOTIFY isRunningCommandChanged)
+    Q_PROPERTY(QString commandStatusText READ commandStatusText WRITE setCommandStatusText NOTIFY
+                   commandStatusTextChanged)
+    Q_PROPERTY(QString lastRunContainerName READ lastRunContainerName WRITE setLastRunContainerName NOTIFY
+                   lastRunContainerNameChanged)
 
-public:
+  public:
     static constexpr int logCapacity = 1000;
 
     explicit ContainerViewModel(ViewModelServices services = {}, QObject *parent = nullptr);
@@ -118,11 +132,11 @@ public:
     // Snapshots.
     void refreshSnapshots();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // Emitted when a background snapshot size measurement has been applied.
     void snapshotSizesApplied();
 
-public:
+  public:
     // Observable properties; each setter notifies only on a real change.
     QList<ContainerListItem> containers() const { return m_containers; }
     QList<ImageListItem> images() const { return m_images; }
@@ -180,7 +194,7 @@ public:
     void setCommandStatusText(const QString &value);
     void setLastRunContainerName(const QString &value);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void containersChanged();
     void imagesChanged();
     void volumesChanged();
@@ -209,13 +223,13 @@ Q_SIGNALS:
     void commandStatusTextChanged();
     void lastRunContainerNameChanged();
 
-private:
+  private:
     void rememberRunningContainers(const QList<ContainerListItem> &containers);
     template <typename Record>
-    QCoro::Task<std::optional<QList<Record>>> reloadList(QList<Record> ContainerViewModel::*list,
-                                                         void (ContainerViewModel::*changed)(), QStringList args,
-                                                         QString commandText, bool recordOutput,
-                                                         Record (*builder)(const JSONObject &));
+    QCoro::Task<std::optional<QList<Record>>>
+    reloadList(QList<Record> ContainerViewModel::*list, void (ContainerViewModel::*changed)(),
+               QStringList args, QString commandText, bool recordOutput,
+               Record (*builder)(const JSONObject &));
 
     ViewModelServices m_services;
     Settings m_settings;

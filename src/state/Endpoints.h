@@ -7,14 +7,14 @@ namespace moorline {
 // Network endpoints of outside services. Public defaults; each can be replaced through
 // an environment variable so tests can point the app at servers on 127.0.0.1.
 struct Endpoints {
-    QString dockerHubRegistry = QStringLiteral("docker.io");         // MOORLINE_DOCKER_HUB_REGISTRY
+    QString dockerHubRegistry = QStringLiteral("docker.io");               // MOORLINE_DOCKER_HUB_REGISTRY
     QString dockerHubRegistryAPI = QStringLiteral("registry-1.docker.io"); // MOORLINE_DOCKER_HUB_REGISTRY_API
-    QString dockerHubSearchHost = QStringLiteral("hub.docker.com");  // MOORLINE_DOCKER_HUB_SEARCH_HOST
-    QString gitHubAPIHost = QStringLiteral("api.github.com");        // MOORLINE_GITHUB_API_HOST
-    QString gitHubRegistry = QStringLiteral("ghcr.io");              // MOORLINE_GITHUB_REGISTRY
-    QString quayRegistry = QStringLiteral("quay.io");                // MOORLINE_QUAY_REGISTRY
-    QString gitLabRegistry = QStringLiteral("registry.gitlab.com");  // MOORLINE_GITLAB_REGISTRY
-    QString scheme = QStringLiteral("https");                        // MOORLINE_HTTP_SCHEME
+    QString dockerHubSearchHost = QStringLiteral("hub.docker.com");        // MOORLINE_DOCKER_HUB_SEARCH_HOST
+    QString gitHubAPIHost = QStringLiteral("api.github.com");              // MOORLINE_GITHUB_API_HOST
+    QString gitHubRegistry = QStringLiteral("ghcr.io");                    // MOORLINE_GITHUB_REGISTRY
+    QString quayRegistry = QStringLiteral("quay.io");                      // MOORLINE_QUAY_REGISTRY
+    QString gitLabRegistry = QStringLiteral("registry.gitlab.com");        // MOORLINE_GITLAB_REGISTRY
+    QString scheme = QStringLiteral("https");                              // MOORLINE_HTTP_SCHEME
 
     static Endpoints fromEnvironment();
 };

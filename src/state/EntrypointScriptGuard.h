@@ -9,7 +9,7 @@ namespace moorline {
 // Scripts written for a run that has not yet mounted them. The orphan sweep leaves
 // a protected path alone; the run releases it once its tool call has finished.
 class EntrypointScriptGuard {
-public:
+  public:
     void protect(const QString &path) { ++m_counts[path]; }
     void release(const QString &path)
     {
@@ -19,7 +19,7 @@ public:
     }
     bool isProtected(const QString &path) const { return m_counts.contains(path); }
 
-private:
+  private:
     QHash<QString, int> m_counts;
 };
 

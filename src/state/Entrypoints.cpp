@@ -42,8 +42,9 @@ std::optional<QString> writeExecutableScript(const QString &path, const QString 
     file.write(text.toUtf8());
     if (!file.commit())
         return file.errorString();
-    const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
-                      QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                      QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup |
+                      QFile::ReadOther | QFile::ExeOther;
     if (!QFile::setPermissions(path, mode))
         return u"could not set the permissions of %1"_s.arg(path);
     return std::nullopt;
@@ -99,7 +100,8 @@ std::optional<QString> ContainerViewModel::entrypointsDirectory()
 
 // Writes text as the script for an image reference; protects it from the orphan sweep
 // until the run that mounts it releases it.
-static std::optional<QString> writeScriptFor(ContainerViewModel &model, const QString &reference, const QString &text)
+static std::optional<QString> writeScriptFor(ContainerViewModel &model, const QString &reference,
+                                             const QString &text)
 {
     const auto folder = model.entrypointsDirectory();
     if (!folder)
@@ -122,8 +124,8 @@ std::optional<QString> ContainerViewModel::writeEntrypointScript(const QString &
 
 QCoro::Task<std::optional<QString>> ContainerViewModel::probeEntrypointScript(QString reference)
 {
-    const QStringList probeArgs{u"run"_s, u"--rm"_s, u"--entrypoint"_s, u"sh"_s, reference,
-         u"-lc"_s, entrypointProbeScript()};
+    const QStringList probeArgs{u"run"_s,  u"--rm"_s, u"--entrypoint"_s,      u"sh"_s,
+                                reference, u"-lc"_s,  entrypointProbeScript()};
     const CLIResult result = co_await ContainerCLI::shared().run(probeArgs);
     if (result.exitCode != 0 || result.stdout.isEmpty())
         co_return std::nullopt;
@@ -168,8 +170,8 @@ QCoro::Task<> ContainerViewModel::removeOrphanedEntrypointScripts(QList<Containe
             if (result.exitCode != 0 && reportsNotFound(result))
                 continue; // gone: its script no longer counts as in use
             const auto inspected = JSONValue::decode(result.stdout.toUtf8());
-            if (result.exitCode != 0 || !inspected || !inspected->isArray() || inspected->arrayValue().isEmpty() ||
-                !inspected->arrayValue().at(0).isObject())
+            if (result.exitCode != 0 || !inspected || !inspected->isArray() ||
+                inspected->arrayValue().isEmpty() || !inspected->arrayValue().at(0).isObject())
                 co_return; // cannot tell what it mounts (service down, odd output): remove nothing
             record = inspected->arrayValue().at(0).toObject();
         }

@@ -121,9 +121,9 @@ ContainerViewModel::reloadList(QList<Record> ContainerViewModel::*list, void (Co
 QCoro::Task<> ContainerViewModel::refreshContainers(bool recordOutput, bool rememberRunning)
 {
     QPointer<ContainerViewModel> self(this);
-    const auto rows = co_await reloadList(&ContainerViewModel::m_containers, &ContainerViewModel::containersChanged,
-                                          containerListArgs, u"container list --all --format json"_s, recordOutput,
-                                          &containerListItem);
+    const auto rows = co_await reloadList(
+        &ContainerViewModel::m_containers, &ContainerViewModel::containersChanged, containerListArgs,
+        u"container list --all --format json"_s, recordOutput, &containerListItem);
     if (!self || !rows)
         co_return;
     co_await removeOrphanedEntrypointScripts(*rows);
@@ -145,8 +145,9 @@ QCoro::Task<> ContainerViewModel::refreshVolumes(bool recordOutput)
 
 QCoro::Task<> ContainerViewModel::refreshNetworks(bool recordOutput)
 {
-    co_await reloadList(&ContainerViewModel::m_networks, &ContainerViewModel::networksChanged, networkListArgs,
-                        u"container network list --format json"_s, recordOutput, &networkListItem);
+    co_await reloadList(&ContainerViewModel::m_networks, &ContainerViewModel::networksChanged,
+                        networkListArgs, u"container network list --format json"_s, recordOutput,
+                        &networkListItem);
 }
 
 void ContainerViewModel::rememberRunningContainers(const QList<ContainerListItem> &containers)

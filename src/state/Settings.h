@@ -13,7 +13,7 @@ namespace moorline {
 // "Moorline"); every key is named here and nowhere else.
 class Settings : public QObject {
     Q_OBJECT
-public:
+  public:
     static inline const QString lastRunningContainersKey = QStringLiteral("LastRunningContainers");
     static inline const QString autoStartContainersKey = QStringLiteral("AutoStartContainers");
     static inline const QString kernelBinaryPathKey = QStringLiteral("KernelBinaryPath");
@@ -30,12 +30,12 @@ public:
     QString kernelBinaryPath() const;
     void setKernelBinaryPath(const QString &path);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void lastRunningContainersChanged();
     void autoStartContainersChanged();
     void kernelBinaryPathChanged();
 
-private:
+  private:
     // A stored list of texts; anything else reads as empty.
     QSet<QString> readTextSet(const QString &key) const;
     bool writeTextSet(const QString &key, const QSet<QString> &keys);

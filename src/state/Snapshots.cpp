@@ -50,12 +50,14 @@ QList<SnapshotItem> listSnapshotFolder(const QString &folder)
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return items;
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort)) {
+    for (const QFileInfo &entry :
+         dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort)) {
         if (auto item = snapshotItem(entry))
             items.append(*item);
     }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const SnapshotItem &a, const SnapshotItem &b) { return a.modifiedAt > b.modifiedAt; });
+    std::stable_sort(items.begin(), items.end(), [](const SnapshotItem &a, const SnapshotItem &b) {
+        return a.modifiedAt > b.modifiedAt;
+    });
     return items;
 }
 

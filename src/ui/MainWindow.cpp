@@ -168,7 +168,8 @@ void MainWindow::connectLists()
     connect(m_model, &ContainerViewModel::logEntriesChanged, this, [this] {
         QList<QStringList> rows;
         for (const LogEntry &e : m_model->logEntries())
-            rows.append({QLocale().toString(e.timestamp.time(), QLocale::LongFormat), e.command, e.error.trimmed()});
+            rows.append(
+                {QLocale().toString(e.timestamp.time(), QLocale::LongFormat), e.command, e.error.trimmed()});
         fill(m_logs, rows);
         m_logs->scrollToBottom();
     });

@@ -15,13 +15,13 @@ class ContainerViewModel;
 // the console panel, all redrawn from the view model's properties.
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(ContainerViewModel *model, QWidget *parent = nullptr);
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
 
-private:
+  private:
     QWidget *buildHeader();
     QWidget *buildConsole();
     void connectLists();

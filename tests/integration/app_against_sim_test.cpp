@@ -18,7 +18,7 @@ using moorline::test::await;
 namespace {
 
 class AgainstSim : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         appRoot = home.path() + u"/app-root"_s;
@@ -181,8 +181,8 @@ TEST_F(AgainstSim, FirstLoadStartsRememberedAutoStartContainers)
     for (const ContainerListItem &row : model->containers())
         listed.append(row.id);
     EXPECT_EQ(listed.join(u'\n') + u'\n', tool({u"list"_s, u"--all"_s, u"-q"_s}).stdout);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->settings().lastRunningContainers() == QSet<QString>{u"db"_s}; },
-                                5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model->settings().lastRunningContainers() == QSet<QString>{u"db"_s}; }, 5000));
 }
 
 TEST_F(AgainstSim, DeletingAContainerRemovesItsOrphanedScript)

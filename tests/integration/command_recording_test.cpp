@@ -13,7 +13,7 @@ using moorline::test::await;
 namespace {
 
 class CommandRecording : public ::testing::Test {
-protected:
+  protected:
     void useTool(const QByteArray &body)
     {
         const QString tool = test::writeScript(dir.path(), u"container"_s, "#!/bin/sh\n" + body);
@@ -47,7 +47,8 @@ TEST_F(CommandRecording, FailureShowsFriendlyMessageAndLogsRawError)
     useTool("printf 'Error: interrupted: \"XPC connection error: Connection invalid\"\\n' >&2; exit 1");
     await(model.runCommand({u"list"_s}, u"container list"_s));
     EXPECT_TRUE(model.lastError().startsWith(u"Container service is not running"_s));
-    EXPECT_TRUE(model.lastError().endsWith(u"Raw: Error: interrupted: \"XPC connection error: Connection invalid\""_s));
+    EXPECT_TRUE(model.lastError().endsWith(
+        u"Raw: Error: interrupted: \"XPC connection error: Connection invalid\""_s));
     EXPECT_EQ(model.logEntries().last().error, model.lastRawError());
 }
 
@@ -67,7 +68,8 @@ TEST_F(CommandRecording, JsonOutputIsPrettyPrintedPlainTextIsNot)
 TEST_F(CommandRecording, ToolReadsEndOfFileFromStandardInput)
 {
     // A tool that prompts gets end of file instead of waiting for an answer.
-    useTool("if read answer; then echo \"got $answer\"; else echo 'Error: failed to read user input' >&2; exit 1; fi");
+    useTool("if read answer; then echo \"got $answer\"; else echo 'Error: failed to read user input' >&2; "
+            "exit 1; fi");
     await(model.runCommand({u"system"_s, u"start"_s}, u"container system start"_s));
     EXPECT_EQ(model.lastRawError(), u"Error: failed to read user input\n"_s);
 }

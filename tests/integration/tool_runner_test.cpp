@@ -13,7 +13,7 @@ using moorline::test::writeScript;
 namespace {
 
 class ToolRunner : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { ContainerCLI::setCandidatePathsOverride(std::nullopt); }
 
     // Makes the script the located container tool and runs it with args.
@@ -86,8 +86,8 @@ TEST_F(ToolRunner, StartFailureGivesMinusOne)
 
 TEST_F(ToolRunner, ConcurrentRunsDeliverTheirOwnResults)
 {
-    const QString tool = writeScript(dir.path(), QStringLiteral("container"),
-                                     "#!/bin/sh\nsleep \"$1\"; printf '%s' \"$2\"\n");
+    const QString tool =
+        writeScript(dir.path(), QStringLiteral("container"), "#!/bin/sh\nsleep \"$1\"; printf '%s' \"$2\"\n");
     ContainerCLI::setCandidatePathsOverride(QStringList{tool});
     auto slow = ContainerCLI::shared().run({QStringLiteral("0.3"), QStringLiteral("slow")});
     auto fast = ContainerCLI::shared().run({QStringLiteral("0"), QStringLiteral("fast")});
@@ -103,14 +103,17 @@ TEST(ToolLocation, CandidatesInOrderAndEnvFallback)
     const QString first = writeScript(dir.path(), QStringLiteral("first"), "#!/bin/sh\n");
     const QString second = writeScript(dir.path(), QStringLiteral("second"), "#!/bin/sh\n");
 
-    ContainerCLI::setCandidatePathsOverride(QStringList{dir.path() + u"/none"_s, notExecutable, dir.path(), second, first});
+    ContainerCLI::setCandidatePathsOverride(
+        QStringList{dir.path() + u"/none"_s, notExecutable, dir.path(), second, first});
     EXPECT_EQ(ContainerCLI::containerExecutableURL(), second);
 
     ContainerCLI::setCandidatePathsOverride(QStringList{dir.path() + u"/none"_s});
     EXPECT_EQ(ContainerCLI::containerExecutableURL(), std::nullopt);
-    const auto [program, arguments] = ContainerCLI::toolInvocation({QStringLiteral("system"), QStringLiteral("status")});
+    const auto [program, arguments] =
+        ContainerCLI::toolInvocation({QStringLiteral("system"), QStringLiteral("status")});
     EXPECT_EQ(program, QStringLiteral("/usr/bin/env"));
-    EXPECT_EQ(arguments, (QStringList{QStringLiteral("container"), QStringLiteral("system"), QStringLiteral("status")}));
+    EXPECT_EQ(arguments,
+              (QStringList{QStringLiteral("container"), QStringLiteral("system"), QStringLiteral("status")}));
     ContainerCLI::setCandidatePathsOverride(std::nullopt);
 
     // The environment variable names an executable searched before the fixed paths.
@@ -128,7 +131,8 @@ TEST(ToolLocation, FallbackLauncherRunsToolFromPath)
     ContainerCLI::setCandidatePathsOverride(QStringList{});
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(dir.path()) + ":/usr/bin:/bin");
-    const CLIResult result = await(ContainerCLI::shared().run({QStringLiteral("system"), QStringLiteral("status")}));
+    const CLIResult result =
+        await(ContainerCLI::shared().run({QStringLiteral("system"), QStringLiteral("status")}));
     qputenv("PATH", savedPath);
     ContainerCLI::setCandidatePathsOverride(std::nullopt);
     EXPECT_EQ(result.exitCode, 0);
@@ -155,7 +159,8 @@ TEST(ToolEnvironment, CompletesPath)
         if (c.path)
             base.insert(QStringLiteral("PATH"), *c.path);
         const QProcessEnvironment env = ContainerCLI::toolEnvironment(base);
-        EXPECT_EQ(env.value(QStringLiteral("PATH")), c.expected) << c.path.value_or(QStringLiteral("<none>")).toStdString();
+        EXPECT_EQ(env.value(QStringLiteral("PATH")), c.expected)
+            << c.path.value_or(QStringLiteral("<none>")).toStdString();
         EXPECT_EQ(env.value(QStringLiteral("KEEP")), QStringLiteral("1"));
     }
     // Without a base the process environment is used.

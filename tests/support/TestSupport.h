@@ -19,7 +19,7 @@ namespace moorline::test {
 // Points HOME and the XDG folders at a fresh temporary folder for one test,
 // so settings and application data never touch the real user's.
 class TempHome {
-public:
+  public:
     TempHome();
     ~TempHome();
     TempHome(const TempHome &) = delete;
@@ -29,7 +29,7 @@ public:
     // The application-data folder under this home ($XDG_DATA_HOME).
     QString dataHome() const;
 
-private:
+  private:
     QTemporaryDir m_dir;
     QList<QPair<QByteArray, QByteArray>> m_saved;
 };
@@ -44,7 +44,13 @@ QString simToolPath();
 QString writeScript(const QString &dir, const QString &name, const QByteArray &body);
 
 // Drives a coroutine to completion from a test body.
-template <typename T> T await(QCoro::Task<T> &&task) { return QCoro::waitFor(std::move(task)); }
-inline void await(QCoro::Task<> &&task) { QCoro::waitFor(std::move(task)); }
+template <typename T> T await(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+inline void await(QCoro::Task<> &&task)
+{
+    QCoro::waitFor(std::move(task));
+}
 
 } // namespace moorline::test

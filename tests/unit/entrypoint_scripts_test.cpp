@@ -18,7 +18,7 @@ using moorline::test::await;
 namespace {
 
 class EntrypointScripts : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { folder = home.dataHome() + u"/Moorline/entrypoints"_s; }
     void TearDown() override { ContainerCLI::setCandidatePathsOverride(std::nullopt); }
 
@@ -31,11 +31,12 @@ protected:
     // A container row as the list prints it, mounting the given host path as its entrypoint.
     static ContainerListItem rowMounting(const QString &name, const QString &hostPath)
     {
-        const QByteArray json = "{\"id\":\"" + name.toUtf8() +
-                                "\",\"configuration\":{\"id\":\"" + name.toUtf8() +
-                                "\",\"mounts\":[{\"destination\":\"/data\",\"source\":\"/tmp\",\"type\":{\"virtiofs\":{}},"
-                                "\"options\":[]},{\"destination\":\"/usr/local/bin/entrypoint.sh\",\"options\":[\"ro\"],"
-                                "\"source\":\"" + hostPath.toUtf8() + "\",\"type\":{\"virtiofs\":{}}}]}}";
+        const QByteArray json =
+            "{\"id\":\"" + name.toUtf8() + "\",\"configuration\":{\"id\":\"" + name.toUtf8() +
+            "\",\"mounts\":[{\"destination\":\"/data\",\"source\":\"/tmp\",\"type\":{\"virtiofs\":{}},"
+            "\"options\":[]},{\"destination\":\"/usr/local/bin/entrypoint.sh\",\"options\":[\"ro\"],"
+            "\"source\":\"" +
+            hostPath.toUtf8() + "\",\"type\":{\"virtiofs\":{}}}]}}";
         return containerListItem(QJsonDocument::fromJson(json).object());
     }
     // A row whose list record carries no configuration: the sweep has to inspect it.
@@ -69,7 +70,8 @@ TEST_F(EntrypointScripts, PassThroughScriptFileNameContentAndMode)
     const QByteArray content = file.readAll();
     EXPECT_EQ(content, "#!/usr/bin/env bash\nset -e\nexec \"$@\"");
     EXPECT_EQ(content.size(), 36);
-    EXPECT_EQ(QFileInfo(*path).permissions() & 0x7777, QFileDevice::Permissions(0x7555) | QFile::WriteOwner | QFile::WriteUser);
+    EXPECT_EQ(QFileInfo(*path).permissions() & 0x7777,
+              QFileDevice::Permissions(0x7555) | QFile::WriteOwner | QFile::WriteUser);
     EXPECT_EQ(model.lastError(), QString());
 
     // A second write replaces the file.
@@ -85,7 +87,8 @@ TEST_F(EntrypointScripts, FolderThatCannotBeCreatedIsReported)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
     blocker.close();
     EXPECT_FALSE(model.writeEntrypointScript(u"nginx"_s));
-    EXPECT_TRUE(model.lastError().startsWith(u"Could not create entrypoint folder: "_s)) << model.lastError().toStdString();
+    EXPECT_TRUE(model.lastError().startsWith(u"Could not create entrypoint folder: "_s))
+        << model.lastError().toStdString();
 }
 
 TEST_F(EntrypointScripts, PatchedScriptFromProbe)
@@ -145,7 +148,8 @@ TEST_F(EntrypointScripts, SweepUsesInspectionForRowsWithoutConfiguration)
     const QString kept = makeScript(u"nginx"_s);
     const QString orphan = makeScript(u"httpd"_s);
     const QByteArray inspect = "[{\"id\":\"web\",\"configuration\":{\"mounts\":[{\"destination\":"
-                               "\"/usr/local/bin/entrypoint.sh\",\"source\":\"" + kept.toUtf8() + "\"}]}}]";
+                               "\"/usr/local/bin/entrypoint.sh\",\"source\":\"" +
+                               kept.toUtf8() + "\"}]}}]";
     useTool("[ \"$1 $2\" = 'inspect web' ] && { printf '%s\\n' '" + inspect + "'; exit 0; }; exit 2");
     await(model.removeOrphanedEntrypointScripts({bareRow(u"web"_s)}));
     EXPECT_TRUE(QFile::exists(kept));
@@ -156,8 +160,9 @@ TEST_F(EntrypointScripts, SweepRemovesNothingWhenTheServiceIsDown)
 {
     const QString stoppedContainersScript = makeScript(u"nginx"_s);
     const QString other = makeScript(u"httpd"_s);
-    useTool("printf 'Error: interrupted: \"XPC connection error: Connection invalid\"\\n"
-            "Ensure container system service has been started with `container system start`.\\n' >&2; exit 1");
+    useTool(
+        "printf 'Error: interrupted: \"XPC connection error: Connection invalid\"\\n"
+        "Ensure container system service has been started with `container system start`.\\n' >&2; exit 1");
     await(model.removeOrphanedEntrypointScripts({bareRow(u"db"_s), bareRow(u"web"_s)}));
     EXPECT_TRUE(QFile::exists(stoppedContainersScript));
     EXPECT_TRUE(QFile::exists(other));

@@ -18,7 +18,7 @@ using moorline::test::await;
 namespace {
 
 class ScriptedTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         clock = std::make_shared<ScaledClock>(0.0);
@@ -30,7 +30,8 @@ protected:
     void useTool(const QByteArray &body)
     {
         const QByteArray script = "#!/bin/sh\necho \"$*\" >> '" + QFile::encodeName(callLog()) + "'\n" + body;
-        ContainerCLI::setCandidatePathsOverride(QStringList{test::writeScript(home.path(), u"container"_s, script)});
+        ContainerCLI::setCandidatePathsOverride(
+            QStringList{test::writeScript(home.path(), u"container"_s, script)});
     }
     QString callLog() const { return home.path() + u"/calls"_s; }
     QStringList calls() const
@@ -45,7 +46,8 @@ protected:
     std::unique_ptr<ContainerViewModel> model;
 };
 
-const QByteArray statusRunning = "FIELD              VALUE\\nstatus             running\\nappRoot            /x/\\n";
+const QByteArray statusRunning =
+    "FIELD              VALUE\\nstatus             running\\nappRoot            /x/\\n";
 
 } // namespace
 
@@ -70,7 +72,9 @@ TEST(StatusText, RunningMarkers)
 TEST_F(ScriptedTool, StartThatNeverSeesTheServiceRunningTriesTwice)
 {
     useTool("case \"$1 $2\" in\n"
-            "'system start') n=$(grep -c '^system start' '" + QFile::encodeName(callLog()) + "'); echo \"start $n\"; "
+            "'system start') n=$(grep -c '^system start' '" +
+            QFile::encodeName(callLog()) +
+            "'); echo \"start $n\"; "
             "echo \"launch $n\" >&2; exit 1 ;;\n"
             "*) echo 'apiserver is not running'; exit 1 ;;\nesac\n");
     EXPECT_FALSE(await(model->startService()));
@@ -95,8 +99,9 @@ TEST_F(ScriptedTool, StartThatSeesTheServiceRunning)
 {
     // Running from the third status poll on.
     useTool("case \"$1 $2\" in\n'system start') printf 'Launching container-apiserver...\\n' >&2 ;;\n"
-            "*) [ $(grep -c '^system status' '" + QFile::encodeName(callLog()) + "') -ge 3 ] && printf '" +
-            statusRunning + "' || { echo 'apiserver is not running'; exit 1; } ;;\nesac\n");
+            "*) [ $(grep -c '^system status' '" +
+            QFile::encodeName(callLog()) + "') -ge 3 ] && printf '" + statusRunning +
+            "' || { echo 'apiserver is not running'; exit 1; } ;;\nesac\n");
     EXPECT_TRUE(await(model->startService()));
     EXPECT_TRUE(model->isServiceRunning());
     EXPECT_EQ(calls().count(u"system status"_s), 3);
@@ -120,7 +125,8 @@ TEST_F(ScriptedTool, WaitMakesAtLeastOneAttempt)
 TEST_F(ScriptedTool, StopAppendsServiceStoppedEvenOnFailure)
 {
     useTool("case \"$1 $2\" in\n'system stop') echo 'Error: stop failed' >&2; exit 1 ;;\n"
-            "*) printf '" + statusRunning + "' ;;\nesac\n");
+            "*) printf '" +
+            statusRunning + "' ;;\nesac\n");
     await(model->stopService());
     EXPECT_EQ(model->lastOutput(), u"Service stopped."_s);
     EXPECT_EQ(model->lastError(), u"Error: stop failed"_s);
@@ -141,8 +147,9 @@ TEST_F(ScriptedTool, ListFailuresLeaveListsAlone)
     ASSERT_EQ(model->volumes().size(), 1);
     EXPECT_EQ(model->volumes().first().name, u"data"_s);
 
-    for (const QByteArray &body : {QByteArray("echo 'Error: boom' >&2; exit 1"), QByteArray("printf '{\"a\":1}'"),
-                                   QByteArray("printf 'plain text'"), QByteArray("printf '[{\"x\":1}] trailing'")}) {
+    for (const QByteArray &body :
+         {QByteArray("echo 'Error: boom' >&2; exit 1"), QByteArray("printf '{\"a\":1}'"),
+          QByteArray("printf 'plain text'"), QByteArray("printf '[{\"x\":1}] trailing'")}) {
         useTool(body);
         await(model->refreshVolumes(false));
         EXPECT_EQ(model->volumes().size(), 1) << body.constData();
@@ -175,9 +182,10 @@ TEST_F(ScriptedTool, RecordedReloadShowsFailureButKeepsRawError)
 
 TEST_F(ScriptedTool, ContainerReloadRemembersRunningContainers)
 {
-    useTool("printf '[{\"id\":\"web\",\"status\":{\"state\":\"Running\"}},{\"id\":\"db\",\"status\":\"stopped\"},"
-            "{\"id\":\"abc\",\"state\":\"running\"},"
-            "{\"id\":\"web\",\"status\":\"running\"}]'");
+    useTool(
+        "printf '[{\"id\":\"web\",\"status\":{\"state\":\"Running\"}},{\"id\":\"db\",\"status\":\"stopped\"},"
+        "{\"id\":\"abc\",\"state\":\"running\"},"
+        "{\"id\":\"web\",\"status\":\"running\"}]'");
     await(model->refreshContainers(false, false));
     EXPECT_EQ(model->containers().size(), 4); // the tool's order, no de-duplication
     EXPECT_FALSE(model->settings().lastRunningContainers());
@@ -189,7 +197,8 @@ TEST_F(ScriptedTool, ContainerReloadRemembersRunningContainers)
 
 TEST_F(ScriptedTool, AutoStartKeepsOnlyRememberedExistingContainers)
 {
-    useTool("case \"$1\" in\nlist) printf '[{\"id\":\"web\",\"status\":\"stopped\"},{\"id\":\"db\",\"status\":\"stopped\"},"
+    useTool("case \"$1\" in\nlist) printf "
+            "'[{\"id\":\"web\",\"status\":\"stopped\"},{\"id\":\"db\",\"status\":\"stopped\"},"
             "{\"id\":\"cache\",\"status\":\"running\"}]' ;;\nstart) echo \"$2\" ;;\nesac\n");
     await(model->refreshContainers(false, false));
 
@@ -203,7 +212,8 @@ TEST_F(ScriptedTool, AutoStartKeepsOnlyRememberedExistingContainers)
 
 TEST_F(ScriptedTool, AutoStartWithoutRememberedRunsStartsEveryKnownKey)
 {
-    useTool("case \"$1\" in\nlist) printf '[{\"id\":\"web\",\"status\":\"stopped\"},{\"id\":\"db\",\"status\":\"stopped\"},"
+    useTool("case \"$1\" in\nlist) printf "
+            "'[{\"id\":\"web\",\"status\":\"stopped\"},{\"id\":\"db\",\"status\":\"stopped\"},"
             "{\"id\":\"cache\",\"status\":\"Running\"}]' ;;\nstart) echo \"$2\" ;;\nesac\n");
     await(model->refreshContainers(false, false));
 
@@ -231,17 +241,24 @@ TEST_F(ScriptedTool, InitialLoadLoadsEveryListAndStaggersTheRest)
 {
     useTool("case \"$1 $2\" in\n"
             "'list --all') printf '[{\"id\":\"web\",\"status\":{\"state\":\"stopped\"}}]' ;;\n"
-            "'image list') printf '[{\"id\":\"abc\",\"configuration\":{\"name\":\"docker.io\\/library\\/nginx:latest\"}}]' ;;\n"
+            "'image list') printf "
+            "'[{\"id\":\"abc\",\"configuration\":{\"name\":\"docker.io\\/library\\/nginx:latest\"}}]' ;;\n"
             "'volume list') printf '[{\"id\":\"data\"}]' ;;\n"
             "'network list') printf '[{\"id\":\"default\"}]' ;;\n"
-            "'system status') printf '" + statusRunning + "' ;;\n"
+            "'system status') printf '" +
+            statusRunning +
+            "' ;;\n"
             "start*) echo web ;;\nesac\n");
     model->settings().setAutoStartContainers({u"web"_s});
 
     await(model->initialLoad());
     EXPECT_EQ(model->containers().size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->networks().size() == 1 && calls().size() >= 7 &&
-                                           model->settings().lastRunningContainers().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->networks().size() == 1 && calls().size() >= 7 &&
+                   model->settings().lastRunningContainers().has_value();
+        },
+        5000));
     EXPECT_EQ(model->images().first().reference, u"docker.io/library/nginx:latest"_s);
     EXPECT_EQ(model->volumes().size(), 1);
     EXPECT_TRUE(model->isServiceRunning());

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 class Snapshots : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));

@@ -20,7 +20,8 @@ TEST(ErrorMessage, FriendlyMessageTable)
     const Case cases[] = {
         {0, u"warning: something"_s, QString()},
         {1, u"  Error: Operation NOT permitted\n"_s,
-         u"Container CLI is blocked. Check that the app sandbox is disabled and the service is running (container "
+         u"Container CLI is blocked. Check that the app sandbox is disabled and the service is running "
+         u"(container "
          "system start).\n\nRaw: Error: Operation NOT permitted"_s},
         {1, u"Error: interrupted: \"XPC Connection Error: Connection invalid\"\n"_s,
          serviceDown + u"Error: interrupted: \"XPC Connection Error: Connection invalid\""_s},
@@ -29,7 +30,8 @@ TEST(ErrorMessage, FriendlyMessageTable)
          u"Container CLI was not found. Check the install path (e.g. /usr/local/bin/container).\n\nRaw: "
          "/usr/bin/env: 'container': No such file or directory"_s},
         {1, u"notFound: content with digest sha256:abc"_s,
-         u"The local image store is inconsistent. Stop the service and reset the store, then pull again.\n\nRaw: "
+         u"The local image store is inconsistent. Stop the service and reset the store, then pull "
+         u"again.\n\nRaw: "
          "notFound: content with digest sha256:abc"_s},
         {1, u"brew: Permission denied"_s,
          u"Homebrew needs permissions to install. Run the installation in Terminal.\n\nRaw: brew: Permission denied"_s},
@@ -39,7 +41,8 @@ TEST(ErrorMessage, FriendlyMessageTable)
         {-1, u"execve: Permission denied"_s, u"execve: Permission denied"_s},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ContainerViewModel::errorMessage(c.exitCode, c.stderrText), c.expected) << c.stderrText.toStdString();
+        EXPECT_EQ(ContainerViewModel::errorMessage(c.exitCode, c.stderrText), c.expected)
+            << c.stderrText.toStdString();
 }
 
 TEST(CommandLog, KeepsNewestThousandEntries)
