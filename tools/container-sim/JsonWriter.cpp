@@ -12,13 +12,20 @@ namespace sim {
 
 namespace {
 
+// Escapes like the tool's encoder: quotes, backslashes, slashes and control characters.
 void appendString(QByteArray &out, const QString &text)
 {
     static const char hex[] = "0123456789abcdef";
     const QByteArray utf8 = text.toUtf8();
     out.append('"');
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
+    const char *run = utf8.constData(); // start of the characters not yet written
+    const char *const end = run + utf8.size();
+    for (const char *p = run; p != end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\' && c != '/')
+            continue;
+        out.append(run, p - run);
+        run = p + 1;
         switch (c) {
         case '"':
             out.append("\\\"");
@@ -45,15 +52,12 @@ void appendString(QByteArray &out, const QString &text)
             out.append("\\t");
             break;
         default:
-            if (c < 0x20) {
-                out.append("\\u00");
-                out.append(hex[c >> 4]);
-                out.append(hex[c & 0xf]);
-            } else {
-                out.append(ch);
-            }
+            out.append("\\u00");
+            out.append(hex[c >> 4]);
+            out.append(hex[c & 0xf]);
         }
     }
+    out.append(run, end - run);
     out.append('"');
 }
 
@@ -67,15 +71,24 @@ void appendNumber(QByteArray &out, double d)
         out.append('0');
 }
 
-// Keys in UTF-8 byte order, which is the order the tool's encoder uses.
-std::vector<std::pair<QByteArray, QString>> sortedKeys(const QJsonObject &object)
+struct Member {
+    QByteArray utf8Key;
+    QString key;
+    QJsonValue value;
+};
+
+// Members in UTF-8 byte order of their keys, which is the order the tool's encoder uses.
+// QJsonObject usually holds them in that order already (always for ASCII keys).
+std::vector<Member> sortedMembers(const QJsonObject &object)
 {
-    std::vector<std::pair<QByteArray, QString>> keys;
-    keys.reserve(object.size());
+    std::vector<Member> members;
+    members.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it)
-        keys.emplace_back(it.key().toUtf8(), it.key());
-    std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    return keys;
+        members.push_back({it.key().toUtf8(), it.key(), it.value()});
+    const auto byKey = [](const Member &a, const Member &b) { return a.utf8Key < b.utf8Key; };
+    if (!std::is_sorted(members.begin(), members.end(), byKey))
+        std::sort(members.begin(), members.end(), byKey);
+    return members;
 }
 
 void write(QByteArray &out, const QJsonValue &value, bool pretty, int depth)
@@ -128,15 +141,15 @@ void write(QByteArray &out, const QJsonValue &value, bool pretty, int depth)
         bool first = true;
         if (pretty)
             out.append('\n');
-        for (const auto &[utf8, key] : sortedKeys(object)) {
+        for (const Member &member : sortedMembers(object)) {
             if (!first)
                 out.append(pretty ? ",\n" : ",");
             first = false;
             if (pretty)
                 indent(depth + 1);
-            appendString(out, key);
+            appendString(out, member.key);
             out.append(pretty ? " : " : ":");
-            write(out, object.value(key), pretty, depth + 1);
+            write(out, member.value, pretty, depth + 1);
         }
         if (pretty) {
             out.append('\n');
