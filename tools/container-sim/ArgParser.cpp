@@ -136,7 +136,20 @@ QString formatOption(const ParsedArgs &parsed, const CommandSpec &spec)
             "'yaml' or 'toml'."_s.arg(format),
             spec.usage, spec.path);
     }
+    if (format == u"yaml"_s || format == u"toml"_s)
+        fail(u"the stand-in container tool does not write %1 output; use --format json or table"_s.arg(
+            format));
     return format;
+}
+
+QString singlePositional(const ParsedArgs &parsed, const CommandSpec &spec, const QString &label)
+{
+    if (parsed.positionals().size() != 1)
+        failUsage(parsed.positionals().isEmpty()
+                      ? u"Missing expected argument '<%1>'"_s.arg(label)
+                      : u"Unexpected argument '%1'"_s.arg(parsed.positionals().at(1)),
+                  spec.usage, spec.path);
+    return parsed.positionals().first();
 }
 
 } // namespace sim

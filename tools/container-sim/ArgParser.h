@@ -42,7 +42,11 @@ class ParsedArgs {
 ParsedArgs parseArgs(const CommandSpec &spec, const QStringList &args);
 
 // Validates a --format value (json, table, yaml, toml) with the tool's message.
+// The --format value (table by default); unknown values fail like the tool, and yaml or
+// toml, which the stand-in does not write, fail with a clear message.
 QString formatOption(const ParsedArgs &parsed, const CommandSpec &spec);
+// The one positional argument <label>; none or more fail like the tool.
+QString singlePositional(const ParsedArgs &parsed, const CommandSpec &spec, const QString &label);
 
 OptionSpec flag(const QString &key, const QStringList &names);
 OptionSpec option(const QString &key, const QStringList &names);

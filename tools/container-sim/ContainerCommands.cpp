@@ -54,13 +54,6 @@ void requireService(StateStore &store, bool forUpdate, const QString &wrapperMes
 
 namespace {
 
-void rejectUnsupportedFormat(const QString &format)
-{
-    if (format == u"yaml"_s || format == u"toml"_s)
-        fail(u"the stand-in container tool does not write %1 output; use --format json or table"_s.arg(
-            format));
-}
-
 QStringList sortedJoin(QStringList list)
 {
     list.sort();
@@ -78,7 +71,6 @@ void cmdList(StateStore &store, const QStringList &args)
                                    flag(u"quiet"_s, {u"-q"_s, u"--quiet"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
     const QString format = formatOption(parsed, spec);
-    rejectUnsupportedFormat(format);
     if (!parsed.positionals().isEmpty())
         failUsage(u"Unexpected argument '%1'"_s.arg(parsed.positionals().first()), spec.usage, spec.path);
     requireService(store, false, u"failed to list containers"_s);
@@ -144,12 +136,7 @@ void cmdStart(StateStore &store, const QStringList &args)
         u"container start [--attach] [--interactive] [--debug] <container-id>"_s,
         {flag(u"attach"_s, {u"-a"_s, u"--attach"_s}), flag(u"interactive"_s, {u"-i"_s, u"--interactive"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().size() != 1)
-        failUsage(parsed.positionals().isEmpty()
-                      ? u"Missing expected argument '<container-id>'"_s
-                      : u"Unexpected argument '%1'"_s.arg(parsed.positionals().at(1)),
-                  spec.usage, spec.path);
-    const QString id = parsed.positionals().first();
+    const QString id = singlePositional(parsed, spec, u"container-id"_s);
     requireService(store, true);
     QJsonObject record = findContainer(store, id);
     if (record.isEmpty())
@@ -161,12 +148,10 @@ void cmdStart(StateStore &store, const QStringList &args)
         return;
     }
     const StartOutcome outcome = startContainer(store, record);
-    if (outcome.exited && record.value(u"autoRemove"_s).toBool()) {
-        removeContainer(store, id);
-        deleteBundle(store, id);
-    } else {
+    if (outcome.exited)
+        keepOrForget(store, record);
+    else
         putContainer(store, record);
-    }
     store.save();
     if (parsed.has(u"attach"_s)) {
         writeOut(outcome.output);
@@ -214,12 +199,7 @@ void stopOrKill(StateStore &store, const QStringList &args, const QString &verb)
         }
         if (record.value(u"state"_s).toString() == u"running"_s) {
             stopContainer(record);
-            if (record.value(u"autoRemove"_s).toBool()) {
-                removeContainer(store, id);
-                deleteBundle(store, id);
-            } else {
-                putContainer(store, record);
-            }
+            keepOrForget(store, record);
         }
         out += id.toUtf8() + '\n';
     }
@@ -276,8 +256,7 @@ void cmdDelete(StateStore &store, const QStringList &args)
                     .arg(id));
             continue;
         }
-        removeContainer(store, id);
-        deleteBundle(store, id);
+        forgetContainer(store, id);
         out += id.toUtf8() + '\n';
     }
     store.save();
@@ -300,8 +279,7 @@ void cmdPrune(StateStore &store, const QStringList &args)
             continue;
         const QString id = record.value(u"configuration"_s).toObject().value(u"id"_s).toString();
         reclaimed += containerDiskBytes(store, record);
-        removeContainer(store, id);
-        deleteBundle(store, id);
+        forgetContainer(store, id);
         out += id.toUtf8() + '\n';
     }
     store.save();

@@ -147,9 +147,6 @@ void cmdImageList(StateStore &store, const QStringList &args)
          flag(u"verbose"_s, {u"-v"_s, u"--verbose"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
     const QString format = formatOption(parsed, spec);
-    if (format == u"yaml"_s || format == u"toml"_s)
-        fail(u"the stand-in container tool does not write %1 output; use --format json or table"_s.arg(
-            format));
     requireService(store, false);
     QStringList references = store.section(u"images"_s).keys();
     std::sort(references.begin(), references.end());
@@ -211,12 +208,7 @@ void cmdImagePull(StateStore &store, const QStringList &args)
          option(u"progress"_s, {u"--progress"_s}),
          option(u"max-concurrent-downloads"_s, {u"--max-concurrent-downloads"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().size() != 1)
-        failUsage(parsed.positionals().isEmpty()
-                      ? u"Missing expected argument '<reference>'"_s
-                      : u"Unexpected argument '%1'"_s.arg(parsed.positionals().at(1)),
-                  spec.usage, spec.path);
-    const QString reference = normalizeReference(parsed.positionals().first());
+    const QString reference = normalizeReference(singlePositional(parsed, spec, u"reference"_s));
     if (reference.isEmpty())
         fail(u"invalid reference format: %1"_s.arg(parsed.positionals().first()));
     requireService(store, false);

@@ -89,9 +89,6 @@ void cmdNetworkList(StateStore &store, const QStringList &args)
         {option(u"format"_s, {u"--format"_s}), flag(u"quiet"_s, {u"-q"_s, u"--quiet"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
     const QString format = formatOption(parsed, spec);
-    if (format == u"yaml"_s || format == u"toml"_s)
-        fail(u"the stand-in container tool does not write %1 output; use --format json or table"_s.arg(
-            format));
     requireService(store, false);
     const QList<QJsonObject> networks = sortedNetworks(store);
     if (parsed.has(u"quiet"_s)) {
@@ -123,12 +120,7 @@ void cmdNetworkCreate(StateStore &store, const QStringList &args)
         {option(u"label"_s, {u"--label"_s}), option(u"subnet"_s, {u"--subnet"_s}),
          option(u"subnet-v6"_s, {u"--subnet-v6"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().size() != 1)
-        failUsage(parsed.positionals().isEmpty()
-                      ? u"Missing expected argument '<name>'"_s
-                      : u"Unexpected argument '%1'"_s.arg(parsed.positionals().at(1)),
-                  spec.usage, spec.path);
-    const QString name = parsed.positionals().first();
+    const QString name = singlePositional(parsed, spec, u"name"_s);
     static const QRegularExpression validName(u"^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$"_s);
     if (!validName.match(name).hasMatch())
         fail(u"invalid network name '%1'"_s.arg(name));

@@ -478,12 +478,10 @@ void runOrCreate(StateStore &store, const QStringList &args, bool run)
     StartOutcome outcome;
     if (run) {
         outcome = startContainer(store, record);
-        if (outcome.exited && record.value(u"autoRemove"_s).toBool()) {
-            removeContainer(store, id);
-            deleteBundle(store, id);
-        } else {
+        if (outcome.exited)
+            keepOrForget(store, record);
+        else
             putContainer(store, record);
-        }
     } else {
         putContainer(store, record);
     }

@@ -305,6 +305,20 @@ void writeBundle(const StateStore &store, const QJsonObject &record)
         writeFile(dir + u"/stdio.log"_s, {});
 }
 
+void forgetContainer(StateStore &store, const QString &id)
+{
+    removeContainer(store, id);
+    deleteBundle(store, id);
+}
+
+void keepOrForget(StateStore &store, const QJsonObject &record)
+{
+    if (record.value(u"autoRemove"_s).toBool())
+        forgetContainer(store, record.value(u"configuration"_s).toObject().value(u"id"_s).toString());
+    else
+        putContainer(store, record);
+}
+
 void deleteBundle(const StateStore &store, const QString &id)
 {
     if (!id.isEmpty() && !id.contains(u'/'))

@@ -23,6 +23,10 @@ void stopContainer(QJsonObject &record);
 // The bundle folder containers/<id>/ with config.json and options.json.
 void writeBundle(const StateStore &store, const QJsonObject &record);
 void deleteBundle(const StateStore &store, const QString &id);
+// Removes a container from the state together with its bundle folder.
+void forgetContainer(StateStore &store, const QString &id);
+// After a container stopped or exited: an auto-remove container is forgotten, any other is stored.
+void keepOrForget(StateStore &store, const QJsonObject &record);
 // Approximate disk use of a container (for prune's "Reclaimed" line).
 qint64 containerDiskBytes(const StateStore &store, const QJsonObject &record);
 

@@ -159,8 +159,7 @@ void cmdSystemStart(StateStore &defaultStore, const QStringList &args)
         for (QJsonObject record : containersInOrder(store)) {
             const QString id = record.value(u"configuration"_s).toObject().value(u"id"_s).toString();
             if (record.value(u"autoRemove"_s).toBool()) {
-                removeContainer(store, id);
-                deleteBundle(store, id);
+                forgetContainer(store, id);
                 continue;
             }
             stopContainer(record);
@@ -228,12 +227,7 @@ void cmdSystemStop(StateStore &store, const QStringList &args)
         const QString id = record.value(u"configuration"_s).toObject().value(u"id"_s).toString();
         ids.append(id);
         stopContainer(record);
-        if (record.value(u"autoRemove"_s).toBool()) {
-            removeContainer(store, id);
-            deleteBundle(store, id);
-        } else {
-            putContainer(store, record);
-        }
+        keepOrForget(store, record);
     }
     ids.sort();
     for (const QString &id : ids)

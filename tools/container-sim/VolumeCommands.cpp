@@ -79,9 +79,6 @@ void cmdVolumeList(StateStore &store, const QStringList &args)
         {option(u"format"_s, {u"--format"_s}), flag(u"quiet"_s, {u"-q"_s, u"--quiet"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
     const QString format = formatOption(parsed, spec);
-    if (format == u"yaml"_s || format == u"toml"_s)
-        fail(u"the stand-in container tool does not write %1 output; use --format json or table"_s.arg(
-            format));
     requireService(store, false);
     const QJsonObject volumes = store.section(u"volumes"_s);
     if (parsed.has(u"quiet"_s)) {
@@ -120,12 +117,7 @@ void cmdVolumeCreate(StateStore &store, const QStringList &args)
         u"container volume create [--label <label> ...] [--opt <opt> ...] [-s <s>] [--debug] <name>"_s,
         {option(u"label"_s, {u"--label"_s}), option(u"opt"_s, {u"--opt"_s}), option(u"size"_s, {u"-s"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().size() != 1)
-        failUsage(parsed.positionals().isEmpty()
-                      ? u"Missing expected argument '<name>'"_s
-                      : u"Unexpected argument '%1'"_s.arg(parsed.positionals().at(1)),
-                  spec.usage, spec.path);
-    const QString name = parsed.positionals().first();
+    const QString name = singlePositional(parsed, spec, u"name"_s);
     static const QRegularExpression validName(u"^[A-Za-z0-9][A-Za-z0-9_.-]*$"_s);
     if (!validName.match(name).hasMatch())
         fail(u"invalid volume name '%1': must match ^[A-Za-z0-9][A-Za-z0-9_.-]*$"_s.arg(name));
