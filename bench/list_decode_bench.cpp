@@ -4,7 +4,7 @@
 #include "support/BenchRatios.h"
 #include "support/ContainerListGenerator.h"
 
-#include "cli/JSONValue.h"
+#include "json/JSONValue.h"
 #include "records/ListRecords.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "records/ContainerReaders.h"
 
-#include "records/JSONMembers.h"
+#include "json/JSONReaders.h"
 
 #include <QStringList>
 

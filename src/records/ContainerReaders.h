@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/JSONValue.h"
+#include "json/JSONValue.h"
 #include "records/ListRecords.h"
 #include "records/RunConfiguration.h"
 

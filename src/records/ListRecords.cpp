@@ -1,6 +1,6 @@
 #include "records/ListRecords.h"
 
-#include "records/JSONMembers.h"
+#include "json/JSONReaders.h"
 
 #include <QJsonArray>
 #include <QStringList>

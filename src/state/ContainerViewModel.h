@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cli/CLIResult.h"
-#include "cli/JSONValue.h"
 #include "records/ImageSearchRecords.h"
 #include "records/ListRecords.h"
 #include "records/SnapshotItem.h"
@@ -9,6 +8,8 @@
 #include "state/Endpoints.h"
 #include "state/LogEntry.h"
 #include "state/Settings.h"
+#include "json/JSONValue.h"
+#include "json/PrettyPrint.h"
 
 #include <QList>
 #include <QObject>

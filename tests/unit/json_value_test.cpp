@@ -1,5 +1,7 @@
-#include "cli/JSONValue.h"
 #include "support/TestSupport.h"
+#include "json/JSONReaders.h"
+#include "json/JSONValue.h"
+#include "json/PrettyPrint.h"
 
 #include <QSet>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -63,21 +64,11 @@ size_t qHash(const JSONValue &value, size_t seed = 0);
 // The member of an object under key, as a JSONValue (a missing key is null).
 JSONValue member(const JSONObject &object, QStringView key);
 
+// Parses one JSON document (an object or an array at the top level); none when it is not valid JSON.
+std::optional<QJsonDocument> parseJSONDocument(QByteArrayView json);
+
 // Parses text that must be one JSON array and keeps its object elements in order.
 // Anything else (not JSON, empty, a top-level object or scalar, trailing garbage) gives none.
 std::optional<QList<JSONObject>> parseJSONObjectArray(QByteArrayView utf8);
-
-// Text forms used by every record reader.
-std::optional<QString> textValue(const JSONValue &value);
-QString portText(const JSONValue &value);
-std::optional<QString> firstText(const JSONObject &object, std::initializer_list<QStringView> keys);
-
-// The shortest decimal text that reads back as the same number; integral values keep ".0".
-QString shortestNumberText(double value);
-
-// Pretty, key-sorted JSON of a value for the inspector; "{}" when it cannot be produced.
-QString prettyJSON(const JSONValue &value);
-// Tool output prepared for display: JSON documents pretty-printed, anything else unchanged.
-QString prettyPrintedOutput(const QString &text);
 
 } // namespace moorline

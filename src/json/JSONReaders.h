@@ -1,11 +1,22 @@
 #pragma once
 
-#include "cli/JSONValue.h"
+#include "json/JSONValue.h"
+
+#include <initializer_list>
+#include <optional>
 
 #include <QJsonArray>
 #include <QStringView>
 
 namespace moorline {
+
+// Text forms used by every record reader.
+std::optional<QString> textValue(const JSONValue &value);
+QString portText(const JSONValue &value);
+std::optional<QString> firstText(const JSONObject &object, std::initializer_list<QStringView> keys);
+
+// The shortest decimal text that reads back as the same number; integral values keep ".0".
+QString shortestNumberText(double value);
 
 // Typed member access for the record readers: a missing or mistyped member reads as empty.
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "json/JSONValue.h"
+
+#include <QString>
+
+namespace moorline {
+
+// Pretty, key-sorted JSON of a value for the inspector; "{}" when it cannot be produced.
+QString prettyJSON(const JSONValue &value);
+// Tool output prepared for display: JSON documents pretty-printed, anything else unchanged.
+QString prettyPrintedOutput(const QString &text);
+
+} // namespace moorline
