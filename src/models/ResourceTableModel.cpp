@@ -1,0 +1,197 @@
+#include "models/ResourceTableModel.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <utility>
+
+namespace moorline {
+
+namespace {
+
+using RowKey = std::pair<QString, int>; // id, occurrence
+
+// Marks one longest strictly increasing subsequence of `values`.
+QList<bool> longestIncreasingRun(const QList<qsizetype> &values)
+{
+    QList<qsizetype> tails; // tails[k]: index of the smallest last value of a run of length k + 1
+    QList<qsizetype> previous(values.size(), -1);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const auto position =
+            std::lower_bound(tails.cbegin(), tails.cend(), values[i],
+                             [&](qsizetype index, qsizetype value) { return values[index] < value; }) -
+            tails.cbegin();
+        if (position > 0)
+            previous[i] = tails[position - 1];
+        if (position == tails.size())
+            tails.append(i);
+        else
+            tails[position] = i;
+    }
+    QList<bool> marked(values.size(), false);
+    for (qsizetype i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = previous[i])
+        marked[i] = true;
+    return marked;
+}
+
+} // namespace
+
+ResourceTableModelCore::ResourceTableModelCore(QStringList headers, QObject *parent)
+    : QAbstractTableModel(parent), m_headers(std::move(headers))
+{
+}
+
+int ResourceTableModelCore::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ResourceTableModelCore::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_headers.size());
+}
+
+QVariant ResourceTableModelCore::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row &row = m_rows[index.row()];
+    if (role == IdRole)
+        return row.id;
+    if (index.column() >= row.cells.size())
+        return {};
+    const Cell &cell = row.cells[index.column()];
+    if (role == Qt::DisplayRole)
+        return cell.text;
+    if (role == SortRole)
+        return cell.sortKey;
+    return {};
+}
+
+QVariant ResourceTableModelCore::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return section >= 0 && section < m_headers.size() ? QVariant(m_headers[section]) : QVariant();
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+int ResourceTableModelCore::rowOf(const QString &id) const
+{
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].id == id)
+            return int(row);
+    }
+    return -1;
+}
+
+const ResourceTableModelCore::Row *ResourceTableModelCore::rowAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? &m_rows[row] : nullptr;
+}
+
+void ResourceTableModelCore::mergeRows(QList<Row> rows)
+{
+    const auto keyOf = [](const Row &row) { return RowKey(row.id, row.occurrence); };
+
+    QHash<QString, int> seen;
+    QHash<RowKey, qsizetype> targetOf; // position in `rows` by key
+    targetOf.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        rows[i].cells.resize(m_headers.size()); // a short row shows empty cells
+        rows[i].occurrence = seen[rows[i].id]++;
+        targetOf.insert(keyOf(rows[i]), i);
+    }
+
+    // Rows whose key is gone leave first, one signal per run of adjacent rows.
+    for (qsizetype last = m_rows.size() - 1; last >= 0;) {
+        if (targetOf.contains(keyOf(m_rows[last]))) {
+            --last;
+            continue;
+        }
+        qsizetype first = last;
+        while (first > 0 && !targetOf.contains(keyOf(m_rows[first - 1])))
+            --first;
+        beginRemoveRows({}, int(first), int(last));
+        m_rows.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first - 1;
+    }
+
+    // The rows left keep their places along a longest run already in the new order; each other
+    // row moves once, in the new order, to just after the nearest kept or moved row before it.
+    QList<qsizetype> targets;
+    targets.reserve(m_rows.size());
+    QList<bool> existed(rows.size(), false);
+    for (const Row &row : std::as_const(m_rows)) {
+        const qsizetype target = targetOf.value(keyOf(row));
+        targets.append(target);
+        existed[target] = true;
+    }
+    const QList<bool> stays = longestIncreasingRun(targets);
+    QList<qsizetype> moving;
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        if (!stays[i])
+            moving.append(targets[i]);
+    }
+    std::sort(moving.begin(), moving.end());
+    std::sort(targets.begin(), targets.end());
+    const auto currentRowOf = [&](qsizetype target) {
+        const RowKey key = keyOf(rows[target]);
+        for (qsizetype row = 0; row < m_rows.size(); ++row) {
+            if (keyOf(m_rows[row]) == key)
+                return row;
+        }
+        Q_UNREACHABLE();
+        return qsizetype(-1);
+    };
+    for (const qsizetype target : std::as_const(moving)) {
+        const auto before = std::lower_bound(targets.cbegin(), targets.cend(), target);
+        const qsizetype from = currentRowOf(target);
+        qsizetype to = before == targets.cbegin() ? 0 : currentRowOf(*(before - 1)) + 1;
+        if (to > from)
+            --to; // the row's own place frees up above
+        if (to == from)
+            continue;
+        beginMoveRows({}, int(from), int(from), {}, int(to > from ? to + 1 : to));
+        m_rows.move(from, to);
+        endMoveRows();
+    }
+
+    // The rows already there now stand in the new order; new rows go in between, one signal per run.
+    for (qsizetype first = 0; first < rows.size();) {
+        if (existed[first]) {
+            Q_ASSERT(keyOf(m_rows[first]) == keyOf(rows[first]));
+            ++first;
+            continue;
+        }
+        qsizetype end = first + 1;
+        while (end < rows.size() && !existed[end])
+            ++end;
+        beginInsertRows({}, int(first), int(end - 1));
+        m_rows.insert(first, end - first, Row());
+        for (qsizetype i = first; i < end; ++i)
+            m_rows[i] = std::move(rows[i]);
+        endInsertRows();
+        first = end;
+    }
+
+    // Rows that were there take the new record quietly, and report the cells that changed.
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!existed[i])
+            continue;
+        Row &row = m_rows[i];
+        row.record = std::move(rows[i].record);
+        if (row.cells == rows[i].cells)
+            continue;
+        qsizetype firstColumn = 0;
+        while (row.cells[firstColumn] == rows[i].cells[firstColumn])
+            ++firstColumn;
+        qsizetype lastColumn = row.cells.size() - 1;
+        while (row.cells[lastColumn] == rows[i].cells[lastColumn])
+            --lastColumn;
+        row.cells = std::move(rows[i].cells);
+        Q_EMIT dataChanged(index(int(i), int(firstColumn)), index(int(i), int(lastColumn)));
+    }
+}
+
+} // namespace moorline

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <any>
+#include <optional>
+#include <utility>
+
+namespace moorline {
+
+// The table behind each resource list. Rows are keyed by id plus the number of earlier rows
+// with the same id, so repeated ids stay distinct. Every cell's text is worked out when rows
+// are set; a new list is merged in with row removals, moves and insertions plus `dataChanged`
+// for rows whose cells changed, so views keep their selection and scroll position.
+class ResourceTableModelCore : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    enum Role {
+        IdRole = Qt::UserRole, // the row's id, in every column
+        SortRole,              // the cell's value for sorting (numbers where the text is a quantity)
+    };
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The first row with this id; -1 when no row has it.
+    int rowOf(const QString &id) const;
+
+  protected:
+    struct Cell {
+        Cell() = default;
+        Cell(const QString &text) : text(text), sortKey(text) {}
+        Cell(QString text, QVariant sortKey) : text(std::move(text)), sortKey(std::move(sortKey)) {}
+        QString text;
+        QVariant sortKey;
+
+        friend bool operator==(const Cell &, const Cell &) = default;
+    };
+    struct Row {
+        QString id;
+        QList<Cell> cells;  // one per column
+        std::any record;    // the record the row was built from
+        int occurrence = 0; // rows above with the same id; set by mergeRows
+    };
+
+    ResourceTableModelCore(QStringList headers, QObject *parent);
+
+    // Makes the rows equal `rows`, in their order.
+    void mergeRows(QList<Row> rows);
+    // nullptr when `row` is out of range.
+    const Row *rowAt(int row) const;
+
+  private:
+    QStringList m_headers;
+    QList<Row> m_rows;
+};
+
+// The typed front of the core: subclasses say how a record becomes the cells of its row.
+template <typename Record> class ResourceTableModel : public ResourceTableModelCore {
+  public:
+    void setRows(const QList<Record> &records)
+    {
+        QList<Row> rows;
+        rows.reserve(records.size());
+        for (const Record &record : records) {
+            Row row;
+            row.id = record.id;
+            row.cells = cells(record);
+            row.record = record;
+            rows.append(std::move(row));
+        }
+        mergeRows(std::move(rows));
+    }
+
+    // The record shown in `row` (the latest one given, even if no visible cell changed);
+    // nothing when `row` is out of range.
+    std::optional<Record> recordAt(int row) const
+    {
+        const Row *found = rowAt(row);
+        if (!found)
+            return std::nullopt;
+        return *std::any_cast<Record>(&found->record);
+    }
+
+  protected:
+    using ResourceTableModelCore::ResourceTableModelCore;
+
+    // One cell per column, in column order.
+    virtual QList<Cell> cells(const Record &record) const = 0;
+};
+
+} // namespace moorline

@@ -1,0 +1,87 @@
+#include "models/ResourceTableModels.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace moorline {
+
+namespace {
+
+// Bytes in a size text such as "512 B", "1.5 KB", "2.0 GiB" or "4096"; -1 when it is no size,
+// so unknown sizes sort before every real one.
+double byteCount(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*(\d+(?:\.\d*)?|\.\d+)\s*([kmgtp]?)i?b?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return -1;
+    static const QString prefixes = QStringLiteral("kmgtp");
+    const qsizetype power =
+        match.capturedView(2).isEmpty() ? 0 : prefixes.indexOf(match.capturedView(2).front().toLower()) + 1;
+    return match.captured(1).toDouble() * std::pow(1024.0, double(power));
+}
+
+} // namespace
+
+ContainersTableModel::ContainersTableModel(QObject *parent)
+    : ResourceTableModel({tr("Name"), tr("Image"), tr("State"), tr("Ports")}, parent)
+{
+    Q_ASSERT(columnCount() == ColumnCount);
+}
+
+QList<ResourceTableModelCore::Cell> ContainersTableModel::cells(const ContainerListItem &item) const
+{
+    QList<Cell> cells(ColumnCount);
+    cells[NameColumn] = item.name;
+    cells[ImageColumn] = item.image;
+    cells[StateColumn] = item.state;
+    cells[PortsColumn] = item.portsText();
+    return cells;
+}
+
+ImagesTableModel::ImagesTableModel(QObject *parent)
+    : ResourceTableModel({tr("Reference"), tr("Size"), tr("Digest")}, parent)
+{
+    Q_ASSERT(columnCount() == ColumnCount);
+}
+
+QList<ResourceTableModelCore::Cell> ImagesTableModel::cells(const ImageListItem &item) const
+{
+    QList<Cell> cells(ColumnCount);
+    cells[ReferenceColumn] = item.reference;
+    cells[SizeColumn] = Cell(item.size, byteCount(item.size));
+    cells[DigestColumn] = item.id;
+    return cells;
+}
+
+VolumesTableModel::VolumesTableModel(QObject *parent) : ResourceTableModel({tr("Name"), tr("Driver")}, parent)
+{
+    Q_ASSERT(columnCount() == ColumnCount);
+}
+
+QList<ResourceTableModelCore::Cell> VolumesTableModel::cells(const VolumeListItem &item) const
+{
+    QList<Cell> cells(ColumnCount);
+    cells[NameColumn] = item.name;
+    cells[DriverColumn] = item.driver;
+    return cells;
+}
+
+NetworksTableModel::NetworksTableModel(QObject *parent)
+    : ResourceTableModel({tr("Name"), tr("Driver")}, parent)
+{
+    Q_ASSERT(columnCount() == ColumnCount);
+}
+
+QList<ResourceTableModelCore::Cell> NetworksTableModel::cells(const NetworkListItem &item) const
+{
+    QList<Cell> cells(ColumnCount);
+    cells[NameColumn] = item.name;
+    cells[DriverColumn] = item.driver;
+    return cells;
+}
+
+} // namespace moorline

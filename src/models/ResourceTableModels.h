@@ -1,0 +1,62 @@
+#pragma once
+
+#include "models/ResourceTableModel.h"
+#include "records/ListRecords.h"
+
+namespace moorline {
+
+class ContainersTableModel : public ResourceTableModel<ContainerListItem> {
+    Q_OBJECT
+
+  public:
+    enum Column { NameColumn, ImageColumn, StateColumn, PortsColumn, ColumnCount };
+    enum Role { IdRole = ResourceTableModelCore::IdRole, SortRole = ResourceTableModelCore::SortRole };
+
+    explicit ContainersTableModel(QObject *parent = nullptr);
+
+  protected:
+    QList<Cell> cells(const ContainerListItem &item) const override;
+};
+
+class ImagesTableModel : public ResourceTableModel<ImageListItem> {
+    Q_OBJECT
+
+  public:
+    // The digest column shows the image's id.
+    enum Column { ReferenceColumn, SizeColumn, DigestColumn, ColumnCount };
+    // SortRole gives the size column in bytes (-1 when the text is no size).
+    enum Role { IdRole = ResourceTableModelCore::IdRole, SortRole = ResourceTableModelCore::SortRole };
+
+    explicit ImagesTableModel(QObject *parent = nullptr);
+
+  protected:
+    QList<Cell> cells(const ImageListItem &item) const override;
+};
+
+class VolumesTableModel : public ResourceTableModel<VolumeListItem> {
+    Q_OBJECT
+
+  public:
+    enum Column { NameColumn, DriverColumn, ColumnCount };
+    enum Role { IdRole = ResourceTableModelCore::IdRole, SortRole = ResourceTableModelCore::SortRole };
+
+    explicit VolumesTableModel(QObject *parent = nullptr);
+
+  protected:
+    QList<Cell> cells(const VolumeListItem &item) const override;
+};
+
+class NetworksTableModel : public ResourceTableModel<NetworkListItem> {
+    Q_OBJECT
+
+  public:
+    enum Column { NameColumn, DriverColumn, ColumnCount };
+    enum Role { IdRole = ResourceTableModelCore::IdRole, SortRole = ResourceTableModelCore::SortRole };
+
+    explicit NetworksTableModel(QObject *parent = nullptr);
+
+  protected:
+    QList<Cell> cells(const NetworkListItem &item) const override;
+};
+
+} // namespace moorline
