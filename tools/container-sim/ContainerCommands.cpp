@@ -4,7 +4,7 @@
 #include "Cli.h"
 #include "Commands.h"
 #include "JsonWriter.h"
-#include "Records.h"
+#include "Resources.h"
 #include "Runtime.h"
 
 #include <QFile>
@@ -75,15 +75,15 @@ void cmdList(StateStore &store, const QStringList &args)
         failUsage(u"Unexpected argument '%1'"_s.arg(parsed.positionals().first()), spec.usage, spec.path);
     requireService(store, false, u"failed to list containers"_s);
 
-    QList<QJsonObject> rows;
-    for (const QJsonObject &record : containersInOrder(store)) {
-        if (parsed.has(u"all"_s) || record.value(u"state"_s).toString() == u"running"_s)
+    QList<ContainerRecord> rows;
+    for (const ContainerRecord &record : containersInOrder(store)) {
+        if (parsed.has(u"all"_s) || record.isRunning())
             rows.append(record);
     }
     if (parsed.has(u"quiet"_s)) {
         QByteArray out;
-        for (const QJsonObject &record : rows)
-            out += record.value(u"configuration"_s).toObject().value(u"id"_s).toString().toUtf8() + '\n';
+        for (const ContainerRecord &record : rows)
+            out += record.id().toUtf8() + '\n';
         writeOut(out);
         return;
     }
@@ -100,7 +100,7 @@ void cmdList(StateStore &store, const QStringList &args)
     }
     QList<QStringList> table{
         {u"ID"_s, u"IMAGE"_s, u"OS"_s, u"ARCH"_s, u"STATE"_s, u"IP"_s, u"CPUS"_s, u"MEMORY"_s, u"STARTED"_s}};
-    for (const QJsonObject &record : rows)
+    for (const ContainerRecord &record : rows)
         table.append(containerTableRow(store, record));
     writeOut(renderTable(table));
 }
@@ -116,8 +116,8 @@ void cmdInspect(StateStore &store, const QStringList &args)
     QStringList missing;
     QJsonArray found;
     for (const QString &id : parsed.positionals()) {
-        const QJsonObject record = findContainer(store, id);
-        if (record.isEmpty())
+        const ContainerRecord record = findContainer(store, id);
+        if (record.isNull())
             missing.append(id);
         else
             found.append(containerResource(store, record));
@@ -138,10 +138,10 @@ void cmdStart(StateStore &store, const QStringList &args)
     const ParsedArgs parsed = parseArgs(spec, args);
     const QString id = singlePositional(parsed, spec, u"container-id"_s);
     requireService(store, true);
-    QJsonObject record = findContainer(store, id);
-    if (record.isEmpty())
+    ContainerRecord record = findContainer(store, id);
+    if (record.isNull())
         fail(u"get failed: container %1 not found"_s.arg(id));
-    if (record.value(u"state"_s).toString() == u"running"_s) {
+    if (record.isRunning()) {
         if (parsed.has(u"attach"_s))
             fail(u"attach is currently unsupported on already running containers"_s);
         printLine(id);
@@ -182,23 +182,23 @@ void stopOrKill(StateStore &store, const QStringList &args, const QString &verb)
     QStringList ids = parsed.positionals();
     if (parsed.has(u"all"_s)) {
         ids.clear();
-        for (const QJsonObject &record : containersInOrder(store)) {
-            if (record.value(u"state"_s).toString() == u"running"_s)
-                ids.append(record.value(u"configuration"_s).toObject().value(u"id"_s).toString());
+        for (const ContainerRecord &record : containersInOrder(store)) {
+            if (record.isRunning())
+                ids.append(record.id());
         }
     }
     QStringList errors;
     QByteArray out;
     for (const QString &id : ids) {
-        QJsonObject record = findContainer(store, id);
-        if (record.isEmpty()) {
+        ContainerRecord record = findContainer(store, id);
+        if (record.isNull()) {
             errors.append(
                 u"internalError: \"failed to %1 container\" (cause: \"notFound: \"container with ID %2 not found\"\")"_s
                     .arg(verb, id));
             continue;
         }
-        if (record.value(u"state"_s).toString() == u"running"_s) {
-            stopContainer(record);
+        if (record.isRunning()) {
+            record.markStopped();
             keepOrForget(store, record);
         }
         out += id.toUtf8() + '\n';
@@ -235,22 +235,22 @@ void cmdDelete(StateStore &store, const QStringList &args)
     QStringList ids = parsed.positionals();
     if (parsed.has(u"all"_s)) {
         ids.clear();
-        for (const QJsonObject &record : containersInOrder(store)) {
-            if (force || record.value(u"state"_s).toString() != u"running"_s)
-                ids.append(record.value(u"configuration"_s).toObject().value(u"id"_s).toString());
+        for (const ContainerRecord &record : containersInOrder(store)) {
+            if (force || !record.isRunning())
+                ids.append(record.id());
         }
     }
     QStringList errors;
     QByteArray out;
     for (const QString &id : ids) {
-        const QJsonObject record = findContainer(store, id);
-        if (record.isEmpty()) {
+        const ContainerRecord record = findContainer(store, id);
+        if (record.isNull()) {
             errors.append(
                 u"internalError: \"failed to delete container\" (cause: \"notFound: \"container with ID %1 not found\"\")"_s
                     .arg(id));
             continue;
         }
-        if (record.value(u"state"_s).toString() == u"running"_s && !force) {
+        if (record.isRunning() && !force) {
             errors.append(
                 u"internalError: \"failed to delete container\" (cause: \"invalidState: \"container %1 is running and can not be deleted\"\")"_s
                     .arg(id));
@@ -274,10 +274,10 @@ void cmdPrune(StateStore &store, const QStringList &args)
     requireService(store, true);
     qint64 reclaimed = 0;
     QByteArray out;
-    for (const QJsonObject &record : containersInOrder(store)) {
-        if (record.value(u"state"_s).toString() == u"running"_s)
+    for (const ContainerRecord &record : containersInOrder(store)) {
+        if (record.isRunning())
             continue;
-        const QString id = record.value(u"configuration"_s).toObject().value(u"id"_s).toString();
+        const QString id = record.id();
         reclaimed += containerDiskBytes(store, record);
         forgetContainer(store, id);
         out += id.toUtf8() + '\n';
@@ -304,7 +304,7 @@ void cmdLogs(StateStore &store, const QStringList &args)
                   spec.path);
     const QString id = parsed.positionals().first();
     requireService(store, false);
-    if (findContainer(store, id).isEmpty())
+    if (findContainer(store, id).isNull())
         fail(
             u"failed to get logs for container %1 (cause: \"internalError: \"failed to open container logs: notFound: \"container with ID %1 not found\"\"\")"_s
                 .arg(id));
@@ -345,10 +345,10 @@ void cmdExec(StateStore &store, const QStringList &args)
         failUsage(u"Missing expected argument '<arguments> ...'"_s, spec.usage, spec.path);
     const QString id = parsed.positionals().first();
     requireService(store, true);
-    QJsonObject record = findContainer(store, id);
-    if (record.isEmpty())
+    ContainerRecord record = findContainer(store, id);
+    if (record.isNull())
         fail(u"get failed: container %1 not found"_s.arg(id));
-    if (record.value(u"state"_s).toString() != u"running"_s)
+    if (!record.isRunning())
         fail(u"container %1 is not running"_s.arg(id));
     QString user = parsed.value(u"user"_s);
     if (user.isEmpty() && parsed.has(u"uid"_s))

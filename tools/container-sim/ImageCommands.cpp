@@ -6,7 +6,7 @@
 #include "Commands.h"
 #include "ImageStore.h"
 #include "JsonWriter.h"
-#include "Records.h"
+#include "Resources.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -75,13 +75,10 @@ QJsonObject catalogEntryOrFail(const QString &reference)
 void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &platforms)
 {
     const QString reference = entry.value(u"reference"_s).toString();
-    QJsonObject images = store.section(u"images"_s);
-    QJsonObject data = store.section(u"imageData"_s);
-    images.insert(reference, QJsonObject{{u"platforms"_s, QJsonArray::fromStringList(platforms)},
-                                         {u"pulledAt"_s, isoDate(nowUtc())}});
-    data.insert(reference, entry);
-    store.setSection(u"images"_s, images);
-    store.setSection(u"imageData"_s, data);
+    store.putRecord(u"images"_s, reference,
+                    QJsonObject{{u"platforms"_s, QJsonArray::fromStringList(platforms)},
+                                {u"pulledAt"_s, isoDate(nowUtc())}});
+    store.putRecord(u"imageData"_s, reference, entry);
     for (const QString &platform : platforms) {
         const QString folder = snapshotFolder(store, reference, platform);
         QDir().mkpath(folder);
@@ -106,7 +103,7 @@ void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &
 
 QJsonObject ensureImage(StateStore &store, const QString &reference)
 {
-    if (store.section(u"images"_s).contains(reference))
+    if (store.hasRecord(u"images"_s, reference))
         return imageEntry(store, reference);
     const QJsonObject entry = catalogEntryOrFail(reference);
     storeImage(store, entry, {arm64Platform(entry)});
@@ -115,25 +112,22 @@ QJsonObject ensureImage(StateStore &store, const QString &reference)
 
 qint64 removeImage(StateStore &store, const QString &reference)
 {
-    QJsonObject images = store.section(u"images"_s);
     const QJsonObject entry = imageEntry(store, reference);
     qint64 bytes = 0;
-    for (const QJsonValue &p : images.value(reference).toObject().value(u"platforms"_s).toArray()) {
+    for (const QJsonValue &p : store.record(u"images"_s, reference).value(u"platforms"_s).toArray()) {
         bytes += variantSize(entry, p.toString());
         QDir(snapshotFolder(store, reference, p.toString())).removeRecursively();
     }
-    images.remove(reference);
-    store.setSection(u"images"_s, images);
+    store.removeRecord(u"images"_s, reference);
     return bytes;
 }
 
 QString findLocalImage(const StateStore &store, const QString &name)
 {
-    const QJsonObject images = store.section(u"images"_s);
-    if (images.contains(name))
+    if (store.hasRecord(u"images"_s, name))
         return name;
     const QString normalized = normalizeReference(name);
-    if (!normalized.isEmpty() && images.contains(normalized))
+    if (!normalized.isEmpty() && store.hasRecord(u"images"_s, normalized))
         return normalized;
     return {};
 }
@@ -340,13 +334,8 @@ void cmdImagePrune(StateStore &store, const QStringList &args)
     const ParsedArgs parsed = parseArgs(spec, args);
     requireService(store, true);
     QSet<QString> used;
-    for (const QJsonObject &record : containersInOrder(store))
-        used.insert(record.value(u"configuration"_s)
-                        .toObject()
-                        .value(u"image"_s)
-                        .toObject()
-                        .value(u"reference"_s)
-                        .toString());
+    for (const ContainerRecord &record : containersInOrder(store))
+        used.insert(record.imageReference());
     qint64 reclaimed = 0;
     QByteArray out;
     if (parsed.has(u"all"_s)) {

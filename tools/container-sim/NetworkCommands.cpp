@@ -5,7 +5,7 @@
 #include "Commands.h"
 #include "JsonWriter.h"
 #include "Networks.h"
-#include "Records.h"
+#include "Resources.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -68,8 +68,7 @@ QJsonObject makeNetwork(StateStore &store, const QString &name, const QString &s
 
 void ensureDefaultNetwork(StateStore &store)
 {
-    QJsonObject networks = store.section(u"networks"_s);
-    if (networks.contains(u"default"_s))
+    if (store.hasRecord(u"networks"_s, u"default"_s))
         return;
     QJsonObject record = makeNetwork(store, u"default"_s, {},
                                      QJsonObject{{u"com.apple.container.resource.role"_s, u"builtin"_s}});
@@ -77,8 +76,7 @@ void ensureDefaultNetwork(StateStore &store)
     status.insert(u"ipv4Subnet"_s, u"192.168.64.0/24"_s);
     status.insert(u"ipv4Gateway"_s, u"192.168.64.1"_s);
     record.insert(u"status"_s, status);
-    networks.insert(u"default"_s, record);
-    store.setSection(u"networks"_s, networks);
+    store.putRecord(u"networks"_s, u"default"_s, record);
 }
 
 void cmdNetworkList(StateStore &store, const QStringList &args)
@@ -132,11 +130,9 @@ void cmdNetworkCreate(StateStore &store, const QStringList &args)
     for (const QString &label : parsed.values(u"label"_s))
         labels.insert(label.section(u'=', 0, 0), label.section(u'=', 1));
     requireService(store, true);
-    QJsonObject networks = store.section(u"networks"_s);
-    if (networks.contains(name))
+    if (store.hasRecord(u"networks"_s, name))
         fail(u"network %1 already exists"_s.arg(name));
-    networks.insert(name, makeNetwork(store, name, subnet, labels));
-    store.setSection(u"networks"_s, networks);
+    store.putRecord(u"networks"_s, name, makeNetwork(store, name, subnet, labels));
     store.save();
     printLine(name);
 }
@@ -169,13 +165,8 @@ void cmdNetworkDelete(StateStore &store, const QStringList &args)
     QByteArray out;
     for (const QString &name : names) {
         bool inUse = false;
-        for (const QJsonObject &record : containersInOrder(store)) {
-            if (record.value(u"state"_s).toString() != u"running"_s)
-                continue;
-            for (const QJsonValue &n :
-                 record.value(u"configuration"_s).toObject().value(u"networks"_s).toArray())
-                inUse = inUse || n.toObject().value(u"network"_s).toString() == name;
-        }
+        for (const ContainerRecord &record : containersInOrder(store))
+            inUse = inUse || (record.isRunning() && record.networkNames().contains(name));
         if (inUse) {
             busy.append(u"\""_s + name + u"\""_s);
             continue;

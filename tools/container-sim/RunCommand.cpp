@@ -5,7 +5,7 @@
 #include "Cli.h"
 #include "Commands.h"
 #include "ImageStore.h"
-#include "Records.h"
+#include "Resources.h"
 #include "Runtime.h"
 
 #include <QDir>
@@ -170,10 +170,8 @@ struct MountBuilder {
 
     void volume(const QString &name, const QString &destination, const QJsonArray &options, bool anonymous)
     {
-        QJsonObject volumes = store.section(u"volumes"_s);
-        if (!volumes.contains(name)) {
-            volumes.insert(name, newVolume(store, name, anonymous));
-            store.setSection(u"volumes"_s, volumes);
+        if (!store.hasRecord(u"volumes"_s, name)) {
+            store.putRecord(u"volumes"_s, name, newVolume(store, name, anonymous));
             if (!anonymous)
                 autoCreated.append(name);
         }
@@ -272,7 +270,7 @@ QJsonObject buildContainer(StateStore &store, const ParsedArgs &parsed, const QJ
     if (parsed.has(u"name"_s) && (!validName.match(name).hasMatch() || name.size() > 63))
         fail(u"container ID %1 is not a valid container ID"_s.arg(name));
     const QString id = parsed.has(u"name"_s) ? name : randomUuid();
-    if (!findContainer(store, id).isEmpty())
+    if (!findContainer(store, id).isNull())
         fail(u"container with id %1 already exists"_s.arg(id));
 
     int cpus = 4;
@@ -362,7 +360,7 @@ QJsonObject buildContainer(StateStore &store, const ParsedArgs &parsed, const QJ
         const QString network = spec.section(u',', 0, 0);
         if (network == u"none"_s)
             continue;
-        if (!store.section(u"networks"_s).contains(network))
+        if (!store.hasRecord(u"networks"_s, network))
             fail(u"network %1 not found"_s.arg(network));
         QJsonObject options{{u"hostname"_s, id}, {u"mtu"_s, 1280}};
         for (const QString &field : spec.split(u',').mid(1)) {
@@ -463,14 +461,14 @@ void runOrCreate(StateStore &store, const QStringList &args, bool run)
         fail(u"invalid reference format: %1"_s.arg(parsed.positionals().first()));
 
     requireService(store, true);
-    if (store.data().value(u"kernel"_s).toString().isEmpty())
+    if (store.kernel().isEmpty())
         fail(u"default kernel not configured for architecture arm64, please use the `container system kernel "
              u"set` "
              "command to configure it"_s);
     const QJsonObject image = ensureImage(store, reference); // a missing image is fetched, as the tool does
     QStringList autoCreated;
-    QJsonObject record = buildContainer(store, parsed, image, reference, &autoCreated);
-    const QString id = record.value(u"configuration"_s).toObject().value(u"id"_s).toString();
+    ContainerRecord record(buildContainer(store, parsed, image, reference, &autoCreated));
+    const QString id = record.id();
     for (const QString &volume : autoCreated)
         printErrLine(u"named volume was automatically created: [\"volume\": %1]"_s.arg(volume));
     writeBundle(store, record);

@@ -2,7 +2,7 @@
 
 #include "Catalog.h"
 #include "Cli.h"
-#include "Records.h"
+#include "Resources.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +19,12 @@ namespace {
 QString bundlePath(const StateStore &store, const QString &id)
 {
     return store.path(u"containers/"_s + id);
+}
+
+void deleteBundle(const StateStore &store, const QString &id)
+{
+    if (!id.isEmpty() && !id.contains(u'/'))
+        QDir(bundlePath(store, id)).removeRecursively();
 }
 
 // Bundle files are plain writes: only the state file needs the atomic (and synced) replace.
@@ -50,25 +56,18 @@ QString ipv6For(const QString &subnet, const QString &mac)
            group(b[4].toInt(nullptr, 16), b[5].toInt(nullptr, 16));
 }
 
-void assignAddresses(StateStore &store, QJsonObject &record)
+void assignAddresses(StateStore &store, ContainerRecord &record)
 {
-    const QString id = record.value(u"configuration"_s).toObject().value(u"id"_s).toString();
+    const QString id = record.id();
     QJsonObject addresses;
-    const QJsonObject networks = store.section(u"networks"_s);
-    for (const QJsonValue &n : record.value(u"configuration"_s).toObject().value(u"networks"_s).toArray()) {
-        const QString name = n.toObject().value(u"network"_s).toString();
-        const QJsonObject status = networks.value(name).toObject().value(u"status"_s).toObject();
+    for (const QString &name : record.networkNames()) {
+        const QJsonObject status = networkStatus(store, name);
         const QString subnet = status.value(u"ipv4Subnet"_s).toString(u"192.168.64.0/24"_s);
         const QString base = subnet.section(u'/', 0, 0).section(u'.', 0, 2);
         QSet<QString> used;
-        for (const QJsonObject &other : containersInOrder(store)) {
-            if (other.value(u"state"_s).toString() == u"running"_s)
-                used.insert(other.value(u"addresses"_s)
-                                .toObject()
-                                .value(name)
-                                .toObject()
-                                .value(u"ipv4"_s)
-                                .toString());
+        for (const ContainerRecord &other : containersInOrder(store)) {
+            if (other.isRunning())
+                used.insert(other.address(name).value(u"ipv4"_s).toString());
         }
         QString ip;
         for (int host = 2; host < 255 && ip.isEmpty(); ++host) {
@@ -82,7 +81,7 @@ void assignAddresses(StateStore &store, QJsonObject &record)
             address.insert(u"ipv6"_s, ipv6For(status.value(u"ipv6Subnet"_s).toString(), mac));
         addresses.insert(name, address);
     }
-    record.insert(u"addresses"_s, addresses);
+    record.setAddresses(addresses);
 }
 
 QString fillDates(QString line)
@@ -98,7 +97,7 @@ QString fillDates(QString line)
 
 // The script a process starts with when its executable is an entrypoint script: a file
 // mounted from the host, or one of the image's files.
-QString entrypointScript(const QJsonObject &record, const QJsonObject &image, const QString &executable,
+QString entrypointScript(const ContainerRecord &record, const QJsonObject &image, const QString &executable,
                          bool *fromImage)
 {
     const QString host = mountedHostFile(record, executable);
@@ -154,16 +153,14 @@ bool isQuickCommand(const QStringList &command)
 
 } // namespace
 
-ContainerView containerView(StateStore &store, QJsonObject &record, const QString &user,
+ContainerView containerView(StateStore &store, ContainerRecord &record, const QString &user,
                             const QStringList &env)
 {
-    const QJsonObject configuration = record.value(u"configuration"_s).toObject();
-    const QJsonObject process = configuration.value(u"initProcess"_s).toObject();
+    const QJsonObject process = record.initProcess();
     ContainerView view;
     view.store = &store;
     view.record = &record;
-    view.image =
-        imageEntry(store, configuration.value(u"image"_s).toObject().value(u"reference"_s).toString());
+    view.image = imageEntry(store, record.imageReference());
     view.workingDirectory = process.value(u"workingDirectory"_s).toString(u"/"_s);
     const QJsonObject userObject = process.value(u"user"_s).toObject();
     if (!user.isEmpty()) {
@@ -188,21 +185,17 @@ ContainerView containerView(StateStore &store, QJsonObject &record, const QStrin
     return view;
 }
 
-StartOutcome startContainer(StateStore &store, QJsonObject &record)
+StartOutcome startContainer(StateStore &store, ContainerRecord &record)
 {
-    const QJsonObject configuration = record.value(u"configuration"_s).toObject();
-    for (const QJsonValue &m : configuration.value(u"mounts"_s).toArray()) {
-        const QJsonObject mount = m.toObject();
-        if (mount.value(u"type"_s).toObject().contains(u"virtiofs"_s) &&
-            !QFileInfo::exists(mount.value(u"source"_s).toString()))
-            fail(u"mount source path '%1' does not exist"_s.arg(mount.value(u"source"_s).toString()));
+    for (const MountRecord &mount : record.mounts()) {
+        if (mount.isBind() && !QFileInfo::exists(mount.source()))
+            fail(u"mount source path '%1' does not exist"_s.arg(mount.source()));
     }
     assignAddresses(store, record);
-    record.insert(u"state"_s, u"running"_s);
-    record.insert(u"startedDate"_s, isoDate(nowUtc()));
+    record.markRunning(isoDate(nowUtc()));
 
     ContainerView view = containerView(store, record, QString(), {});
-    const QJsonObject process = configuration.value(u"initProcess"_s).toObject();
+    const QJsonObject process = record.initProcess();
     const QString executable = process.value(u"executable"_s).toString();
     QStringList arguments;
     for (const QJsonValue &a : process.value(u"arguments"_s).toArray())
@@ -274,33 +267,27 @@ StartOutcome startContainer(StateStore &store, QJsonObject &record)
     }
     outcome.output = log;
     if (outcome.exited)
-        stopContainer(record);
-    QDir().mkpath(bundlePath(store, record.value(u"configuration"_s).toObject().value(u"id"_s).toString()));
-    writeFile(bundlePath(store, configuration.value(u"id"_s).toString()) + u"/stdio.log"_s, log);
-    writeFile(bundlePath(store, configuration.value(u"id"_s).toString()) + u"/vminitd.log"_s,
-              "vminitd: booted\nvminitd: starting container process\n");
+        record.markStopped();
+    const QString dir = bundlePath(store, record.id());
+    QDir().mkpath(dir);
+    writeFile(dir + u"/stdio.log"_s, log);
+    writeFile(dir + u"/vminitd.log"_s, "vminitd: booted\nvminitd: starting container process\n");
     return outcome;
 }
 
-void stopContainer(QJsonObject &record)
+void writeBundle(const StateStore &store, const ContainerRecord &record)
 {
-    record.insert(u"state"_s, u"stopped"_s);
-    record.remove(u"addresses"_s);
-}
-
-void writeBundle(const StateStore &store, const QJsonObject &record)
-{
-    QJsonObject configuration = record.value(u"configuration"_s).toObject();
-    const QString dir = bundlePath(store, configuration.value(u"id"_s).toString());
+    QJsonObject configuration = record.configuration();
+    const QString dir = bundlePath(store, record.id());
     QDir().mkpath(dir);
     // The bundle keeps the plain encoder's form: dates as seconds since 2001.
     const QDateTime created =
         QDateTime::fromString(configuration.value(u"creationDate"_s).toString(), Qt::ISODate);
     configuration.insert(u"creationDate"_s, referenceDateSeconds(created));
     writeFile(dir + u"/config.json"_s, QJsonDocument(configuration).toJson(QJsonDocument::Compact));
-    writeFile(dir + u"/options.json"_s,
-              QJsonDocument(QJsonObject{{u"autoRemove"_s, record.value(u"autoRemove"_s).toBool()}})
-                  .toJson(QJsonDocument::Compact));
+    writeFile(
+        dir + u"/options.json"_s,
+        QJsonDocument(QJsonObject{{u"autoRemove"_s, record.autoRemove()}}).toJson(QJsonDocument::Compact));
     if (!QFileInfo::exists(dir + u"/stdio.log"_s))
         writeFile(dir + u"/stdio.log"_s, {});
 }
@@ -311,29 +298,17 @@ void forgetContainer(StateStore &store, const QString &id)
     deleteBundle(store, id);
 }
 
-void keepOrForget(StateStore &store, const QJsonObject &record)
+void keepOrForget(StateStore &store, const ContainerRecord &record)
 {
-    if (record.value(u"autoRemove"_s).toBool())
-        forgetContainer(store, record.value(u"configuration"_s).toObject().value(u"id"_s).toString());
+    if (record.autoRemove())
+        forgetContainer(store, record.id());
     else
         putContainer(store, record);
 }
 
-void deleteBundle(const StateStore &store, const QString &id)
+qint64 containerDiskBytes(const StateStore &store, const ContainerRecord &record)
 {
-    if (!id.isEmpty() && !id.contains(u'/'))
-        QDir(bundlePath(store, id)).removeRecursively();
-}
-
-qint64 containerDiskBytes(const StateStore &store, const QJsonObject &record)
-{
-    const QString reference = record.value(u"configuration"_s)
-                                  .toObject()
-                                  .value(u"image"_s)
-                                  .toObject()
-                                  .value(u"reference"_s)
-                                  .toString();
-    const QJsonObject entry = imageEntry(store, reference);
+    const QJsonObject entry = imageEntry(store, record.imageReference());
     return static_cast<qint64>(entry.value(u"size"_s).toDouble()) * 4 + 2 * 1024 * 1024;
 }
 

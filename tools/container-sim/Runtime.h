@@ -2,6 +2,7 @@
 
 #include "Shell.h"
 #include "StateStore.h"
+#include "StateView.h"
 
 #include <QJsonObject>
 
@@ -17,21 +18,19 @@ struct StartOutcome {
 // Starts a container: checks its mounts, gives it addresses, plays its entrypoint (an
 // entrypoint that changes the owner of a bind-mounted folder fails like on the real
 // system) and writes its stdio.log. The record is updated; the caller saves the state.
-StartOutcome startContainer(StateStore &store, QJsonObject &record);
-void stopContainer(QJsonObject &record);
+StartOutcome startContainer(StateStore &store, ContainerRecord &record);
 
 // The bundle folder containers/<id>/ with config.json and options.json.
-void writeBundle(const StateStore &store, const QJsonObject &record);
-void deleteBundle(const StateStore &store, const QString &id);
+void writeBundle(const StateStore &store, const ContainerRecord &record);
 // Removes a container from the state together with its bundle folder.
 void forgetContainer(StateStore &store, const QString &id);
 // After a container stopped or exited: an auto-remove container is forgotten, any other is stored.
-void keepOrForget(StateStore &store, const QJsonObject &record);
+void keepOrForget(StateStore &store, const ContainerRecord &record);
 // Approximate disk use of a container (for prune's "Reclaimed" line).
-qint64 containerDiskBytes(const StateStore &store, const QJsonObject &record);
+qint64 containerDiskBytes(const StateStore &store, const ContainerRecord &record);
 
 // A view of the container's inside for exec, with the given user ("" = the process user).
-ContainerView containerView(StateStore &store, QJsonObject &record, const QString &user,
+ContainerView containerView(StateStore &store, ContainerRecord &record, const QString &user,
                             const QStringList &env);
 
 } // namespace sim

@@ -5,7 +5,7 @@
 #include "Cli.h"
 #include "Commands.h"
 #include "JsonWriter.h"
-#include "Records.h"
+#include "Resources.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +40,7 @@ void cmdSeedDemo(StateStore &store, const QStringList &args)
     for (const auto &dir :
          {u"containers"_s, u"snapshots"_s, u"volumes"_s, u"networks"_s, u"kernels"_s, u"demo-host"_s})
         QDir(store.path(dir)).removeRecursively();
-    store.data() = QJsonObject{};
+    store.clear();
     store.save();
 
     const QString host = store.path(u"demo-host"_s);

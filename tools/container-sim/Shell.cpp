@@ -140,11 +140,6 @@ bool isUnder(const QString &path, const QString &folder)
     return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
 }
 
-QJsonArray mounts(const QJsonObject &record)
-{
-    return record.value(u"configuration"_s).toObject().value(u"mounts"_s).toArray();
-}
-
 QString fileText(const ContainerView &view, const QString &path)
 {
     const QString host = mountedHostFile(*view.record, path);
@@ -174,8 +169,8 @@ bool isDirectory(const ContainerView &view, const QString &path)
         u"/var"_s, u"/root"_s, u"/usr/local"_s, u"/usr/local/bin"_s, u"/home"_s};
     if (standard.contains(path) || path == view.workingDirectory)
         return true;
-    for (const QJsonValue &m : mounts(*view.record)) {
-        if (isUnder(m.toObject().value(u"destination"_s).toString(), path))
+    for (const MountRecord &mount : view.record->mounts()) {
+        if (isUnder(mount.destination(), path))
             return true;
     }
     const QJsonObject owners = view.image.value(u"owners"_s).toObject();
@@ -399,10 +394,9 @@ int Interpreter::runArgv(const QStringList &argv, bool viaShell)
         return 0;
     }
     if (name == u"hostname"_s) {
-        const QJsonArray nets =
-            m_view.record->value(u"configuration"_s).toObject().value(u"networks"_s).toArray();
+        const QJsonArray nets = m_view.record->networks();
         out(nets.isEmpty()
-                ? m_view.record->value(u"configuration"_s).toObject().value(u"id"_s).toString()
+                ? m_view.record->id()
                 : nets.first().toObject().value(u"options"_s).toObject().value(u"hostname"_s).toString());
         return 0;
     }
@@ -604,7 +598,7 @@ int Interpreter::cmdChown(const QStringList &args)
         }
     }
     int status = 0;
-    QJsonObject ownership = m_view.record->value(u"ownership"_s).toObject();
+    QJsonObject ownership = m_view.record->ownership();
     for (const QString &operand : operands) {
         const QString path = cleanPath(operand, m_view.workingDirectory);
         if (!isFile(m_view, path) && !isDirectory(m_view, path)) {
@@ -628,22 +622,12 @@ int Interpreter::cmdChown(const QStringList &args)
         }
         ownership.insert(path, owner);
         // A volume keeps the owner of its root across containers.
-        for (const QJsonValue &m : mounts(*m_view.record)) {
-            const QJsonObject mount = m.toObject();
-            const QJsonObject type = mount.value(u"type"_s).toObject();
-            if (!type.contains(u"volume"_s) || mount.value(u"destination"_s).toString() != path)
-                continue;
-            const QString volume = type.value(u"volume"_s).toObject().value(u"name"_s).toString();
-            QJsonObject volumes = m_view.store->section(u"volumes"_s);
-            QJsonObject record = volumes.value(volume).toObject();
-            if (!record.isEmpty()) {
-                record.insert(u"owner"_s, owner);
-                volumes.insert(volume, record);
-                m_view.store->setSection(u"volumes"_s, volumes);
-            }
+        for (const MountRecord &mount : m_view.record->mounts()) {
+            if (mount.isVolume() && mount.destination() == path)
+                setVolumeOwner(*m_view.store, mount.volumeName(), owner);
         }
     }
-    m_view.record->insert(u"ownership"_s, ownership);
+    m_view.record->setOwnership(ownership);
     return status;
 }
 
@@ -699,22 +683,18 @@ ProcessResult runInContainer(ContainerView &view, const QStringList &argv)
 
 QString ownerOf(const ContainerView &view, const QString &path)
 {
-    const QJsonObject ownership = view.record->value(u"ownership"_s).toObject();
+    const QJsonObject ownership = view.record->ownership();
     if (ownership.contains(path))
         return ownership.value(path).toString();
-    for (const QJsonValue &m : mounts(*view.record)) {
-        const QJsonObject mount = m.toObject();
-        if (mount.value(u"destination"_s).toString() != path)
+    for (const MountRecord &mount : view.record->mounts()) {
+        if (mount.destination() != path)
             continue;
-        const QJsonObject type = mount.value(u"type"_s).toObject();
-        if (type.contains(u"volume"_s)) {
-            const QString name = type.value(u"volume"_s).toObject().value(u"name"_s).toString();
-            const QString owner =
-                view.store->section(u"volumes"_s).value(name).toObject().value(u"owner"_s).toString();
+        if (mount.isVolume()) {
+            const QString owner = volumeOwner(*view.store, mount.volumeName());
             return owner.isEmpty() ? u"0:0"_s : owner;
         }
-        if (type.contains(u"virtiofs"_s)) {
-            const QFileInfo host(mount.value(u"source"_s).toString());
+        if (mount.isBind()) {
+            const QFileInfo host(mount.source());
             return u"%1:%2"_s.arg(host.ownerId()).arg(host.groupId());
         }
         return u"0:0"_s;
@@ -725,26 +705,23 @@ QString ownerOf(const ContainerView &view, const QString &path)
     return u"0:0"_s;
 }
 
-bool isOnBindMount(const QJsonObject &record, const QString &path, bool recursive)
+bool isOnBindMount(const ContainerRecord &record, const QString &path, bool recursive)
 {
-    for (const QJsonValue &m : mounts(record)) {
-        const QJsonObject mount = m.toObject();
-        if (!mount.value(u"type"_s).toObject().contains(u"virtiofs"_s))
+    for (const MountRecord &mount : record.mounts()) {
+        if (!mount.isBind())
             continue;
-        const QString destination = mount.value(u"destination"_s).toString();
+        const QString destination = mount.destination();
         if (isUnder(path, destination) || (recursive && isUnder(destination, path)))
             return true;
     }
     return false;
 }
 
-QString mountedHostFile(const QJsonObject &record, const QString &containerPath)
+QString mountedHostFile(const ContainerRecord &record, const QString &containerPath)
 {
-    for (const QJsonValue &m : mounts(record)) {
-        const QJsonObject mount = m.toObject();
-        if (mount.value(u"destination"_s).toString() == containerPath &&
-            mount.value(u"type"_s).toObject().contains(u"virtiofs"_s)) {
-            const QString source = mount.value(u"source"_s).toString();
+    for (const MountRecord &mount : record.mounts()) {
+        if (mount.destination() == containerPath && mount.isBind()) {
+            const QString source = mount.source();
             if (QFileInfo(source).isFile())
                 return source;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StateStore.h"
+#include "StateView.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -14,8 +15,8 @@ namespace sim {
 // by chown (kept in the container record and, for volumes, in the volume).
 struct ContainerView {
     StateStore *store = nullptr;
-    QJsonObject *record = nullptr; // the container; chown writes its "ownership"
-    QJsonObject image;             // the image entry (users, owners, files)
+    ContainerRecord *record = nullptr; // the container; chown changes its ownership
+    QJsonObject image;                 // the image entry (users, owners, files)
     int uid = 0;
     int gid = 0;
     QHash<QString, QString> environment;
@@ -35,8 +36,8 @@ ProcessResult runInContainer(ContainerView &view, const QStringList &argv);
 
 // Resolving owners and mounts, shared with the container start.
 QString ownerOf(const ContainerView &view, const QString &path); // "uid:gid" or null
-bool isOnBindMount(const QJsonObject &record, const QString &path, bool recursive);
-QString mountedHostFile(const QJsonObject &record, const QString &containerPath);
+bool isOnBindMount(const ContainerRecord &record, const QString &path, bool recursive);
+QString mountedHostFile(const ContainerRecord &record, const QString &containerPath);
 // Absolute paths that an entrypoint script changes the owner of.
 QStringList chownTargets(const QString &script);
 

@@ -100,6 +100,35 @@ QString StateStore::serviceState() const
     return state.isEmpty() ? u"unregistered"_s : state;
 }
 
+void StateStore::putRecord(const QString &sectionName, const QString &key, const QJsonValue &value)
+{
+    QJsonObject all = section(sectionName);
+    all.insert(key, value);
+    setSection(sectionName, all);
+}
+
+void StateStore::removeRecord(const QString &sectionName, const QString &key)
+{
+    QJsonObject all = section(sectionName);
+    all.remove(key);
+    setSection(sectionName, all);
+}
+
+void StateStore::setServiceState(const QString &state)
+{
+    m_data.insert(u"service"_s, state);
+}
+
+QString StateStore::kernel() const
+{
+    return m_data.value(u"kernel"_s).toString();
+}
+
+void StateStore::setKernel(const QString &name)
+{
+    m_data.insert(u"kernel"_s, name);
+}
+
 int StateStore::nextCounter(const QString &name)
 {
     QJsonObject counters = m_data.value(u"counters"_s).toObject();

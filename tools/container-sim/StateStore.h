@@ -29,15 +29,29 @@ class StateStore {
     // Gives up the lock taken by beginUpdate (before waiting on a user, for example).
     void endUpdate();
 
-    QJsonObject &data() { return m_data; }
-    const QJsonObject &data() const { return m_data; }
+    // Empties the state (the next save writes an empty one).
+    void clear() { m_data = {}; }
 
-    // Convenience views on the top-level maps.
+    // The top-level maps ("containers", "images", "imageData", "volumes", "networks") and
+    // their entries; a missing entry reads as an empty object.
     QJsonObject section(const QString &name) const { return m_data.value(name).toObject(); }
     void setSection(const QString &name, const QJsonObject &value) { m_data.insert(name, value); }
+    QJsonObject record(const QString &sectionName, const QString &key) const
+    {
+        return section(sectionName).value(key).toObject();
+    }
+    bool hasRecord(const QString &sectionName, const QString &key) const
+    {
+        return section(sectionName).contains(key);
+    }
+    void putRecord(const QString &sectionName, const QString &key, const QJsonValue &value);
+    void removeRecord(const QString &sectionName, const QString &key);
 
     QString serviceState() const; // "running", "unregistered" or "not-responding"
     bool serviceRunning() const { return serviceState() == QLatin1String("running"); }
+    void setServiceState(const QString &state);
+    QString kernel() const; // the default kernel's file name in kernels/; empty when none is set
+    void setKernel(const QString &name);
     int nextCounter(const QString &name);
 
   private:

@@ -5,7 +5,7 @@
 #include "Commands.h"
 #include "JsonWriter.h"
 #include "Networks.h"
-#include "Records.h"
+#include "Resources.h"
 #include "Runtime.h"
 
 #include <QDir>
@@ -62,7 +62,7 @@ void installKernel(StateStore &store, const QString &name, const QByteArray &con
     const QString link = store.path(u"kernels/default.kernel-arm64"_s);
     QFile::remove(link);
     QFile::link(name, link);
-    store.data().insert(u"kernel"_s, name);
+    store.setKernel(name);
 }
 
 // The NSError text of a failed file copy, as the kernel service passes it on.
@@ -156,14 +156,13 @@ void cmdSystemStart(StateStore &defaultStore, const QStringList &args)
     printErrLine(u"Launching container-apiserver..."_s);
     if (!store.serviceRunning()) {
         // A fresh API server loads the bundles: auto-remove containers go, start dates are forgotten.
-        for (QJsonObject record : containersInOrder(store)) {
-            const QString id = record.value(u"configuration"_s).toObject().value(u"id"_s).toString();
-            if (record.value(u"autoRemove"_s).toBool()) {
-                forgetContainer(store, id);
+        for (ContainerRecord record : containersInOrder(store)) {
+            if (record.autoRemove()) {
+                forgetContainer(store, record.id());
                 continue;
             }
-            stopContainer(record);
-            record.remove(u"startedDate"_s);
+            record.markStopped();
+            record.forgetStartedDate();
             putContainer(store, record);
         }
     }
@@ -175,13 +174,13 @@ void cmdSystemStart(StateStore &defaultStore, const QStringList &args)
         plist.write(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key>"
             "<string>com.apple.container.apiserver</string></dict></plist>\n");
-    store.data().insert(u"service"_s, u"running"_s);
+    store.setServiceState(u"running"_s);
     ensureDefaultNetwork(store);
     store.save();
     printErrLine(u"Testing access to container-apiserver..."_s);
     printErrLine(u"Verifying machine API server is running..."_s);
 
-    if (!store.data().value(u"kernel"_s).toString().isEmpty() || parsed.has(u"disable-kernel-install"_s))
+    if (!store.kernel().isEmpty() || parsed.has(u"disable-kernel-install"_s))
         return;
     bool install = parsed.has(u"enable-kernel-install"_s);
     if (!install) {
@@ -223,17 +222,16 @@ void cmdSystemStop(StateStore &store, const QStringList &args)
     }
     logLine(u"stopTimeoutSeconds=5"_s, u"stopping containers"_s);
     QStringList ids;
-    for (QJsonObject record : containersInOrder(store)) {
-        const QString id = record.value(u"configuration"_s).toObject().value(u"id"_s).toString();
-        ids.append(id);
-        stopContainer(record);
+    for (ContainerRecord record : containersInOrder(store)) {
+        ids.append(record.id());
+        record.markStopped();
         keepOrForget(store, record);
     }
     ids.sort();
     for (const QString &id : ids)
         printLine(id);
     logLine({}, u"waiting for containers to exit"_s);
-    store.data().insert(u"service"_s, u"unregistered"_s);
+    store.setServiceState(u"unregistered"_s);
     store.save();
     const QString uid = QString::number(::getuid());
     for (const auto &label :
@@ -299,7 +297,7 @@ void cmdSimService(StateStore &store, const QStringList &args)
     store.beginUpdate();
     if (stored == u"running"_s)
         ensureDefaultNetwork(store);
-    store.data().insert(u"service"_s, stored);
+    store.setServiceState(stored);
     store.save();
 }
 

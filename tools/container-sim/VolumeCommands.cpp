@@ -4,7 +4,7 @@
 #include "Cli.h"
 #include "Commands.h"
 #include "JsonWriter.h"
-#include "Records.h"
+#include "Resources.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,23 +29,13 @@ QJsonObject volumeResource(const QJsonObject &record)
     return QJsonObject{{u"configuration"_s, configuration}, {u"id"_s, configuration.value(u"name"_s)}};
 }
 
-bool isAnonymous(const QJsonObject &record)
-{
-    return record.value(u"configuration"_s)
-        .toObject()
-        .value(u"labels"_s)
-        .toObject()
-        .contains(u"com.apple.container.resource.anonymous"_s);
-}
-
 QStringList volumeUsers(const StateStore &store, const QString &name)
 {
     QStringList users;
-    for (const QJsonObject &record : containersInOrder(store)) {
-        for (const QJsonValue &m : record.value(u"configuration"_s).toObject().value(u"mounts"_s).toArray()) {
-            const QJsonObject type = m.toObject().value(u"type"_s).toObject();
-            if (type.value(u"volume"_s).toObject().value(u"name"_s).toString() == name)
-                users.append(record.value(u"configuration"_s).toObject().value(u"id"_s).toString());
+    for (const ContainerRecord &record : containersInOrder(store)) {
+        for (const MountRecord &mount : record.mounts()) {
+            if (mount.volumeName() == name)
+                users.append(record.id());
         }
     }
     return users;
@@ -103,7 +93,7 @@ void cmdVolumeList(StateStore &store, const QStringList &args)
         QStringList pairs;
         for (auto o = options.begin(); o != options.end(); ++o)
             pairs.append(o.key() + u'=' + o.value().toString());
-        table.append({it.key(), isAnonymous(record) ? u"anonymous"_s : u"named"_s,
+        table.append({it.key(), isAnonymousVolume(record) ? u"anonymous"_s : u"named"_s,
                       record.value(u"configuration"_s).toObject().value(u"driver"_s).toString(),
                       pairs.join(u',')});
     }
@@ -136,23 +126,22 @@ void cmdVolumeCreate(StateStore &store, const QStringList &args)
     for (const QString &label : parsed.values(u"label"_s))
         labels.insert(label.section(u'=', 0, 0), label.section(u'=', 1));
     requireService(store, true);
-    QJsonObject volumes = store.section(u"volumes"_s);
-    if (volumes.contains(name))
+    if (store.hasRecord(u"volumes"_s, name))
         fail(u"volume '%1' already exists"_s.arg(name));
     const QString source = store.path(u"volumes/"_s + name + u"/volume.img"_s);
     QDir().mkpath(store.path(u"volumes/"_s + name));
     QFile image(source);
     if (image.open(QIODevice::WriteOnly))
         image.close();
-    volumes.insert(name, QJsonObject{{u"configuration"_s, QJsonObject{{u"creationDate"_s, isoDate(nowUtc())},
-                                                                      {u"driver"_s, u"local"_s},
-                                                                      {u"format"_s, u"ext4"_s},
-                                                                      {u"labels"_s, labels},
-                                                                      {u"name"_s, name},
-                                                                      {u"options"_s, options},
-                                                                      {u"sizeInBytes"_s, double(size)},
-                                                                      {u"source"_s, source}}}});
-    store.setSection(u"volumes"_s, volumes);
+    store.putRecord(u"volumes"_s, name,
+                    QJsonObject{{u"configuration"_s, QJsonObject{{u"creationDate"_s, isoDate(nowUtc())},
+                                                                 {u"driver"_s, u"local"_s},
+                                                                 {u"format"_s, u"ext4"_s},
+                                                                 {u"labels"_s, labels},
+                                                                 {u"name"_s, name},
+                                                                 {u"options"_s, options},
+                                                                 {u"sizeInBytes"_s, double(size)},
+                                                                 {u"source"_s, source}}}});
     store.save();
     printLine(name);
 }

@@ -1,10 +1,8 @@
-#include "Records.h"
+#include "Resources.h"
 
 #include "Catalog.h"
 #include "Cli.h"
 #include "JsonWriter.h"
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -18,50 +16,19 @@ bool legacyMode()
 
 // --- containers -------------------------------------------------------------
 
-QList<QJsonObject> containersInOrder(const StateStore &store)
-{
-    const QJsonObject all = store.section(u"containers"_s);
-    QList<QJsonObject> list;
-    list.reserve(all.size());
-    for (auto it = all.begin(); it != all.end(); ++it)
-        list.append(it.value().toObject());
-    std::sort(list.begin(), list.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        return a.value(u"seq"_s).toInt() < b.value(u"seq"_s).toInt();
-    });
-    return list;
-}
+namespace {
 
-QJsonObject findContainer(const StateStore &store, const QString &id)
-{
-    return store.section(u"containers"_s).value(id).toObject();
-}
-
-void putContainer(StateStore &store, const QJsonObject &record)
-{
-    QJsonObject all = store.section(u"containers"_s);
-    all.insert(record.value(u"configuration"_s).toObject().value(u"id"_s).toString(), record);
-    store.setSection(u"containers"_s, all);
-}
-
-void removeContainer(StateStore &store, const QString &id)
-{
-    QJsonObject all = store.section(u"containers"_s);
-    all.remove(id);
-    store.setSection(u"containers"_s, all);
-}
-
-QJsonArray containerAttachments(const StateStore &store, const QJsonObject &record)
+// The network attachments `list` and `inspect` show: one per network while running, none otherwise.
+QJsonArray containerAttachments(const StateStore &store, const ContainerRecord &record)
 {
     QJsonArray attachments;
-    if (record.value(u"state"_s).toString() != u"running"_s)
+    if (!record.isRunning())
         return attachments;
-    const QJsonObject addresses = record.value(u"addresses"_s).toObject();
-    const QJsonObject networks = store.section(u"networks"_s);
-    for (const QJsonValue &n : record.value(u"configuration"_s).toObject().value(u"networks"_s).toArray()) {
+    for (const QJsonValue &n : record.networks()) {
         const QJsonObject net = n.toObject();
         const QString name = net.value(u"network"_s).toString();
-        const QJsonObject address = addresses.value(name).toObject();
-        const QJsonObject status = networks.value(name).toObject().value(u"status"_s).toObject();
+        const QJsonObject address = record.address(name);
+        const QJsonObject status = networkStatus(store, name);
         QJsonObject a{{u"network"_s, name},
                       {u"hostname"_s, net.value(u"options"_s).toObject().value(u"hostname"_s)},
                       {u"ipv4Address"_s, address.value(u"ipv4"_s).toString() + u"/24"_s},
@@ -76,20 +43,21 @@ QJsonArray containerAttachments(const StateStore &store, const QJsonObject &reco
     return attachments;
 }
 
-QJsonObject containerResource(const StateStore &store, const QJsonObject &record)
+} // namespace
+
+QJsonObject containerResource(const StateStore &store, const ContainerRecord &record)
 {
-    const QJsonObject configuration = record.value(u"configuration"_s).toObject();
-    QJsonObject status{{u"state"_s, record.value(u"state"_s)},
-                       {u"networks"_s, containerAttachments(store, record)}};
-    if (record.contains(u"startedDate"_s))
-        status.insert(u"startedDate"_s, record.value(u"startedDate"_s));
+    const QJsonObject configuration = record.configuration();
+    QJsonObject status{{u"state"_s, record.state()}, {u"networks"_s, containerAttachments(store, record)}};
+    if (record.hasStartedDate())
+        status.insert(u"startedDate"_s, record.startedDate());
     return QJsonObject{
         {u"id"_s, configuration.value(u"id"_s)}, {u"configuration"_s, configuration}, {u"status"_s, status}};
 }
 
-QByteArray legacyContainerJson(const StateStore &store, const QJsonObject &record)
+QByteArray legacyContainerJson(const StateStore &store, const ContainerRecord &record)
 {
-    QJsonObject configuration = record.value(u"configuration"_s).toObject();
+    QJsonObject configuration = record.configuration();
     for (const auto &key :
          {u"creationDate"_s, u"shmSize"_s, u"stopSignal"_s, u"maskedPaths"_s, u"readonlyPaths"_s})
         configuration.remove(key);
@@ -103,35 +71,34 @@ QByteArray legacyContainerJson(const StateStore &store, const QJsonObject &recor
         networks.append(attachment);
     }
     // The older releases wrote keys in no fixed order; this is the order of their sample output.
-    QByteArray out = "{\"status\":" + jsonString(record.value(u"state"_s).toString()) +
+    QByteArray out = "{\"status\":" + jsonString(record.state()) +
                      ",\"configuration\":" + writeCompactJson(configuration) +
                      ",\"networks\":" + writeCompactJson(networks);
-    if (record.contains(u"startedDate"_s)) {
-        const QDateTime started =
-            QDateTime::fromString(record.value(u"startedDate"_s).toString(), Qt::ISODate);
+    if (record.hasStartedDate()) {
+        const QDateTime started = QDateTime::fromString(record.startedDate(), Qt::ISODate);
         out += ",\"startedDate\":" + writeCompactJson(referenceDateSeconds(started) + 0.318);
     }
     return out + '}';
 }
 
-QStringList containerTableRow(const StateStore &store, const QJsonObject &record)
+QStringList containerTableRow(const StateStore &store, const ContainerRecord &record)
 {
-    const QJsonObject configuration = record.value(u"configuration"_s).toObject();
+    const QJsonObject configuration = record.configuration();
     QStringList ips;
     for (const QJsonValue &a : containerAttachments(store, record))
         ips.append(a.toObject().value(u"ipv4Address"_s).toString());
     const QJsonObject platform = configuration.value(u"platform"_s).toObject();
     const QJsonObject resources = configuration.value(u"resources"_s).toObject();
     const qint64 memory = static_cast<qint64>(resources.value(u"memoryInBytes"_s).toDouble());
-    return {configuration.value(u"id"_s).toString(),
-            configuration.value(u"image"_s).toObject().value(u"reference"_s).toString(),
+    return {record.id(),
+            record.imageReference(),
             platform.value(u"os"_s).toString(),
             platform.value(u"architecture"_s).toString(),
-            record.value(u"state"_s).toString(),
+            record.state(),
             ips.join(u','),
             QString::number(resources.value(u"cpus"_s).toInt()),
             QString::number(memory / (1024 * 1024)) + u" MB"_s,
-            record.value(u"startedDate"_s).toString()};
+            record.startedDate()};
 }
 
 // --- images -----------------------------------------------------------------
@@ -142,14 +109,6 @@ QJsonObject imageEntry(const StateStore &store, const QString &reference)
     if (local.isObject())
         return local.toObject();
     return Catalog::instance().find(reference);
-}
-
-QString platformText(const QJsonObject &platform)
-{
-    QString text = platform.value(u"os"_s).toString() + u'/' + platform.value(u"architecture"_s).toString();
-    if (platform.contains(u"variant"_s))
-        text += u'/' + platform.value(u"variant"_s).toString();
-    return text;
 }
 
 QString manifestDigest(const QString &reference, const QString &platform)
@@ -232,7 +191,7 @@ QJsonObject indexDescriptor(const QJsonObject &entry)
 QJsonObject imageResource(const StateStore &store, const QString &reference)
 {
     const QJsonObject entry = imageEntry(store, reference);
-    const QJsonObject local = store.section(u"images"_s).value(reference).toObject();
+    const QJsonObject local = store.record(u"images"_s, reference);
     QJsonArray variants;
     for (const QJsonValue &p : local.value(u"platforms"_s).toArray())
         variants.append(variantJson(entry, p.toString()));
@@ -248,8 +207,7 @@ QByteArray legacyImageJson(const StateStore &store, const QString &reference)
 {
     const QJsonObject entry = imageEntry(store, reference);
     qint64 total = 0;
-    for (const QJsonValue &p :
-         store.section(u"images"_s).value(reference).toObject().value(u"platforms"_s).toArray())
+    for (const QJsonValue &p : store.record(u"images"_s, reference).value(u"platforms"_s).toArray())
         total += variantSize(entry, p.toString());
     return "{\"reference\":" + jsonString(reference) + ",\"fullSize\":" + jsonString(byteCountText(total)) +
            ",\"descriptor\":" + writeCompactJson(indexDescriptor(entry)) + '}';
@@ -263,11 +221,6 @@ QJsonObject networkResource(const QJsonObject &record)
     return QJsonObject{{u"configuration"_s, configuration},
                        {u"id"_s, configuration.value(u"name"_s)},
                        {u"status"_s, record.value(u"status"_s)}};
-}
-
-QString networkSubnet(const QJsonObject &record)
-{
-    return record.value(u"status"_s).toObject().value(u"ipv4Subnet"_s).toString();
 }
 
 } // namespace sim
