@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QJsonObject>
-
 #include "StateStore.h"
 
 #include <QStringList>
@@ -54,12 +52,5 @@ void cmdSeedDemo(StateStore &store, const QStringList &args);
 void cmdSimService(StateStore &store, const QStringList &args);
 // Re-writes JSON from stdin in the tool's layout (--compact or --pretty); for checking the writer.
 void cmdSimJson(StateStore &store, const QStringList &args);
-
-// Shared by the commands: loads the state and fails like the tool when the service is down.
-void requireService(StateStore &store, bool forUpdate, const QString &wrapperMessage = QString());
-// `<noun> inspect NAME...` over the state's section of that noun (plural): a pretty array of
-// the resources, or "<noun> not found: a, b" (sorted) when any name is missing.
-void inspectNamedResources(StateStore &store, const QStringList &args, const QString &noun,
-                           const QString &argumentLabel, QJsonObject (*resource)(const QJsonObject &record));
 
 } // namespace sim

@@ -2,65 +2,19 @@
 
 #include "ArgParser.h"
 #include "Cli.h"
+#include "CommandSupport.h"
 #include "Commands.h"
 #include "JsonWriter.h"
 #include "Resources.h"
 #include "Runtime.h"
 
 #include <QFile>
-#include <QJsonArray>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace sim {
-
-void inspectNamedResources(StateStore &store, const QStringList &args, const QString &noun,
-                           const QString &argumentLabel, QJsonObject (*resource)(const QJsonObject &record))
-{
-    const CommandSpec spec{u"container %1 inspect"_s.arg(noun),
-                           u"container %1 inspect [--debug] <%2> ..."_s.arg(noun, argumentLabel),
-                           {}};
-    const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().isEmpty())
-        failUsage(u"Missing expected argument '<%1> ...'"_s.arg(argumentLabel), spec.usage, spec.path);
-    requireService(store, false);
-    const QJsonObject records = store.section(noun + u's');
-    QStringList missing;
-    QJsonArray found;
-    for (const QString &name : parsed.positionals()) {
-        if (records.contains(name))
-            found.append(resource(records.value(name).toObject()));
-        else
-            missing.append(name);
-    }
-    if (!missing.isEmpty()) {
-        missing.sort();
-        fail(noun + u" not found: "_s + missing.join(u", "_s));
-    }
-    writeOut(writePrettyJson(found) + '\n');
-}
-
-void requireService(StateStore &store, bool forUpdate, const QString &wrapperMessage)
-{
-    if (forUpdate)
-        store.beginUpdate();
-    else
-        store.load();
-    if (!store.serviceRunning())
-        failServiceDown(wrapperMessage);
-}
-
-namespace {
-
-QStringList sortedJoin(QStringList list)
-{
-    list.sort();
-    return list;
-}
-
-} // namespace
 
 void cmdList(StateStore &store, const QStringList &args)
 {
@@ -81,21 +35,18 @@ void cmdList(StateStore &store, const QStringList &args)
             rows.append(record);
     }
     if (parsed.has(u"quiet"_s)) {
-        QByteArray out;
+        QStringList ids;
         for (const ContainerRecord &record : rows)
-            out += record.id().toUtf8() + '\n';
-        writeOut(out);
+            ids.append(record.id());
+        writeLines(ids);
         return;
     }
     if (format == u"json"_s) {
-        QByteArray out = "[";
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            out += legacyMode() ? legacyContainerJson(store, rows[i])
-                                : writeCompactJson(containerResource(store, rows[i]));
-        }
-        writeOut(out + "]\n");
+        QList<QByteArray> elements;
+        for (const ContainerRecord &record : rows)
+            elements.append(legacyMode() ? legacyContainerJson(store, record)
+                                         : writeCompactJson(containerResource(store, record)));
+        writeJsonList(elements);
         return;
     }
     QList<QStringList> table{
@@ -110,23 +61,13 @@ void cmdInspect(StateStore &store, const QStringList &args)
     static const CommandSpec spec{
         u"container inspect"_s, u"container inspect [--debug] <containers> ..."_s, {}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().isEmpty())
-        failUsage(u"Missing expected argument '<containers> ...'"_s, spec.usage, spec.path);
+    requirePositionals(parsed, spec, u"containers"_s);
     requireService(store, false, u"failed to list containers"_s);
-    QStringList missing;
-    QJsonArray found;
-    for (const QString &id : parsed.positionals()) {
+    const auto find = [&](const QString &id) {
         const ContainerRecord record = findContainer(store, id);
-        if (record.isNull())
-            missing.append(id);
-        else
-            found.append(containerResource(store, record));
-    }
-    if (!missing.isEmpty()) {
-        missing.removeDuplicates();
-        fail(u"container not found: "_s + sortedJoin(missing).join(u", "_s));
-    }
-    writeOut(writePrettyJson(found) + '\n');
+        return record.isNull() ? QJsonObject() : containerResource(store, record);
+    };
+    printFoundOrFail(parsed.positionals(), find, u"container"_s, true);
 }
 
 void cmdStart(StateStore &store, const QStringList &args)
@@ -148,10 +89,7 @@ void cmdStart(StateStore &store, const QStringList &args)
         return;
     }
     const StartOutcome outcome = startContainer(store, record);
-    if (outcome.exited)
-        keepOrForget(store, record);
-    else
-        putContainer(store, record);
+    keepAfterStart(store, record, outcome);
     store.save();
     if (parsed.has(u"attach"_s)) {
         writeOut(outcome.output);
@@ -161,6 +99,33 @@ void cmdStart(StateStore &store, const QStringList &args)
 }
 
 namespace {
+
+// stop, kill and delete fail without arguments or --all, before they look at the state.
+void requireContainerIds(const ParsedArgs &parsed)
+{
+    if (parsed.positionals().isEmpty() && !parsed.has(u"all"_s))
+        fail(u"no containers specified and --all not supplied"_s);
+}
+
+// The ids given, or with --all those of the containers selected() keeps, in creation order.
+QStringList containerIdsOrAll(const StateStore &store, const ParsedArgs &parsed,
+                              const std::function<bool(const ContainerRecord &)> &selected)
+{
+    return namesOrAll(parsed, [&] {
+        QStringList ids;
+        for (const ContainerRecord &record : containersInOrder(store)) {
+            if (selected(record))
+                ids.append(record.id());
+        }
+        return ids;
+    });
+}
+
+QString containerNotFound(const QString &verb, const QString &id)
+{
+    return u"internalError: \"failed to %1 container\" (cause: \"notFound: \"container with ID %2 not found\"\")"_s
+        .arg(verb, id);
+}
 
 // stop and kill share their shape: IDs or --all, each handled ID printed.
 void stopOrKill(StateStore &store, const QStringList &args, const QString &verb)
@@ -176,37 +141,22 @@ void stopOrKill(StateStore &store, const QStringList &args, const QString &verb)
     const ParsedArgs parsed = parseArgs(spec, args);
     if (isKill && parsed.has(u"time"_s))
         failUsage(u"Unknown option '--time'"_s, spec.usage, spec.path);
-    if (parsed.positionals().isEmpty() && !parsed.has(u"all"_s))
-        fail(u"no containers specified and --all not supplied"_s);
+    requireContainerIds(parsed);
     requireService(store, true);
-    QStringList ids = parsed.positionals();
-    if (parsed.has(u"all"_s)) {
-        ids.clear();
-        for (const ContainerRecord &record : containersInOrder(store)) {
-            if (record.isRunning())
-                ids.append(record.id());
-        }
-    }
-    QStringList errors;
-    QByteArray out;
-    for (const QString &id : ids) {
+    Batch batch;
+    batch.names =
+        containerIdsOrAll(store, parsed, [](const ContainerRecord &record) { return record.isRunning(); });
+    batch.act = [&](const QString &id) {
         ContainerRecord record = findContainer(store, id);
-        if (record.isNull()) {
-            errors.append(
-                u"internalError: \"failed to %1 container\" (cause: \"notFound: \"container with ID %2 not found\"\")"_s
-                    .arg(verb, id));
-            continue;
-        }
+        if (record.isNull())
+            return BatchStep::failed(containerNotFound(verb, id));
         if (record.isRunning()) {
             record.markStopped();
             keepOrForget(store, record);
         }
-        out += id.toUtf8() + '\n';
-    }
-    store.save();
-    writeOut(out);
-    if (!errors.isEmpty())
-        fail(errors.join(u'\n'));
+        return BatchStep::line(id);
+    };
+    runBatch(store, batch);
 }
 
 } // namespace
@@ -228,41 +178,24 @@ void cmdDelete(StateStore &store, const QStringList &args)
         u"container delete [--all] [--force] [--debug] <container-ids> ..."_s,
         {flag(u"all"_s, {u"-a"_s, u"--all"_s}), flag(u"force"_s, {u"-f"_s, u"--force"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().isEmpty() && !parsed.has(u"all"_s))
-        fail(u"no containers specified and --all not supplied"_s);
+    requireContainerIds(parsed);
     requireService(store, true);
     const bool force = parsed.has(u"force"_s);
-    QStringList ids = parsed.positionals();
-    if (parsed.has(u"all"_s)) {
-        ids.clear();
-        for (const ContainerRecord &record : containersInOrder(store)) {
-            if (force || !record.isRunning())
-                ids.append(record.id());
-        }
-    }
-    QStringList errors;
-    QByteArray out;
-    for (const QString &id : ids) {
+    Batch batch;
+    batch.names = containerIdsOrAll(
+        store, parsed, [&](const ContainerRecord &record) { return force || !record.isRunning(); });
+    batch.act = [&](const QString &id) {
         const ContainerRecord record = findContainer(store, id);
-        if (record.isNull()) {
-            errors.append(
-                u"internalError: \"failed to delete container\" (cause: \"notFound: \"container with ID %1 not found\"\")"_s
-                    .arg(id));
-            continue;
-        }
-        if (record.isRunning() && !force) {
-            errors.append(
+        if (record.isNull())
+            return BatchStep::failed(containerNotFound(u"delete"_s, id));
+        if (record.isRunning() && !force)
+            return BatchStep::failed(
                 u"internalError: \"failed to delete container\" (cause: \"invalidState: \"container %1 is running and can not be deleted\"\")"_s
                     .arg(id));
-            continue;
-        }
         forgetContainer(store, id);
-        out += id.toUtf8() + '\n';
-    }
-    store.save();
-    writeOut(out);
-    if (!errors.isEmpty())
-        fail(errors.join(u'\n'));
+        return BatchStep::line(id);
+    };
+    runBatch(store, batch);
 }
 
 void cmdPrune(StateStore &store, const QStringList &args)
@@ -273,19 +206,18 @@ void cmdPrune(StateStore &store, const QStringList &args)
         failUsage(u"Unexpected argument '%1'"_s.arg(parsed.positionals().first()), spec.usage, spec.path);
     requireService(store, true);
     qint64 reclaimed = 0;
-    QByteArray out;
+    Batch batch;
     for (const ContainerRecord &record : containersInOrder(store)) {
-        if (record.isRunning())
-            continue;
-        const QString id = record.id();
-        reclaimed += containerDiskBytes(store, record);
-        forgetContainer(store, id);
-        out += id.toUtf8() + '\n';
+        if (!record.isRunning())
+            batch.names.append(record.id());
     }
-    store.save();
-    writeOut(out);
-    flushOut();
-    printErrLine(u"Reclaimed %1 in disk space"_s.arg(byteCountText(reclaimed)));
+    batch.act = [&](const QString &id) {
+        reclaimed += containerDiskBytes(store, findContainer(store, id));
+        forgetContainer(store, id);
+        return BatchStep::line(id);
+    };
+    batch.afterOutput = [&](const QByteArray &) { printReclaimed(reclaimed); };
+    runBatch(store, batch);
 }
 
 void cmdLogs(StateStore &store, const QStringList &args)

@@ -3,6 +3,7 @@
 #include "ArgParser.h"
 #include "Catalog.h"
 #include "Cli.h"
+#include "CommandSupport.h"
 #include "Commands.h"
 #include "ImageStore.h"
 #include "JsonWriter.h"
@@ -145,21 +146,18 @@ void cmdImageList(StateStore &store, const QStringList &args)
     QStringList references = store.section(u"images"_s).keys();
     std::sort(references.begin(), references.end());
     if (parsed.has(u"quiet"_s)) {
-        QByteArray out;
+        QStringList names;
         for (const QString &reference : references)
-            out += denormalizeReference(reference).toUtf8() + '\n';
-        writeOut(out);
+            names.append(denormalizeReference(reference));
+        writeLines(names);
         return;
     }
     if (format == u"json"_s) {
-        QByteArray out = "[";
-        for (qsizetype i = 0; i < references.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            out += legacyMode() ? legacyImageJson(store, references[i])
-                                : writeCompactJson(imageResource(store, references[i]));
-        }
-        writeOut(out + "]\n");
+        QList<QByteArray> elements;
+        for (const QString &reference : references)
+            elements.append(legacyMode() ? legacyImageJson(store, reference)
+                                         : writeCompactJson(imageResource(store, reference)));
+        writeJsonList(elements);
         return;
     }
     QList<QStringList> table;
@@ -275,31 +273,25 @@ void cmdImageDelete(StateStore &store, const QStringList &args)
         u"container image delete [--all] [--debug] <images> ..."_s,
         {flag(u"all"_s, {u"-a"_s, u"--all"_s}), flag(u"force"_s, {u"-f"_s, u"--force"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().isEmpty() && !parsed.has(u"all"_s))
-        failUsage(u"Missing expected argument '<images> ...'"_s, spec.usage, spec.path);
+    requireNamesOrAll(parsed, spec, u"images"_s);
     requireService(store, true);
-    QStringList names = parsed.positionals();
-    if (parsed.has(u"all"_s))
-        names = store.section(u"images"_s).keys();
-    QStringList missing;
-    QByteArray out;
     qint64 reclaimed = 0;
-    for (const QString &name : names) {
+    Batch batch;
+    batch.names = namesOrAll(parsed, [&] { return store.section(u"images"_s).keys(); });
+    batch.act = [&](const QString &name) {
         const QString reference = findLocalImage(store, name);
-        if (reference.isEmpty()) {
-            missing.append(u"\""_s + name + u"\""_s);
-            continue;
-        }
+        if (reference.isEmpty())
+            return BatchStep::failed(quoted(name));
         reclaimed += removeImage(store, reference);
-        out += reference.toUtf8() + '\n';
-    }
-    store.save();
-    writeOut(out);
-    flushOut();
-    if (!out.isEmpty())
-        printErrLine(u"Reclaimed %1 in disk space"_s.arg(byteCountText(reclaimed)));
-    if (!missing.isEmpty())
-        fail(u"failed to delete one or more images: [%1]"_s.arg(missing.join(u", "_s)));
+        return BatchStep::line(reference);
+    };
+    batch.failureText = u"failed to delete one or more images: [%1]"_s;
+    batch.separator = u", "_s;
+    batch.afterOutput = [&](const QByteArray &printed) {
+        if (!printed.isEmpty())
+            printReclaimed(reclaimed);
+    };
+    runBatch(store, batch);
 }
 
 void cmdImageInspect(StateStore &store, const QStringList &args)
@@ -307,23 +299,13 @@ void cmdImageInspect(StateStore &store, const QStringList &args)
     static const CommandSpec spec{
         u"container image inspect"_s, u"container image inspect [--debug] <images> ..."_s, {}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().isEmpty())
-        failUsage(u"Missing expected argument '<images> ...'"_s, spec.usage, spec.path);
+    requirePositionals(parsed, spec, u"images"_s);
     requireService(store, false);
-    QStringList missing;
-    QJsonArray found;
-    for (const QString &name : parsed.positionals()) {
+    const auto find = [&](const QString &name) {
         const QString reference = findLocalImage(store, name);
-        if (reference.isEmpty())
-            missing.append(name);
-        else
-            found.append(imageResource(store, reference));
-    }
-    if (!missing.isEmpty()) {
-        missing.sort();
-        fail(u"image not found: "_s + missing.join(u", "_s));
-    }
-    writeOut(writePrettyJson(found) + '\n');
+        return reference.isEmpty() ? QJsonObject() : imageResource(store, reference);
+    };
+    printFoundOrFail(parsed.positionals(), find, u"image"_s);
 }
 
 void cmdImagePrune(StateStore &store, const QStringList &args)
@@ -337,20 +319,20 @@ void cmdImagePrune(StateStore &store, const QStringList &args)
     for (const ContainerRecord &record : containersInOrder(store))
         used.insert(record.imageReference());
     qint64 reclaimed = 0;
-    QByteArray out;
+    Batch batch;
     if (parsed.has(u"all"_s)) {
         for (const QString &reference : store.section(u"images"_s).keys()) {
-            if (used.contains(reference))
-                continue;
-            out += "untagged " + reference.toUtf8() + '\n';
-            out += "deleted " + imageEntry(store, reference).value(u"digest"_s).toString().toUtf8() + '\n';
-            reclaimed += removeImage(store, reference);
+            if (!used.contains(reference))
+                batch.names.append(reference);
         }
     }
-    store.save();
-    writeOut(out);
-    flushOut();
-    printErrLine(u"Reclaimed %1 in disk space"_s.arg(byteCountText(reclaimed)));
+    batch.act = [&](const QString &reference) {
+        const QString digest = imageEntry(store, reference).value(u"digest"_s).toString();
+        reclaimed += removeImage(store, reference);
+        return BatchStep{"untagged " + reference.toUtf8() + "\ndeleted " + digest.toUtf8() + '\n', {}};
+    };
+    batch.afterOutput = [&](const QByteArray &) { printReclaimed(reclaimed); };
+    runBatch(store, batch);
 }
 
 } // namespace sim

@@ -2,6 +2,7 @@
 
 #include "ArgParser.h"
 #include "Cli.h"
+#include "CommandSupport.h"
 #include "Commands.h"
 #include "JsonWriter.h"
 #include "Networks.h"
@@ -90,17 +91,17 @@ void cmdNetworkList(StateStore &store, const QStringList &args)
     requireService(store, false);
     const QList<QJsonObject> networks = sortedNetworks(store);
     if (parsed.has(u"quiet"_s)) {
-        QByteArray out;
+        QStringList names;
         for (const QJsonObject &n : networks)
-            out += n.value(u"id"_s).toString().toUtf8() + '\n';
-        writeOut(out);
+            names.append(n.value(u"id"_s).toString());
+        writeLines(names);
         return;
     }
     if (format == u"json"_s) {
-        QJsonArray list;
+        QList<QByteArray> elements;
         for (const QJsonObject &n : networks)
-            list.append(n);
-        writeOut(writeCompactJson(list) + '\n');
+            elements.append(writeCompactJson(n));
+        writeJsonList(elements);
         return;
     }
     QList<QStringList> table{{u"NETWORK"_s, u"SUBNET"_s}};
@@ -126,9 +127,7 @@ void cmdNetworkCreate(StateStore &store, const QStringList &args)
     static const QRegularExpression cidr(u"^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.0/24$"_s);
     if (!subnet.isEmpty() && !cidr.match(subnet).hasMatch())
         fail(u"invalid subnet %1 (the stand-in tool takes a.b.c.0/24 subnets)"_s.arg(subnet));
-    QJsonObject labels;
-    for (const QString &label : parsed.values(u"label"_s))
-        labels.insert(label.section(u'=', 0, 0), label.section(u'=', 1));
+    const QJsonObject labels = keyValueObject(parsed.values(u"label"_s));
     requireService(store, true);
     if (store.hasRecord(u"networks"_s, name))
         fail(u"network %1 already exists"_s.arg(name));
@@ -143,43 +142,30 @@ void cmdNetworkDelete(StateStore &store, const QStringList &args)
                                   u"container network delete [--all] [--debug] <network-names> ..."_s,
                                   {flag(u"all"_s, {u"-a"_s, u"--all"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().isEmpty() && !parsed.has(u"all"_s))
-        failUsage(u"Missing expected argument '<network-names> ...'"_s, spec.usage, spec.path);
+    requireNamesOrAll(parsed, spec, u"network-names"_s);
     requireService(store, true);
-    QJsonObject networks = store.section(u"networks"_s);
-    QStringList names = parsed.positionals();
-    if (parsed.has(u"all"_s)) {
-        names = networks.keys();
+    Batch batch;
+    batch.names = namesOrAll(parsed, [&] {
+        QStringList names = store.section(u"networks"_s).keys();
         names.removeAll(u"default"_s);
-    }
-    if (names.contains(u"default"_s))
+        return names;
+    });
+    if (batch.names.contains(u"default"_s))
         fail(u"cannot delete a builtin network: default"_s);
-    QStringList missing;
-    for (const QString &name : names) {
-        if (!networks.contains(name))
-            missing.append(u"\""_s + name + u"\""_s);
-    }
-    if (!missing.isEmpty())
-        fail(u"failed to delete one or more networks: [%1]"_s.arg(missing.join(u", "_s)));
-    QStringList busy;
-    QByteArray out;
-    for (const QString &name : names) {
-        bool inUse = false;
-        for (const ContainerRecord &record : containersInOrder(store))
-            inUse = inUse || (record.isRunning() && record.networkNames().contains(name));
-        if (inUse) {
-            busy.append(u"\""_s + name + u"\""_s);
-            continue;
+    failIfMissing(batch.names, store.section(u"networks"_s),
+                  u"failed to delete one or more networks: [%1]"_s);
+    batch.act = [&](const QString &name) {
+        for (const ContainerRecord &record : containersInOrder(store)) {
+            if (record.isRunning() && record.networkNames().contains(name))
+                return BatchStep::failed(quoted(name));
         }
-        networks.remove(name);
+        store.removeRecord(u"networks"_s, name);
         QDir(store.path(u"networks/"_s + name)).removeRecursively();
-        out += name.toUtf8() + '\n';
-    }
-    store.setSection(u"networks"_s, networks);
-    store.save();
-    writeOut(out);
-    if (!busy.isEmpty())
-        fail(u"delete failed for one or more networks: [%1]"_s.arg(busy.join(u", "_s)));
+        return BatchStep::line(name);
+    };
+    batch.failureText = u"delete failed for one or more networks: [%1]"_s;
+    batch.separator = u", "_s;
+    runBatch(store, batch);
 }
 
 void cmdNetworkInspect(StateStore &store, const QStringList &args)

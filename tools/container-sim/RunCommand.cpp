@@ -3,6 +3,7 @@
 #include "ArgParser.h"
 #include "Catalog.h"
 #include "Cli.h"
+#include "CommandSupport.h"
 #include "Commands.h"
 #include "ImageStore.h"
 #include "Resources.h"
@@ -372,9 +373,7 @@ QJsonObject buildContainer(StateStore &store, const ParsedArgs &parsed, const QJ
         networks.append(QJsonObject{{u"network"_s, network}, {u"options"_s, options}});
     }
 
-    QJsonObject labels;
-    for (const QString &label : parsed.values(u"label"_s))
-        labels.insert(label.section(u'=', 0, 0), label.section(u'=', 1));
+    const QJsonObject labels = keyValueObject(parsed.values(u"label"_s));
 
     QJsonObject platform{{u"architecture"_s, parsed.value(u"arch"_s, u"arm64"_s)}, {u"os"_s, u"linux"_s}};
     if (parsed.has(u"platform"_s)) {
@@ -474,15 +473,9 @@ void runOrCreate(StateStore &store, const QStringList &args, bool run)
     writeBundle(store, record);
 
     StartOutcome outcome;
-    if (run) {
+    if (run)
         outcome = startContainer(store, record);
-        if (outcome.exited)
-            keepOrForget(store, record);
-        else
-            putContainer(store, record);
-    } else {
-        putContainer(store, record);
-    }
+    keepAfterStart(store, record, outcome);
     store.save();
     if (parsed.has(u"cidfile"_s)) {
         QFile cid(parsed.value(u"cidfile"_s));

@@ -306,6 +306,14 @@ void keepOrForget(StateStore &store, const ContainerRecord &record)
         putContainer(store, record);
 }
 
+void keepAfterStart(StateStore &store, const ContainerRecord &record, const StartOutcome &outcome)
+{
+    if (outcome.exited)
+        keepOrForget(store, record);
+    else
+        putContainer(store, record);
+}
+
 qint64 containerDiskBytes(const StateStore &store, const ContainerRecord &record)
 {
     const QJsonObject entry = imageEntry(store, record.imageReference());

@@ -26,6 +26,8 @@ void writeBundle(const StateStore &store, const ContainerRecord &record);
 void forgetContainer(StateStore &store, const QString &id);
 // After a container stopped or exited: an auto-remove container is forgotten, any other is stored.
 void keepOrForget(StateStore &store, const ContainerRecord &record);
+// After a start: a container still running is stored, one that exited at once as keepOrForget says.
+void keepAfterStart(StateStore &store, const ContainerRecord &record, const StartOutcome &outcome);
 // Approximate disk use of a container (for prune's "Reclaimed" line).
 qint64 containerDiskBytes(const StateStore &store, const ContainerRecord &record);
 

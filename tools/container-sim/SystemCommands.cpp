@@ -2,6 +2,7 @@
 
 #include "ArgParser.h"
 #include "Cli.h"
+#include "CommandSupport.h"
 #include "Commands.h"
 #include "JsonWriter.h"
 #include "Networks.h"

@@ -2,6 +2,7 @@
 
 #include "ArgParser.h"
 #include "Cli.h"
+#include "CommandSupport.h"
 #include "Commands.h"
 #include "JsonWriter.h"
 #include "Resources.h"
@@ -72,17 +73,14 @@ void cmdVolumeList(StateStore &store, const QStringList &args)
     requireService(store, false);
     const QJsonObject volumes = store.section(u"volumes"_s);
     if (parsed.has(u"quiet"_s)) {
-        QByteArray out;
-        for (auto it = volumes.begin(); it != volumes.end(); ++it)
-            out += it.key().toUtf8() + '\n';
-        writeOut(out);
+        writeLines(volumes.keys());
         return;
     }
     if (format == u"json"_s) {
-        QJsonArray list;
+        QList<QByteArray> elements;
         for (auto it = volumes.begin(); it != volumes.end(); ++it)
-            list.append(volumeResource(it.value().toObject()));
-        writeOut(writeCompactJson(list) + '\n');
+            elements.append(writeCompactJson(volumeResource(it.value().toObject())));
+        writeJsonList(elements);
         return;
     }
     QList<QStringList> table{{u"NAME"_s, u"TYPE"_s, u"DRIVER"_s, u"OPTIONS"_s}};
@@ -111,9 +109,7 @@ void cmdVolumeCreate(StateStore &store, const QStringList &args)
     static const QRegularExpression validName(u"^[A-Za-z0-9][A-Za-z0-9_.-]*$"_s);
     if (!validName.match(name).hasMatch())
         fail(u"invalid volume name '%1': must match ^[A-Za-z0-9][A-Za-z0-9_.-]*$"_s.arg(name));
-    QJsonObject options;
-    for (const QString &opt : parsed.values(u"opt"_s))
-        options.insert(opt.section(u'=', 0, 0), opt.section(u'=', 1));
+    QJsonObject options = keyValueObject(parsed.values(u"opt"_s));
     qint64 size = 549755813888LL;
     if (parsed.has(u"size"_s)) {
         bool ok = false;
@@ -122,9 +118,7 @@ void cmdVolumeCreate(StateStore &store, const QStringList &args)
             fail(u"invalid size value %1"_s.arg(parsed.value(u"size"_s)));
         options.insert(u"size"_s, parsed.value(u"size"_s));
     }
-    QJsonObject labels;
-    for (const QString &label : parsed.values(u"label"_s))
-        labels.insert(label.section(u'=', 0, 0), label.section(u'=', 1));
+    const QJsonObject labels = keyValueObject(parsed.values(u"label"_s));
     requireService(store, true);
     if (store.hasRecord(u"volumes"_s, name))
         fail(u"volume '%1' already exists"_s.arg(name));
@@ -152,40 +146,29 @@ void cmdVolumeDelete(StateStore &store, const QStringList &args)
                                   u"container volume delete [--all] [--debug] <names> ..."_s,
                                   {flag(u"all"_s, {u"-a"_s, u"--all"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().isEmpty() && !parsed.has(u"all"_s))
-        failUsage(u"Missing expected argument '<names> ...'"_s, spec.usage, spec.path);
+    requireNamesOrAll(parsed, spec, u"names"_s);
     requireService(store, true);
-    QJsonObject volumes = store.section(u"volumes"_s);
-    QStringList names = parsed.has(u"all"_s) ? volumes.keys() : parsed.positionals();
-    QStringList missing;
-    for (const QString &name : names) {
-        if (!volumes.contains(name))
-            missing.append(u"\""_s + name + u"\""_s);
-    }
-    if (!missing.isEmpty())
-        fail(u"failed to delete one or more volumes: Set([%1])"_s.arg(missing.join(u", "_s)));
-    QStringList busy;
-    QByteArray out;
-    for (const QString &name : names) {
+    const bool all = parsed.has(u"all"_s);
+    Batch batch;
+    batch.names = namesOrAll(parsed, [&] { return store.section(u"volumes"_s).keys(); });
+    failIfMissing(batch.names, store.section(u"volumes"_s),
+                  u"failed to delete one or more volumes: Set([%1])"_s);
+    batch.act = [&](const QString &name) {
         if (!volumeUsers(store, name).isEmpty()) {
-            if (!parsed.has(u"all"_s)) {
-                printErrLine(
-                    u"failed to delete volume: [\"error\": invalidArgument: \"volume '%1' is currently in "
-                    u"use "
-                    "and cannot be accessed by another container, or deleted\", \"id\": %1]"_s.arg(name));
-                busy.append(u"\""_s + name + u"\""_s);
-            }
-            continue;
+            if (all)
+                return BatchStep{}; // --all passes over the volumes in use
+            printErrLine(
+                u"failed to delete volume: [\"error\": invalidArgument: \"volume '%1' is currently in use "
+                u"and cannot be accessed by another container, or deleted\", \"id\": %1]"_s.arg(name));
+            return BatchStep::failed(quoted(name));
         }
-        volumes.remove(name);
+        store.removeRecord(u"volumes"_s, name);
         QDir(store.path(u"volumes/"_s + name)).removeRecursively();
-        out += name.toUtf8() + '\n';
-    }
-    store.setSection(u"volumes"_s, volumes);
-    store.save();
-    writeOut(out);
-    if (!busy.isEmpty())
-        fail(u"delete failed for one or more volumes: [%1]"_s.arg(busy.join(u", "_s)));
+        return BatchStep::line(name);
+    };
+    batch.failureText = u"delete failed for one or more volumes: [%1]"_s;
+    batch.separator = u", "_s;
+    runBatch(store, batch);
 }
 
 void cmdVolumeInspect(StateStore &store, const QStringList &args)

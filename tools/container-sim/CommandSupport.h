@@ -1,0 +1,75 @@
+#pragma once
+
+// What the commands share: the service check, lookups of several names, commands that act on
+// several names or --all, and the common shapes of their output.
+
+#include "ArgParser.h"
+#include "StateStore.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+namespace sim {
+
+// Loads the state (locked for an update when forUpdate) and fails like the tool when the
+// service is down.
+void requireService(StateStore &store, bool forUpdate, const QString &wrapperMessage = QString());
+
+// "Missing expected argument '<label> ...'" when no positional was given.
+void requirePositionals(const ParsedArgs &parsed, const CommandSpec &spec, const QString &label);
+// The same, unless --all was given.
+void requireNamesOrAll(const ParsedArgs &parsed, const CommandSpec &spec, const QString &label);
+// The positionals, or with --all the names all() gives.
+QStringList namesOrAll(const ParsedArgs &parsed, const std::function<QStringList()> &all);
+
+// Looks each name up (find gives an empty object for a missing one) and prints the pretty JSON
+// array of what it found, or fails with "<noun> not found: a, b" (the missing names, sorted).
+void printFoundOrFail(const QStringList &names, const std::function<QJsonObject(const QString &)> &find,
+                      const QString &noun, bool dropRepeatedMissing = false);
+
+// `<noun> inspect NAME...` over the state's section of that noun (plural): a pretty array of
+// the resources, or "<noun> not found: a, b" (sorted) when any name is missing.
+void inspectNamedResources(StateStore &store, const QStringList &args, const QString &noun,
+                           const QString &argumentLabel, QJsonObject (*resource)(const QJsonObject &record));
+
+// What acting on one name of a batch gave: text for stdout and/or an error for the final message.
+struct BatchStep {
+    QByteArray printed;
+    QString error;
+
+    static BatchStep line(const QString &text) { return {text.toUtf8() + '\n', {}}; }
+    static BatchStep failed(const QString &error) { return {{}, error}; }
+};
+
+// A command over several names: acts on each in turn, then saves the state, writes what the
+// steps printed, runs afterOutput, and fails when any step failed, with failureText's %1 replaced
+// by the errors joined by separator.
+struct Batch {
+    QStringList names;
+    std::function<BatchStep(const QString &name)> act;
+    QString failureText = QStringLiteral("%1");
+    QString separator = QStringLiteral("\n");
+    std::function<void(const QByteArray &printed)> afterOutput;
+};
+void runBatch(StateStore &store, const Batch &batch);
+
+// Fails with failureText (%1: the names that records lacks, quoted) when any name is missing.
+void failIfMissing(const QStringList &names, const QJsonObject &records, const QString &failureText);
+// "\"a\", \"b\"": names as the tool lists them in its errors.
+QString quotedList(const QStringList &names);
+QString quoted(const QString &name);
+
+// The "Reclaimed <size> in disk space" line on stderr, after what stdout has so far.
+void printReclaimed(qint64 bytes);
+// The -q form of a list: one line each.
+void writeLines(const QStringList &lines);
+// A JSON list from elements already written compactly: "[a,b]" and a line break.
+void writeJsonList(const QList<QByteArray> &elements);
+// "key=value" arguments (--label, --opt) as an object; a later key wins.
+QJsonObject keyValueObject(const QStringList &pairs);
+
+} // namespace sim
