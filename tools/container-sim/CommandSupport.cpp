@@ -3,6 +3,7 @@
 #include "Cli.h"
 #include "JsonWriter.h"
 
+#include <QDir>
 #include <QJsonArray>
 
 using namespace Qt::StringLiterals;
@@ -91,6 +92,13 @@ void runBatch(StateStore &store, const Batch &batch)
         batch.afterOutput(printed);
     if (!errors.isEmpty())
         fail(batch.failureText.arg(errors.join(batch.separator)));
+}
+
+BatchStep removeNamedRecord(StateStore &store, const QString &section, const QString &name)
+{
+    store.removeRecord(section, name);
+    QDir(store.path(section + u'/' + name)).removeRecursively();
+    return BatchStep::line(name);
 }
 
 void failIfMissing(const QStringList &names, const QJsonObject &records, const QString &failureText)

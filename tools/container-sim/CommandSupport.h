@@ -54,8 +54,18 @@ struct Batch {
     QString failureText = QStringLiteral("%1");
     QString separator = QStringLiteral("\n");
     std::function<void(const QByteArray &printed)> afterOutput;
+
+    // For steps whose errors are quoted names, listed with ", " in text.
+    void failWithNames(const QString &text)
+    {
+        failureText = text;
+        separator = QStringLiteral(", ");
+    }
 };
 void runBatch(StateStore &store, const Batch &batch);
+// A step that removes a named volume or network: its record in the state's section and its
+// folder of the same name; prints the name.
+BatchStep removeNamedRecord(StateStore &store, const QString &section, const QString &name);
 
 // Fails with failureText (%1: the names that records lacks, quoted) when any name is missing.
 void failIfMissing(const QStringList &names, const QJsonObject &records, const QString &failureText);

@@ -285,8 +285,7 @@ void cmdImageDelete(StateStore &store, const QStringList &args)
         reclaimed += removeImage(store, reference);
         return BatchStep::line(reference);
     };
-    batch.failureText = u"failed to delete one or more images: [%1]"_s;
-    batch.separator = u", "_s;
+    batch.failWithNames(u"failed to delete one or more images: [%1]"_s);
     batch.afterOutput = [&](const QByteArray &printed) {
         if (!printed.isEmpty())
             printReclaimed(reclaimed);

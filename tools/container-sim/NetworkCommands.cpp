@@ -159,12 +159,9 @@ void cmdNetworkDelete(StateStore &store, const QStringList &args)
             if (record.isRunning() && record.networkNames().contains(name))
                 return BatchStep::failed(quoted(name));
         }
-        store.removeRecord(u"networks"_s, name);
-        QDir(store.path(u"networks/"_s + name)).removeRecursively();
-        return BatchStep::line(name);
+        return removeNamedRecord(store, u"networks"_s, name);
     };
-    batch.failureText = u"delete failed for one or more networks: [%1]"_s;
-    batch.separator = u", "_s;
+    batch.failWithNames(u"delete failed for one or more networks: [%1]"_s);
     runBatch(store, batch);
 }
 

@@ -162,12 +162,9 @@ void cmdVolumeDelete(StateStore &store, const QStringList &args)
                 u"and cannot be accessed by another container, or deleted\", \"id\": %1]"_s.arg(name));
             return BatchStep::failed(quoted(name));
         }
-        store.removeRecord(u"volumes"_s, name);
-        QDir(store.path(u"volumes/"_s + name)).removeRecursively();
-        return BatchStep::line(name);
+        return removeNamedRecord(store, u"volumes"_s, name);
     };
-    batch.failureText = u"delete failed for one or more volumes: [%1]"_s;
-    batch.separator = u", "_s;
+    batch.failWithNames(u"delete failed for one or more volumes: [%1]"_s);
     runBatch(store, batch);
 }
 
