@@ -7,6 +7,7 @@
 #include "JsonWriter.h"
 #include "Resources.h"
 #include "Runtime.h"
+#include "ShellInterpreter.h"
 
 #include <QFile>
 

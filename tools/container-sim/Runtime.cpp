@@ -3,6 +3,7 @@
 #include "Catalog.h"
 #include "Cli.h"
 #include "Resources.h"
+#include "ShellInterpreter.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +94,27 @@ QString fillDates(QString line)
     line.replace(u"%REDISDATE%"_s, utc.toString(u"dd MMM yyyy HH:mm:ss.zzz"_s));
     line.replace(u"%PGDATE%"_s, utc.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
     return line;
+}
+
+// Absolute paths that an entrypoint script changes the owner of.
+QStringList chownTargets(const QString &script)
+{
+    QStringList targets;
+    for (const QString &line : script.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u'#') || !trimmed.contains(u"chown"_s))
+            continue;
+        const QStringList words = trimmed.split(u' ', Qt::SkipEmptyParts);
+        const qsizetype at = words.indexOf(u"chown"_s);
+        for (qsizetype i = at + 1; at >= 0 && i < words.size(); ++i) {
+            QString w = words[i];
+            w.remove(u'\'');
+            w.remove(u'"');
+            if (w.startsWith(u'/'))
+                targets.append(w);
+        }
+    }
+    return targets;
 }
 
 // The script a process starts with when its executable is an entrypoint script: a file

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell.h"
+#include "ContainerView.h"
 #include "StateStore.h"
 #include "StateView.h"
 

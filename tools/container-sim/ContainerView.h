@@ -23,22 +23,24 @@ struct ContainerView {
     QString workingDirectory = QStringLiteral("/");
 };
 
+// What a command run inside a container wrote, and its exit status.
 struct ProcessResult {
     QByteArray out;
     QByteArray err;
     int code = 0;
 };
 
-// Runs a command line (argv) the way a container process would: a small set of commands
-// (id, stat, chown, sh -c, test, cat, echo, ...) is understood; anything else is a missing
-// executable. When viaShell is false, a missing executable is reported as exec does it.
-ProcessResult runInContainer(ContainerView &view, const QStringList &argv);
-
-// Resolving owners and mounts, shared with the container start.
-QString ownerOf(const ContainerView &view, const QString &path); // "uid:gid" or null
+// The container's files as its commands see them: host files mounted over a path, else the
+// image's files; folders from the image, the mounts and a standard set.
+QString cleanPath(const QString &path, const QString &cwd);       // absolute, without . and ..
+bool isUnder(const QString &path, const QString &folder);         // path is folder or inside it
+QString fileText(const ContainerView &view, const QString &path); // null when not a file
+bool isFile(const ContainerView &view, const QString &path);
+bool isDirectory(const ContainerView &view, const QString &path);
+QString ownerOf(const ContainerView &view, const QString &path); // "uid:gid"
+// Whether path lies on a bind mount (or, when recursive, has one below it).
 bool isOnBindMount(const ContainerRecord &record, const QString &path, bool recursive);
+// The host file bind-mounted at containerPath, or null.
 QString mountedHostFile(const ContainerRecord &record, const QString &containerPath);
-// Absolute paths that an entrypoint script changes the owner of.
-QStringList chownTargets(const QString &script);
 
 } // namespace sim
