@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "JsonWriter.h"
 #include "Resources.h"
+#include "Volumes.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +63,29 @@ qint64 parseSize(const QString &text, bool *ok)
 
 } // namespace
 
+QString volumeImagePath(const StateStore &store, const QString &name)
+{
+    return store.path(u"volumes/"_s + name + u"/volume.img"_s);
+}
+
+QJsonObject makeVolume(StateStore &store, const QString &name, const QJsonObject &labels,
+                       const QJsonObject &options, qint64 size)
+{
+    const QString source = volumeImagePath(store, name);
+    QDir().mkpath(store.path(u"volumes/"_s + name));
+    QFile image(source);
+    if (image.open(QIODevice::WriteOnly))
+        image.close();
+    return QJsonObject{{u"configuration"_s, QJsonObject{{u"creationDate"_s, isoDate(nowUtc())},
+                                                        {u"driver"_s, u"local"_s},
+                                                        {u"format"_s, u"ext4"_s},
+                                                        {u"labels"_s, labels},
+                                                        {u"name"_s, name},
+                                                        {u"options"_s, options},
+                                                        {u"sizeInBytes"_s, double(size)},
+                                                        {u"source"_s, source}}}};
+}
+
 void cmdVolumeList(StateStore &store, const QStringList &args)
 {
     static const CommandSpec spec{
@@ -110,7 +134,7 @@ void cmdVolumeCreate(StateStore &store, const QStringList &args)
     if (!validName.match(name).hasMatch())
         fail(u"invalid volume name '%1': must match ^[A-Za-z0-9][A-Za-z0-9_.-]*$"_s.arg(name));
     QJsonObject options = keyValueObject(parsed.values(u"opt"_s));
-    qint64 size = 549755813888LL;
+    qint64 size = defaultVolumeSize;
     if (parsed.has(u"size"_s)) {
         bool ok = false;
         size = parseSize(parsed.value(u"size"_s), &ok);
@@ -122,20 +146,7 @@ void cmdVolumeCreate(StateStore &store, const QStringList &args)
     requireService(store, true);
     if (store.hasRecord(u"volumes"_s, name))
         fail(u"volume '%1' already exists"_s.arg(name));
-    const QString source = store.path(u"volumes/"_s + name + u"/volume.img"_s);
-    QDir().mkpath(store.path(u"volumes/"_s + name));
-    QFile image(source);
-    if (image.open(QIODevice::WriteOnly))
-        image.close();
-    store.putRecord(u"volumes"_s, name,
-                    QJsonObject{{u"configuration"_s, QJsonObject{{u"creationDate"_s, isoDate(nowUtc())},
-                                                                 {u"driver"_s, u"local"_s},
-                                                                 {u"format"_s, u"ext4"_s},
-                                                                 {u"labels"_s, labels},
-                                                                 {u"name"_s, name},
-                                                                 {u"options"_s, options},
-                                                                 {u"sizeInBytes"_s, double(size)},
-                                                                 {u"source"_s, source}}}});
+    store.putRecord(u"volumes"_s, name, makeVolume(store, name, labels, options, size));
     store.save();
     printLine(name);
 }
