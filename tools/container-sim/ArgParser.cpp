@@ -50,80 +50,98 @@ OptionSpec option(const QString &key, const QStringList &names)
     return OptionSpec{key, names, true};
 }
 
-ParsedArgs parseArgs(const CommandSpec &spec, const QStringList &args)
-{
-    ParsedArgs parsed;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (spec.positionalsBeforePassthrough >= 0 &&
-            parsed.m_positionals.size() >= spec.positionalsBeforePassthrough) {
-            parsed.m_passthrough = args.mid(i);
-            break;
+// Reads the arguments of one command into a ParsedArgs (a friend of it) like the tool's parser.
+class ArgReader {
+  public:
+    ArgReader(const CommandSpec &spec, const QStringList &args) : m_spec(spec), m_args(args) {}
+
+    ParsedArgs read()
+    {
+        bool optionsEnded = false;
+        for (m_i = 0; m_i < m_args.size(); ++m_i) {
+            const QString &arg = m_args[m_i];
+            if (m_spec.positionalsBeforePassthrough >= 0 &&
+                m_parsed.m_positionals.size() >= m_spec.positionalsBeforePassthrough) {
+                m_parsed.m_passthrough = m_args.mid(m_i);
+                break;
+            }
+            if (optionsEnded || arg.size() < 2 || !arg.startsWith(u'-'))
+                m_parsed.m_positionals.append(arg);
+            else if (arg == u"--"_s)
+                optionsEnded = true;
+            else if (arg == u"-h"_s || arg == u"--help"_s)
+                help();
+            else if (arg != u"--debug"_s)
+                readOption(arg);
         }
-        if (optionsEnded || arg.size() < 2 || !arg.startsWith(u'-')) {
-            parsed.m_positionals.append(arg);
-            continue;
-        }
-        if (arg == u"--"_s) {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == u"--debug"_s)
-            continue;
-        if (arg == u"-h"_s || arg == u"--help"_s) {
-            writeOut((u"USAGE: "_s + spec.usage + u"\n"_s).toUtf8());
-            throw CliExit{0, {}};
-        }
+        return m_parsed;
+    }
+
+  private:
+    const CommandSpec &m_spec;
+    const QStringList &m_args;
+    ParsedArgs m_parsed;
+    qsizetype m_i = 0;
+
+    [[noreturn]] void help()
+    {
+        writeOut((u"USAGE: "_s + m_spec.usage + u"\n"_s).toUtf8());
+        throw CliExit{0, {}};
+    }
+
+    void add(const OptionSpec &opt, const QString &value) { m_parsed.m_values[opt.key].append(value); }
+
+    // --name, --name=value, -n value, or a short group.
+    void readOption(const QString &arg)
+    {
         QString name = arg;
         QString inlineValue;
         bool hasInline = false;
-        if (arg.startsWith(u"--"_s)) {
-            const qsizetype eq = arg.indexOf(u'=');
-            if (eq > 0) {
-                name = arg.left(eq);
-                inlineValue = arg.mid(eq + 1);
-                hasInline = true;
-            }
+        const qsizetype eq = arg.startsWith(u"--"_s) ? arg.indexOf(u'=') : -1;
+        if (eq > 0) {
+            name = arg.left(eq);
+            inlineValue = arg.mid(eq + 1);
+            hasInline = true;
         }
-        const OptionSpec *opt = findOption(spec, name);
-        if (!opt && !arg.startsWith(u"--"_s) && arg.size() > 2) {
-            // Grouped short flags (-af), or a short option with its value attached (-p8080:80).
-            const OptionSpec *first = findOption(spec, arg.left(2));
-            if (first && first->takesValue) {
-                parsed.m_values[first->key].append(arg.mid(2));
-                continue;
-            }
-            QList<const OptionSpec *> group;
-            for (qsizetype c = 1; c < arg.size(); ++c) {
-                const OptionSpec *member = findOption(spec, u"-"_s + arg[c]);
-                if (!member || member->takesValue)
-                    unknownOption(spec, u"-"_s + arg[c]);
-                group.append(member);
-            }
-            for (const OptionSpec *member : group)
-                parsed.m_values[member->key].append(u"true"_s);
-            continue;
-        }
+        const OptionSpec *opt = findOption(m_spec, name);
+        if (!opt && !arg.startsWith(u"--"_s) && arg.size() > 2)
+            return readShortGroup(arg);
         if (!opt)
-            unknownOption(spec, name);
+            unknownOption(m_spec, name);
         if (!opt->takesValue) {
             if (hasInline)
-                failUsage(u"Unknown option '%1'"_s.arg(arg), spec.usage, spec.path);
-            parsed.m_values[opt->key].append(u"true"_s);
-            continue;
+                failUsage(u"Unknown option '%1'"_s.arg(arg), m_spec.usage, m_spec.path);
+            return add(*opt, u"true"_s);
         }
-        if (hasInline) {
-            parsed.m_values[opt->key].append(inlineValue);
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            failUsage(u"Missing value for '%1 <%2>'"_s.arg(longestName(*opt), opt->key), spec.usage,
-                      spec.path);
-        }
-        parsed.m_values[opt->key].append(args[++i]);
+        if (hasInline)
+            return add(*opt, inlineValue);
+        if (m_i + 1 >= m_args.size())
+            failUsage(u"Missing value for '%1 <%2>'"_s.arg(longestName(*opt), opt->key), m_spec.usage,
+                      m_spec.path);
+        add(*opt, m_args[++m_i]);
     }
-    return parsed;
+
+    // Grouped short flags (-af), or a short option with its value attached (-p8080:80).
+    void readShortGroup(const QString &arg)
+    {
+        const OptionSpec *first = findOption(m_spec, arg.left(2));
+        if (first && first->takesValue)
+            return add(*first, arg.mid(2));
+        QList<const OptionSpec *> group;
+        for (qsizetype c = 1; c < arg.size(); ++c) {
+            const OptionSpec *member = findOption(m_spec, u"-"_s + arg[c]);
+            if (!member || member->takesValue)
+                unknownOption(m_spec, u"-"_s + arg[c]);
+            group.append(member);
+        }
+        for (const OptionSpec *member : group)
+            add(*member, u"true"_s);
+    }
+};
+
+ParsedArgs parseArgs(const CommandSpec &spec, const QStringList &args)
+{
+    return ArgReader(spec, args).read();
 }
 
 QString formatOption(const ParsedArgs &parsed, const CommandSpec &spec)

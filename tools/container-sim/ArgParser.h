@@ -32,7 +32,7 @@ class ParsedArgs {
     const QStringList &passthrough() const { return m_passthrough; }
 
   private:
-    friend ParsedArgs parseArgs(const CommandSpec &, const QStringList &);
+    friend class ArgReader;
     QHash<QString, QStringList> m_values;
     QStringList m_positionals;
     QStringList m_passthrough;

@@ -190,6 +190,68 @@ void cmdImageList(StateStore &store, const QStringList &args)
     writeOut(renderTable(table));
 }
 
+namespace {
+
+// The platforms a pull fetches: all of the image's, or those --platform or --arch pick.
+QStringList pullPlatforms(const ParsedArgs &parsed, const QJsonObject &entry, const QString &reference)
+{
+    const QStringList platforms = allPlatforms(entry);
+    if (!parsed.has(u"platform"_s) && !parsed.has(u"arch"_s))
+        return platforms;
+    const QString wanted =
+        parsed.has(u"platform"_s) ? parsed.value(u"platform"_s) : u"linux/"_s + parsed.value(u"arch"_s);
+    QStringList matching;
+    for (const QString &p : platforms) {
+        if (p == wanted || p.startsWith(wanted + u'/'))
+            matching.append(p);
+    }
+    if (matching.isEmpty())
+        fail(u"unsupported: \"platform %1 not found in image %2\""_s.arg(wanted, reference));
+    return matching;
+}
+
+// Plain progress on stderr: one line per step (the tool draws at most one a second), then the
+// unpacks; mode "none" draws nothing but takes as long.
+void reportPullProgress(const QJsonObject &entry, const QStringList &platforms, const QString &mode)
+{
+    const int delay = envInt("CONTAINER_SIM_PULL_DELAY_MS", 300);
+    qint64 total = 0;
+    for (const QString &p : platforms)
+        total += variantSize(entry, p);
+    const int layers = qMax(1, static_cast<int>(entry.value(u"history"_s).toArray().size()) / 2);
+    const int blobs = static_cast<int>(platforms.size()) * (layers + 2) + 1;
+    int second = 0;
+    const auto report = [&](const QString &line) {
+        if (mode != u"none"_s)
+            printErrLine(line + u" [%1s]"_s.arg(second));
+    };
+    report(u"[1/2] Fetching image"_s);
+    for (const int percent : {9, 48, 93}) {
+        sleepMs(delay);
+        ++second;
+        const qint64 done = total * percent / 100;
+        const int fetched = qMax(1, blobs * percent / 100);
+        if (total > 1024 * 1024)
+            report(u"[1/2] Fetching image %1% (%2 of %3 blobs, %4/%5, %6/s)"_s.arg(percent)
+                       .arg(fetched)
+                       .arg(blobs)
+                       .arg(sizeValue(done), progressSize(total), progressSize(done / second)));
+        else
+            report(u"[1/2] Fetching image (%1 of %2 blobs)"_s.arg(fetched).arg(blobs));
+    }
+    const QLocale english(QLocale::English);
+    for (const QString &platform : platforms) {
+        sleepMs(delay / 2);
+        ++second;
+        const qint64 unpacked = variantSize(entry, platform) * 2 + 1;
+        const int entries = static_cast<int>(unpacked / 28000) + 12;
+        report(u"[2/2] Unpacking image for platform %1 100% (%2 entries, %3)"_s.arg(
+            platform, english.toString(entries), progressSize(unpacked)));
+    }
+}
+
+} // namespace
+
 void cmdImagePull(StateStore &store, const QStringList &args)
 {
     static const CommandSpec spec{
@@ -205,63 +267,10 @@ void cmdImagePull(StateStore &store, const QStringList &args)
         fail(u"invalid reference format: %1"_s.arg(parsed.positionals().first()));
     requireService(store, false);
     const QJsonObject entry = catalogEntryOrFail(reference);
-    QStringList platforms = allPlatforms(entry);
-    if (parsed.has(u"platform"_s) || parsed.has(u"arch"_s)) {
-        const QString wanted =
-            parsed.has(u"platform"_s) ? parsed.value(u"platform"_s) : u"linux/"_s + parsed.value(u"arch"_s);
-        QStringList matching;
-        for (const QString &p : platforms) {
-            if (p == wanted || p.startsWith(wanted + u'/'))
-                matching.append(p);
-        }
-        if (matching.isEmpty())
-            fail(u"unsupported: \"platform %1 not found in image %2\""_s.arg(wanted, reference));
-        platforms = matching;
-    }
-
-    // Plain progress: one line per step (the tool draws at most one a second), then the unpacks.
-    const QString mode = parsed.value(u"progress"_s, u"plain"_s);
-    const int delay = envInt("CONTAINER_SIM_PULL_DELAY_MS", 300);
-    qint64 total = 0;
-    for (const QString &p : platforms)
-        total += variantSize(entry, p);
-    const int layers = qMax(1, static_cast<int>(entry.value(u"history"_s).toArray().size()) / 2);
-    const int blobs = static_cast<int>(platforms.size()) * (layers + 2) + 1;
-    const bool showSize = total > 1024 * 1024;
-    int second = 0;
-    const auto report = [&](const QString &line) {
-        if (mode != u"none"_s)
-            printErrLine(line + u" [%1s]"_s.arg(second));
-    };
-    report(u"[1/2] Fetching image"_s);
-    for (const int percent : {9, 48, 93}) {
-        sleepMs(delay);
-        ++second;
-        const qint64 done = total * percent / 100;
-        QString line = u"[1/2] Fetching image"_s;
-        if (showSize) {
-            line += u" %1% (%2 of %3 blobs, %4/%5, %6/s)"_s.arg(percent)
-                        .arg(qMax(1, blobs * percent / 100))
-                        .arg(blobs)
-                        .arg(sizeValue(done), progressSize(total), progressSize(done / second));
-        } else {
-            line += u" (%1 of %2 blobs)"_s.arg(qMax(1, blobs * percent / 100)).arg(blobs);
-        }
-        report(line);
-    }
-    QLocale english(QLocale::English);
-    for (const QString &platform : platforms) {
-        sleepMs(delay / 2);
-        ++second;
-        const qint64 unpacked = variantSize(entry, platform) * 2 + 1;
-        const int entries = static_cast<int>(unpacked / 28000) + 12;
-        report(u"[2/2] Unpacking image for platform %1 100% (%2 entries, %3)"_s.arg(
-            platform, english.toString(entries), progressSize(unpacked)));
-    }
-
-    store.beginUpdate();
-    if (!store.serviceRunning())
-        failServiceDown();
+    const QStringList platforms = pullPlatforms(parsed, entry, reference);
+    reportPullProgress(entry, platforms, parsed.value(u"progress"_s, u"plain"_s));
+    // The state is locked only now, so that a slow pull does not hold up other commands.
+    requireService(store, true);
     storeImage(store, entry, platforms);
     store.save();
 }

@@ -12,10 +12,31 @@ namespace sim {
 
 namespace {
 
+// The encoder's two-character escapes; other control characters become "\\u00" and two hex digits.
+struct Escape {
+    char c;
+    const char *text;
+};
+constexpr Escape shortEscapes[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'/', "\\/"},  {'\b', "\\b"},
+                                   {'\f', "\\f"}, {'\n', "\\n"},  {'\r', "\\r"}, {'\t', "\\t"}};
+
+void appendEscape(QByteArray &out, unsigned char c)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (const Escape &escape : shortEscapes) {
+        if (escape.c == static_cast<char>(c)) {
+            out.append(escape.text);
+            return;
+        }
+    }
+    out.append("\\u00");
+    out.append(hex[c >> 4]);
+    out.append(hex[c & 0xf]);
+}
+
 // Escapes like the tool's encoder: quotes, backslashes, slashes and control characters.
 void appendString(QByteArray &out, const QString &text)
 {
-    static const char hex[] = "0123456789abcdef";
     const QByteArray utf8 = text.toUtf8();
     out.append('"');
     const char *run = utf8.constData(); // start of the characters not yet written
@@ -26,36 +47,7 @@ void appendString(QByteArray &out, const QString &text)
             continue;
         out.append(run, p - run);
         run = p + 1;
-        switch (c) {
-        case '"':
-            out.append("\\\"");
-            break;
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '/':
-            out.append("\\/");
-            break;
-        case '\b':
-            out.append("\\b");
-            break;
-        case '\f':
-            out.append("\\f");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        default:
-            out.append("\\u00");
-            out.append(hex[c >> 4]);
-            out.append(hex[c & 0xf]);
-        }
+        appendEscape(out, c);
     }
     out.append(run, end - run);
     out.append('"');
@@ -91,9 +83,35 @@ std::vector<Member> sortedMembers(const QJsonObject &object)
     return members;
 }
 
+void write(QByteArray &out, const QJsonValue &value, bool pretty, int depth);
+
+// "[...]" or "{...}" around items written by writeItem: in the pretty form one item a line,
+// indented two spaces a level, and empty ones as "[\n\n<indent>]".
+template <typename Items, typename WriteItem>
+void writeContainer(QByteArray &out, char open, char close, const Items &items, bool pretty, int depth,
+                    const WriteItem &writeItem)
+{
+    out.append(open);
+    if (pretty)
+        out.append('\n');
+    bool first = true;
+    for (const auto &item : items) {
+        if (!first)
+            out.append(pretty ? ",\n" : ",");
+        first = false;
+        if (pretty)
+            out.append(QByteArray((depth + 1) * 2, ' '));
+        writeItem(item);
+    }
+    if (pretty) {
+        out.append('\n');
+        out.append(QByteArray(depth * 2, ' '));
+    }
+    out.append(close);
+}
+
 void write(QByteArray &out, const QJsonValue &value, bool pretty, int depth)
 {
-    const auto indent = [&](int level) { out.append(QByteArray(level * 2, ' ')); };
     switch (value.type()) {
     case QJsonValue::Null:
     case QJsonValue::Undefined:
@@ -108,56 +126,18 @@ void write(QByteArray &out, const QJsonValue &value, bool pretty, int depth)
     case QJsonValue::String:
         appendString(out, value.toString());
         return;
-    case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
-        out.append('[');
-        if (pretty) {
-            out.append('\n');
-            bool first = true;
-            for (const QJsonValue &element : array) {
-                if (!first)
-                    out.append(",\n");
-                first = false;
-                indent(depth + 1);
-                write(out, element, pretty, depth + 1);
-            }
-            out.append('\n');
-            indent(depth);
-        } else {
-            bool first = true;
-            for (const QJsonValue &element : array) {
-                if (!first)
-                    out.append(',');
-                first = false;
-                write(out, element, pretty, depth + 1);
-            }
-        }
-        out.append(']');
+    case QJsonValue::Array:
+        writeContainer(out, '[', ']', value.toArray(), pretty, depth,
+                       [&](const QJsonValue &element) { write(out, element, pretty, depth + 1); });
         return;
-    }
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        out.append('{');
-        bool first = true;
-        if (pretty)
-            out.append('\n');
-        for (const Member &member : sortedMembers(object)) {
-            if (!first)
-                out.append(pretty ? ",\n" : ",");
-            first = false;
-            if (pretty)
-                indent(depth + 1);
-            appendString(out, member.key);
-            out.append(pretty ? " : " : ":");
-            write(out, member.value, pretty, depth + 1);
-        }
-        if (pretty) {
-            out.append('\n');
-            indent(depth);
-        }
-        out.append('}');
+    case QJsonValue::Object:
+        writeContainer(out, '{', '}', sortedMembers(value.toObject()), pretty, depth,
+                       [&](const Member &member) {
+                           appendString(out, member.key);
+                           out.append(pretty ? " : " : ":");
+                           write(out, member.value, pretty, depth + 1);
+                       });
         return;
-    }
     }
 }
 

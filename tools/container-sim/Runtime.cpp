@@ -85,17 +85,6 @@ void assignAddresses(StateStore &store, ContainerRecord &record)
     record.setAddresses(addresses);
 }
 
-QString fillDates(QString line)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime utc = now.toUTC();
-    line.replace(u"%DATE%"_s, now.toString(u"yyyy/MM/dd HH:mm:ss"_s));
-    line.replace(u"%APACHEDATE%"_s, utc.toString(u"ddd MMM dd HH:mm:ss.zzz000 yyyy"_s));
-    line.replace(u"%REDISDATE%"_s, utc.toString(u"dd MMM yyyy HH:mm:ss.zzz"_s));
-    line.replace(u"%PGDATE%"_s, utc.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
-    return line;
-}
-
 // Absolute paths that an entrypoint script changes the owner of.
 QStringList chownTargets(const QString &script)
 {
@@ -119,26 +108,70 @@ QStringList chownTargets(const QString &script)
 
 // The script a process starts with when its executable is an entrypoint script: a file
 // mounted from the host, or one of the image's files.
-QString entrypointScript(const ContainerRecord &record, const QJsonObject &image, const QString &executable,
-                         bool *fromImage)
+struct Entrypoint {
+    QString script; // null when the executable is not a script the stand-in knows
+    bool fromImage = false;
+
+    bool exists() const { return !script.isNull(); }
+};
+
+Entrypoint entrypointScript(const ContainerRecord &record, const QJsonObject &image,
+                            const QString &executable)
 {
     const QString host = mountedHostFile(record, executable);
     if (!host.isNull()) {
         QFile file(host);
-        *fromImage = false;
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString(u""_s);
+        return {file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString(u""_s), false};
     }
     QStringList candidates{executable};
     if (!executable.startsWith(u'/'))
         candidates << u"/usr/local/bin/"_s + executable << u"/usr/bin/"_s + executable << u"/"_s + executable;
     for (const QString &candidate : candidates) {
         const QString text = imageFile(image, candidate);
-        if (!text.isNull()) {
-            *fromImage = true;
-            return text;
-        }
+        if (!text.isNull())
+            return {text, true};
     }
     return {};
+}
+
+// The image's own list of the folders its entrypoint gives away, when it has one.
+bool hasChownPaths(const ContainerView &view, const Entrypoint &entrypoint)
+{
+    return entrypoint.fromImage && view.image.value(u"chownPaths"_s).isArray();
+}
+
+// The first folder the entrypoint changes the owner of that is bind-mounted, when it runs as
+// root: the change fails there, and so does the container. Null when there is none.
+QString deniedChownTarget(const ContainerView &view, const Entrypoint &entrypoint)
+{
+    QStringList targets = chownTargets(entrypoint.script);
+    if (hasChownPaths(view, entrypoint))
+        targets = QJsonValue(view.image.value(u"chownPaths"_s)).toVariant().toStringList();
+    for (const QString &target : targets) {
+        if (view.uid == 0 && isOnBindMount(*view.record, target, true))
+            return target;
+    }
+    return {};
+}
+
+// The owner changes of an entrypoint that ran as root took effect: replays them so stat shows them.
+void replayEntrypointChowns(ContainerView &view, const Entrypoint &entrypoint)
+{
+    QStringList lines;
+    for (const QString &line : entrypoint.script.split(u'\n')) {
+        if (line.contains(u"chown"_s) && !line.trimmed().startsWith(u'#') && !chownTargets(line).isEmpty())
+            lines.append(line.trimmed());
+    }
+    if (hasChownPaths(view, entrypoint)) {
+        lines.clear();
+        const QJsonObject owners = view.image.value(u"owners"_s).toObject();
+        for (const QJsonValue &p : view.image.value(u"chownPaths"_s).toArray()) {
+            if (owners.contains(p.toString()))
+                lines.append(u"chown -R %1 '%2'"_s.arg(owners.value(p.toString()).toString(), p.toString()));
+        }
+    }
+    for (const QString &line : lines)
+        runInContainer(view, {u"sh"_s, u"-c"_s, line});
 }
 
 bool isServerCommand(const QString &name)
@@ -171,6 +204,50 @@ bool isQuickCommand(const QStringList &command)
                                    u"whoami"_s, u"uname"_s, u"stat"_s, u"pwd"_s,  u"hostname"_s,
                                    u"chown"_s,  u"exit"_s,  u"test"_s};
     return quick.contains(command.first().section(u'/', -1));
+}
+
+QString fillDates(QString line)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime utc = now.toUTC();
+    line.replace(u"%DATE%"_s, now.toString(u"yyyy/MM/dd HH:mm:ss"_s));
+    line.replace(u"%APACHEDATE%"_s, utc.toString(u"ddd MMM dd HH:mm:ss.zzz000 yyyy"_s));
+    line.replace(u"%REDISDATE%"_s, utc.toString(u"dd MMM yyyy HH:mm:ss.zzz"_s));
+    line.replace(u"%PGDATE%"_s, utc.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
+    return line;
+}
+
+// The image's log lines with the dates of now.
+QByteArray imageLog(const QJsonObject &image)
+{
+    QByteArray log;
+    for (const QJsonValue &line : image.value(u"logs"_s).toArray())
+        log += fillDates(line.toString()).toUtf8() + '\n';
+    return log;
+}
+
+// Plays the container's command: a server writes its image's log lines and keeps running (only
+// the image's own or an entrypoint's server logs), a command the shell answers runs and ends,
+// and so does the image's default command when the image says it ends at once.
+void playCommand(ContainerView &view, const QStringList &command, bool viaEntrypoint, StartOutcome &outcome)
+{
+    const bool imageDefault =
+        command ==
+        QJsonValue(view.image.value(u"config"_s).toObject().value(u"Cmd"_s)).toVariant().toStringList();
+    if (view.image.value(u"exitsAtOnce"_s).toBool() && imageDefault) {
+        outcome.exited = true;
+    } else if (!command.isEmpty() && isServerCommand(command.first().section(u'/', -1))) {
+        if (imageDefault || viaEntrypoint)
+            outcome.output += imageLog(view.image);
+    } else if (isQuickCommand(command)) {
+        const ProcessResult result =
+            runInContainer(view, command.isEmpty() ? QStringList{u"true"_s} : command);
+        outcome.output += result.out + result.err;
+        outcome.exited = true;
+        outcome.exitCode = result.code;
+    } else {
+        outcome.output += imageLog(view.image);
+    }
 }
 
 } // namespace
@@ -219,80 +296,29 @@ StartOutcome startContainer(StateStore &store, ContainerRecord &record)
     ContainerView view = containerView(store, record, QString(), {});
     const QJsonObject process = record.initProcess();
     const QString executable = process.value(u"executable"_s).toString();
-    QStringList arguments;
-    for (const QJsonValue &a : process.value(u"arguments"_s).toArray())
-        arguments.append(a.toString());
-
+    const QStringList arguments = process.value(u"arguments"_s).toVariant().toStringList();
     StartOutcome outcome;
-    QByteArray log;
-    bool fromImage = false;
-    const QString script = entrypointScript(record, view.image, executable, &fromImage);
+    const Entrypoint entrypoint = entrypointScript(record, view.image, executable);
     QStringList command = QStringList{executable} + arguments;
-    if (!script.isNull()) {
+    if (entrypoint.exists()) {
         command = arguments; // the script ends in exec "$@"
-        QStringList targets = chownTargets(script);
-        if (fromImage && view.image.value(u"chownPaths"_s).isArray()) {
-            targets.clear();
-            for (const QJsonValue &p : view.image.value(u"chownPaths"_s).toArray())
-                targets.append(p.toString());
-        }
-        for (const QString &target : targets) {
-            if (view.uid == 0 && isOnBindMount(record, target, true)) {
-                log += u"chown: changing ownership of '%1': Operation not permitted\n"_s.arg(target).toUtf8();
-                outcome.exited = true;
-                outcome.exitCode = 1;
-                break;
-            }
-        }
-    }
-    if (!outcome.exited && !script.isNull() && view.uid == 0) {
-        // The entrypoint's owner changes took effect: replay them so stat shows them.
-        QStringList lines;
-        for (const QString &line : script.split(u'\n')) {
-            if (line.contains(u"chown"_s) && !line.trimmed().startsWith(u'#') &&
-                !chownTargets(line).isEmpty())
-                lines.append(line.trimmed());
-        }
-        if (fromImage && view.image.value(u"chownPaths"_s).isArray()) {
-            lines.clear();
-            const QJsonObject owners = view.image.value(u"owners"_s).toObject();
-            for (const QJsonValue &p : view.image.value(u"chownPaths"_s).toArray()) {
-                if (owners.contains(p.toString()))
-                    lines.append(
-                        u"chown -R %1 '%2'"_s.arg(owners.value(p.toString()).toString(), p.toString()));
-            }
-        }
-        for (const QString &line : lines)
-            runInContainer(view, {u"sh"_s, u"-c"_s, line});
-    }
-    const bool imageDefault =
-        command ==
-        QJsonValue(view.image.value(u"config"_s).toObject().value(u"Cmd"_s)).toVariant().toStringList();
-    if (!outcome.exited) {
-        if (view.image.value(u"exitsAtOnce"_s).toBool() && imageDefault) {
+        const QString denied = deniedChownTarget(view, entrypoint);
+        if (!denied.isNull()) {
+            outcome.output =
+                u"chown: changing ownership of '%1': Operation not permitted\n"_s.arg(denied).toUtf8();
             outcome.exited = true;
-        } else if (!command.isEmpty() && isServerCommand(command.first().section(u'/', -1))) {
-            if (imageDefault || fromImage || !script.isNull()) {
-                for (const QJsonValue &line : view.image.value(u"logs"_s).toArray())
-                    log += fillDates(line.toString()).toUtf8() + '\n';
-            }
-        } else if (isQuickCommand(command)) {
-            const ProcessResult result =
-                runInContainer(view, command.isEmpty() ? QStringList{u"true"_s} : command);
-            log += result.out + result.err;
-            outcome.exited = true;
-            outcome.exitCode = result.code;
-        } else {
-            for (const QJsonValue &line : view.image.value(u"logs"_s).toArray())
-                log += fillDates(line.toString()).toUtf8() + '\n';
+            outcome.exitCode = 1;
+        } else if (view.uid == 0) {
+            replayEntrypointChowns(view, entrypoint);
         }
     }
-    outcome.output = log;
+    if (!outcome.exited)
+        playCommand(view, command, entrypoint.exists(), outcome);
     if (outcome.exited)
         record.markStopped();
     const QString dir = bundlePath(store, record.id());
     QDir().mkpath(dir);
-    writeFile(dir + u"/stdio.log"_s, log);
+    writeFile(dir + u"/stdio.log"_s, outcome.output);
     writeFile(dir + u"/vminitd.log"_s, "vminitd: booted\nvminitd: starting container process\n");
     return outcome;
 }

@@ -30,89 +30,82 @@ void writeText(const QString &path, const QByteArray &text, bool executable = fa
 
 } // namespace
 
-void cmdSeedDemo(StateStore &store, const QStringList &args)
-{
-    static const CommandSpec spec{u"container sim seed-demo"_s, u"container sim seed-demo [--debug]"_s, {}};
-    parseArgs(spec, args);
+namespace {
 
-    // Start from an empty root; only what this tool keeps there is removed.
+// Start from an empty root; only what this tool keeps there is removed.
+void clearRoot(StateStore &store)
+{
     store.beginUpdate();
     for (const auto &dir :
          {u"containers"_s, u"snapshots"_s, u"volumes"_s, u"networks"_s, u"kernels"_s, u"demo-host"_s})
         QDir(store.path(dir)).removeRecursively();
     store.clear();
     store.save();
+}
 
-    const QString host = store.path(u"demo-host"_s);
+// The host folders the demo containers mount.
+void writeHostFiles(const QString &host)
+{
     writeText(host + u"/site/public/index.html"_s,
               "<!doctype html><title>Moorline demo</title><h1>It works</h1>\n");
     writeText(host + u"/site/entrypoint.sh"_s, "#!/usr/bin/env bash\nset -e\nexec \"$@\"", true);
     writeText(host + u"/legacy/html/index.php"_s, "<?php phpinfo();\n");
+}
 
-    qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
-    setQuietOutput(true);
+QStringList split(const QString &words)
+{
+    return words.split(u' ');
+}
+
+// The demo's commands, run quietly; one that fails (a container whose start fails, say) is
+// part of the demo.
+void runDemoCommands(StateStore &store, const QString &host)
+{
     const auto step = [&](Command command, const QStringList &arguments) {
         try {
             command(store, arguments);
         } catch (const CliExit &) {
-            // A step that fails (a container whose start fails, say) is part of the demo.
         }
     };
     step(cmdSystemStart, {u"--enable-kernel-install"_s});
-    step(cmdNetworkCreate,
-         {u"--subnet"_s, u"192.168.100.0/24"_s, u"--label"_s, u"com.example.project=site"_s, u"backend"_s});
-    step(cmdVolumeCreate, {u"-s"_s, u"20G"_s, u"--label"_s, u"com.example.project=site"_s, u"pgdata"_s});
+    step(cmdNetworkCreate, split(u"--subnet 192.168.100.0/24 --label com.example.project=site backend"_s));
+    step(cmdVolumeCreate, split(u"-s 20G --label com.example.project=site pgdata"_s));
     step(cmdVolumeCreate, {u"webdata"_s});
     step(cmdVolumeCreate, {u"site-html"_s});
     step(cmdImagePull, {u"alpine:3.20"_s});
     step(cmdImagePull, {u"httpd:2.4"_s});
-    step(cmdRun, {u"-d"_s,
-                  u"--name"_s,
-                  u"web"_s,
-                  u"-c"_s,
-                  u"2"_s,
-                  u"-m"_s,
-                  u"2G"_s,
-                  u"-p"_s,
-                  u"8080:80"_s,
-                  u"-p"_s,
-                  u"127.0.0.1:8443:443"_s,
-                  u"-v"_s,
-                  host + u"/site/public:/usr/share/nginx/html:ro"_s,
-                  u"-v"_s,
-                  u"webdata:/var/cache/nginx"_s,
-                  u"-v"_s,
-                  host + u"/site/entrypoint.sh:/usr/local/bin/entrypoint.sh"_s,
-                  u"--entrypoint"_s,
-                  u"/usr/local/bin/entrypoint.sh"_s,
-                  u"-e"_s,
-                  u"APP_ENV=production"_s,
-                  u"-e"_s,
-                  u"TZ=Europe/Berlin"_s,
-                  u"-l"_s,
-                  u"com.example.project=site"_s,
-                  u"-l"_s,
-                  u"tier=frontend"_s,
-                  u"--dns"_s,
-                  u"1.1.1.1"_s,
-                  u"nginx"_s,
-                  u"nginx"_s,
-                  u"-g"_s,
-                  u"daemon off;"_s});
-    step(cmdRun, {u"-d"_s, u"--name"_s, u"db"_s, u"-p"_s, u"127.0.0.1:5432:5432"_s, u"--tmpfs"_s, u"/tmp"_s,
-                  u"-v"_s, u"pgdata:/var/lib/postgresql/data"_s, u"-e"_s, u"POSTGRES_DB=app"_s, u"-e"_s,
-                  u"POSTGRES_PASSWORD=example"_s, u"--network"_s, u"backend"_s, u"postgres:16"_s});
-    step(cmdRun, {u"-d"_s, u"--name"_s, u"cache"_s, u"-m"_s, u"512M"_s, u"-p"_s, u"6379:6379"_s,
-                  u"--network"_s, u"backend"_s, u"redis:7"_s});
-    step(cmdRun, {u"-d"_s, u"--name"_s, u"php-site"_s, u"-p"_s, u"8081:80"_s, u"-v"_s,
-                  u"site-html:/var/www/html"_s, u"php:8.3-apache"_s});
+    step(cmdRun,
+         split(u"-d --name web -c 2 -m 2G -p 8080:80 -p 127.0.0.1:8443:443"_s) +
+             QStringList{u"-v"_s, host + u"/site/public:/usr/share/nginx/html:ro"_s, u"-v"_s,
+                         u"webdata:/var/cache/nginx"_s, u"-v"_s,
+                         host + u"/site/entrypoint.sh:/usr/local/bin/entrypoint.sh"_s} +
+             split(u"--entrypoint /usr/local/bin/entrypoint.sh -e APP_ENV=production -e TZ=Europe/Berlin "
+                   u"-l com.example.project=site -l tier=frontend --dns 1.1.1.1 nginx nginx -g"_s) +
+             QStringList{u"daemon off;"_s});
+    step(cmdRun, split(u"-d --name db -p 127.0.0.1:5432:5432 --tmpfs /tmp -v pgdata:/var/lib/postgresql/data "
+                       u"-e POSTGRES_DB=app -e POSTGRES_PASSWORD=example --network backend postgres:16"_s));
+    step(cmdRun, split(u"-d --name cache -m 512M -p 6379:6379 --network backend redis:7"_s));
+    step(cmdRun, split(u"-d --name php-site -p 8081:80 -v site-html:/var/www/html php:8.3-apache"_s));
     // Its image entrypoint changes the owner of a bind-mounted web root: it stops at once.
-    step(cmdRun, {u"-d"_s, u"--name"_s, u"legacy-php"_s, u"-p"_s, u"8082:80"_s, u"-v"_s,
-                  host + u"/legacy/html:/var/www/html"_s, u"php:8.3-apache"_s});
-    step(cmdRun, {u"-d"_s, u"--name"_s, u"static"_s, u"-p"_s, u"8083:8080"_s,
-                  u"nginxinc/nginx-unprivileged:latest"_s});
+    step(cmdRun, split(u"-d --name legacy-php -p 8082:80 -v"_s) +
+                     QStringList{host + u"/legacy/html:/var/www/html"_s, u"php:8.3-apache"_s});
+    step(cmdRun, split(u"-d --name static -p 8083:8080 nginxinc/nginx-unprivileged:latest"_s));
     step(cmdStop, {u"db"_s});
-    step(cmdCreate, {u"alpine:3.20"_s, u"sleep"_s, u"infinity"_s});
+    step(cmdCreate, split(u"alpine:3.20 sleep infinity"_s));
+}
+
+} // namespace
+
+void cmdSeedDemo(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{u"container sim seed-demo"_s, u"container sim seed-demo [--debug]"_s, {}};
+    parseArgs(spec, args);
+    clearRoot(store);
+    const QString host = store.path(u"demo-host"_s);
+    writeHostFiles(host);
+    qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
+    setQuietOutput(true);
+    runDemoCommands(store, host);
     setQuietOutput(false);
 
     store.load();

@@ -138,6 +138,51 @@ void cmdSystemStatus(StateStore &store, const QStringList &args)
                           {u"apiserver.appName"_s, u"container-apiserver"_s}}));
 }
 
+namespace {
+
+// A fresh API server loads the bundles: auto-remove containers go, start dates are forgotten.
+void reloadContainers(StateStore &store)
+{
+    for (ContainerRecord record : containersInOrder(store)) {
+        if (record.autoRemove()) {
+            forgetContainer(store, record.id());
+            continue;
+        }
+        record.markStopped();
+        record.forgetStartedDate();
+        putContainer(store, record);
+    }
+}
+
+void createServiceFolders(const StateStore &store)
+{
+    for (const auto &dir : {u"apiserver"_s, u"containers"_s, u"content/blobs/sha256"_s, u"kernels"_s,
+                            u"networks"_s, u"snapshots"_s, u"volumes"_s, u"plugin-state"_s})
+        QDir().mkpath(store.path(dir));
+    QFile plist(store.path(u"apiserver/apiserver.plist"_s));
+    if (plist.open(QIODevice::WriteOnly))
+        plist.write(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key>"
+            "<string>com.apple.container.apiserver</string></dict></plist>\n");
+}
+
+// Asks on stdout whether to install the recommended kernel, like the tool; fails on a closed stdin.
+bool userWantsKernel()
+{
+    printErrLine(u"No default kernel configured."_s);
+    writeOut("Install the recommended default kernel from "
+             "[https://github.com/kata-containers/kata-containers/releases/download/3.28.0/"
+             "kata-static-3.28.0-arm64.tar.zst]? [Y/n]: ");
+    flushOut();
+    char buffer[256];
+    if (!std::fgets(buffer, sizeof buffer, stdin))
+        fail(u"failed to read user input"_s);
+    const QString answer = QString::fromLocal8Bit(buffer).trimmed().toLower();
+    return answer.isEmpty() || answer == u"y"_s || answer == u"yes"_s;
+}
+
+} // namespace
+
 void cmdSystemStart(StateStore &defaultStore, const QStringList &args)
 {
     static const CommandSpec spec{
@@ -155,26 +200,9 @@ void cmdSystemStart(StateStore &defaultStore, const QStringList &args)
 
     store.beginUpdate();
     printErrLine(u"Launching container-apiserver..."_s);
-    if (!store.serviceRunning()) {
-        // A fresh API server loads the bundles: auto-remove containers go, start dates are forgotten.
-        for (ContainerRecord record : containersInOrder(store)) {
-            if (record.autoRemove()) {
-                forgetContainer(store, record.id());
-                continue;
-            }
-            record.markStopped();
-            record.forgetStartedDate();
-            putContainer(store, record);
-        }
-    }
-    for (const auto &dir : {u"apiserver"_s, u"containers"_s, u"content/blobs/sha256"_s, u"kernels"_s,
-                            u"networks"_s, u"snapshots"_s, u"volumes"_s, u"plugin-state"_s})
-        QDir().mkpath(store.path(dir));
-    QFile plist(store.path(u"apiserver/apiserver.plist"_s));
-    if (plist.open(QIODevice::WriteOnly))
-        plist.write(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key>"
-            "<string>com.apple.container.apiserver</string></dict></plist>\n");
+    if (!store.serviceRunning())
+        reloadContainers(store);
+    createServiceFolders(store);
     store.setServiceState(u"running"_s);
     ensureDefaultNetwork(store);
     store.save();
@@ -183,20 +211,9 @@ void cmdSystemStart(StateStore &defaultStore, const QStringList &args)
 
     if (!store.kernel().isEmpty() || parsed.has(u"disable-kernel-install"_s))
         return;
-    bool install = parsed.has(u"enable-kernel-install"_s);
-    if (!install) {
+    if (!parsed.has(u"enable-kernel-install"_s)) {
         store.endUpdate(); // never hold the state while waiting for an answer
-        printErrLine(u"No default kernel configured."_s);
-        writeOut("Install the recommended default kernel from "
-                 "[https://github.com/kata-containers/kata-containers/releases/download/3.28.0/"
-                 "kata-static-3.28.0-arm64.tar.zst]? [Y/n]: ");
-        flushOut();
-        char buffer[256];
-        if (!std::fgets(buffer, sizeof buffer, stdin))
-            fail(u"failed to read user input"_s);
-        const QString answer = QString::fromLocal8Bit(buffer).trimmed().toLower();
-        install = answer.isEmpty() || answer == u"y"_s || answer == u"yes"_s;
-        if (!install) {
+        if (!userWantsKernel()) {
             printErrLine(
                 u"Please use the `container system kernel set --recommended` command to configure the "
                 "default kernel"_s);
