@@ -87,11 +87,6 @@ QJsonObject Catalog::find(const QString &reference) const
     return completeEntry(reference, value.toObject());
 }
 
-QStringList Catalog::references() const
-{
-    return m_entries.keys();
-}
-
 QString normalizeReference(const QString &input)
 {
     QString text = input.trimmed();

@@ -16,7 +16,6 @@ class Catalog {
 
     // The completed entry for a normalized reference, or an empty object.
     QJsonObject find(const QString &reference) const;
-    QStringList references() const;
 
   private:
     Catalog();

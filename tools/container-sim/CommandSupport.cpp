@@ -101,6 +101,18 @@ BatchStep removeNamedRecord(StateStore &store, const QString &section, const QSt
     return BatchStep::line(name);
 }
 
+namespace {
+
+QString quotedList(const QStringList &names)
+{
+    QStringList list;
+    for (const QString &name : names)
+        list.append(quoted(name));
+    return list.join(u", "_s);
+}
+
+} // namespace
+
 void failIfMissing(const QStringList &names, const QJsonObject &records, const QString &failureText)
 {
     QStringList missing;
@@ -115,14 +127,6 @@ void failIfMissing(const QStringList &names, const QJsonObject &records, const Q
 QString quoted(const QString &name)
 {
     return u'"' + name + u'"';
-}
-
-QString quotedList(const QStringList &names)
-{
-    QStringList list;
-    for (const QString &name : names)
-        list.append(quoted(name));
-    return list.join(u", "_s);
 }
 
 void printReclaimed(qint64 bytes)

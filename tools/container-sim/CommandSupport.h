@@ -69,8 +69,7 @@ BatchStep removeNamedRecord(StateStore &store, const QString &section, const QSt
 
 // Fails with failureText (%1: the names that records lacks, quoted) when any name is missing.
 void failIfMissing(const QStringList &names, const QJsonObject &records, const QString &failureText);
-// "\"a\", \"b\"": names as the tool lists them in its errors.
-QString quotedList(const QStringList &names);
+// "\"name\"": a name as the tool lists it in its errors.
 QString quoted(const QString &name);
 
 // The "Reclaimed <size> in disk space" line on stderr, after what stdout has so far.

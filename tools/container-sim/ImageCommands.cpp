@@ -10,7 +10,6 @@
 #include "Resources.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QLocale>
@@ -57,8 +56,7 @@ QString sizeValue(qint64 bytes)
     return text.section(u' ', 0, 0);
 }
 
-} // namespace
-
+// The catalog entry for a reference, or the tool's pull error.
 QJsonObject catalogEntryOrFail(const QString &reference)
 {
     const QJsonObject entry = Catalog::instance().find(reference);
@@ -73,6 +71,7 @@ QJsonObject catalogEntryOrFail(const QString &reference)
             .arg(local ? u"http"_s : u"https"_s, host, repository, tag));
 }
 
+// Records a pulled image with the given platform variants and writes their snapshots.
 void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &platforms)
 {
     const QString reference = entry.value(u"reference"_s).toString();
@@ -102,15 +101,7 @@ void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &
     }
 }
 
-QJsonObject ensureImage(StateStore &store, const QString &reference)
-{
-    if (store.hasRecord(u"images"_s, reference))
-        return imageEntry(store, reference);
-    const QJsonObject entry = catalogEntryOrFail(reference);
-    storeImage(store, entry, {arm64Platform(entry)});
-    return entry;
-}
-
+// Removes an image and its snapshots; returns the bytes it used.
 qint64 removeImage(StateStore &store, const QString &reference)
 {
     const QJsonObject entry = imageEntry(store, reference);
@@ -123,6 +114,7 @@ qint64 removeImage(StateStore &store, const QString &reference)
     return bytes;
 }
 
+// Finds a local image by the name as typed or normalized; null when missing.
 QString findLocalImage(const StateStore &store, const QString &name)
 {
     if (store.hasRecord(u"images"_s, name))
@@ -131,6 +123,17 @@ QString findLocalImage(const StateStore &store, const QString &name)
     if (!normalized.isEmpty() && store.hasRecord(u"images"_s, normalized))
         return normalized;
     return {};
+}
+
+} // namespace
+
+QJsonObject ensureImage(StateStore &store, const QString &reference)
+{
+    if (store.hasRecord(u"images"_s, reference))
+        return imageEntry(store, reference);
+    const QJsonObject entry = catalogEntryOrFail(reference);
+    storeImage(store, entry, {arm64Platform(entry)});
+    return entry;
 }
 
 void cmdImageList(StateStore &store, const QStringList &args)

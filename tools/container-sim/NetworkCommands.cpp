@@ -33,8 +33,7 @@ QList<QJsonObject> sortedNetworks(const StateStore &store)
     return list;
 }
 
-} // namespace
-
+// A new network record; subnet may be empty (one is allocated).
 QJsonObject makeNetwork(StateStore &store, const QString &name, const QString &subnet,
                         const QJsonObject &labels)
 {
@@ -66,6 +65,8 @@ QJsonObject makeNetwork(StateStore &store, const QString &name, const QString &s
     QDir().mkpath(store.path(u"networks/"_s + name));
     return QJsonObject{{u"configuration"_s, configuration}, {u"status"_s, status}};
 }
+
+} // namespace
 
 void ensureDefaultNetwork(StateStore &store)
 {

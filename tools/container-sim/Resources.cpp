@@ -4,6 +4,8 @@
 #include "Cli.h"
 #include "JsonWriter.h"
 
+#include <QJsonArray>
+
 using namespace Qt::StringLiterals;
 
 namespace sim {

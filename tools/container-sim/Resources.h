@@ -3,9 +3,7 @@
 #include "StateStore.h"
 #include "StateView.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
-#include <QList>
 #include <QStringList>
 
 namespace sim {

@@ -7,7 +7,6 @@
 #include "Commands.h"
 #include "ContainerConfig.h"
 #include "ImageStore.h"
-#include "Resources.h"
 #include "Runtime.h"
 
 #include <QFile>

@@ -5,10 +5,10 @@
 #include "Cli.h"
 #include "Commands.h"
 #include "JsonWriter.h"
-#include "Resources.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 using namespace Qt::StringLiterals;

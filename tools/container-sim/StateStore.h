@@ -35,7 +35,6 @@ class StateStore {
     // The top-level maps ("containers", "images", "imageData", "volumes", "networks") and
     // their entries; a missing entry reads as an empty object.
     QJsonObject section(const QString &name) const { return m_data.value(name).toObject(); }
-    void setSection(const QString &name, const QJsonObject &value) { m_data.insert(name, value); }
     QJsonObject record(const QString &sectionName, const QString &key) const
     {
         return section(sectionName).value(key).toObject();
@@ -55,6 +54,8 @@ class StateStore {
     int nextCounter(const QString &name);
 
   private:
+    void setSection(const QString &name, const QJsonObject &value) { m_data.insert(name, value); }
+
     QString m_root;
     QJsonObject m_data;
     int m_lockFd = -1;

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QTimeZone>
 
 #include <cstdio>
 #include <unistd.h>
