@@ -4,8 +4,8 @@
 #include "support/BenchRatios.h"
 #include "support/ContainerListGenerator.h"
 
-#include "json/JSONValue.h"
 #include "records/ListRecords.h"
+#include "json/JSONValue.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,7 @@
 // Draining a child's large output: `head -c 64MiB /dev/zero` read through
 // ContainerCLI::run against the same child writing to /dev/null, and against a bare
-// read() loop on a pipe (the floor for moving the bytes through a pipe at all).
+// read() loop on a pipe (the floor for moving the bytes through a pipe at all). The
+// runs also report how long the main thread was busy meanwhile, and its longest stretch.
 #include "support/BenchRatios.h"
 #include "support/MainThreadBusyMeter.h"
 
@@ -91,35 +92,57 @@ void BM_BarePipeDrain(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * outputBytes);
 }
 
-void BM_ContainerCLIRunDrains(benchmark::State &state)
+const QStringList headArguments{QStringLiteral("-c"), QString::fromLatin1(byteCount),
+                                QStringLiteral("/dev/zero")};
+
+// Runs `run` once per iteration and reports the main thread's busy time around it; the
+// result is released after the measurement, as before (its owner frees it later).
+template <typename Run> void measureDrain(benchmark::State &state, Run run, bool asBytes)
 {
-    ContainerCLI::setCandidatePathsOverride(QStringList{QString::fromLatin1(head)});
-    const QStringList args{QStringLiteral("-c"), QString::fromLatin1(byteCount), QStringLiteral("/dev/zero")};
     bench::MainThreadBusyMeter meter;
     double busy = 0;
     double longest = 0;
     double longestCpu = 0;
     for (auto _ : state) {
         meter.start();
-        const CLIResult result = QCoro::waitFor(ContainerCLI::shared().run(args));
+        const CLIResult result = run();
         const auto report = meter.stop();
+        const qint64 delivered =
+            result.exitCode == 0 ? (asBytes ? result.stdoutBytes.size() : result.stdout.size()) : -1;
         busy += report.busySeconds;
         longest = std::max(longest, report.longestBusySeconds);
         longestCpu = std::max(longestCpu, report.longestBusyCpuSeconds);
-        if (result.exitCode != 0 || result.stdout.size() != outputBytes) {
+        if (delivered != outputBytes) {
             state.SkipWithError("the run did not deliver all output");
             break;
         }
     }
-    ContainerCLI::setCandidatePathsOverride(std::nullopt);
     state.SetBytesProcessed(state.iterations() * outputBytes);
     state.counters["main_busy_ms"] = benchmark::Counter(busy * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["longest_busy_ms"] = longest * 1e3;
     state.counters["longest_busy_cpu_ms"] = longestCpu * 1e3;
 }
 
+// The whole path: the child's output read, then decoded into the result's text.
+void BM_ContainerCLIRunDrains(benchmark::State &state)
+{
+    ContainerCLI cli(QStringList{QString::fromLatin1(head)});
+    measureDrain(
+        state, [&cli] { return QCoro::waitFor(cli.run(headArguments)); }, false);
+}
+
+// The same, with the output kept as bytes: reading alone, without decoding.
+void BM_ContainerCLIRunDrainsBytes(benchmark::State &state)
+{
+    ContainerCLI cli(QStringList{QString::fromLatin1(head)});
+    RunOptions bytes;
+    bytes.keepStandardOutputBytes = true;
+    measureDrain(
+        state, [&cli, &bytes] { return QCoro::waitFor(cli.run(headArguments, bytes)); }, true);
+}
+
 // Where run()'s time goes: the strict UTF-8 decoding of the whole output into the
-// result's QString, which runs on the main thread after the child has exited.
+// result's QString, done on a worker after the child has exited.
 void BM_DecodeUtf8Strict64MiB(benchmark::State &state)
 {
     const QByteArray output(outputBytes, '\0');
@@ -149,6 +172,7 @@ void BM_FirstTouchOfFreshMemory64MiB(benchmark::State &state)
 BENCHMARK(BM_ChildWritesToDevNull)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePipeDrain)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContainerCLIRunDrains)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContainerCLIRunDrainsBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeUtf8Strict64MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstTouchOfFreshMemory64MiB)->Unit(benchmark::kMillisecond);
 
@@ -156,6 +180,8 @@ const bool ratios = bench::registerRatio({"run() draining 64 MiB / child to /dev
                                           "BM_ContainerCLIRunDrains", "BM_ChildWritesToDevNull", 0}) &&
                     bench::registerRatio({"run() draining 64 MiB / bare pipe read loop",
                                           "BM_ContainerCLIRunDrains", "BM_BarePipeDrain", 0}) &&
+                    bench::registerRatio({"run() draining 64 MiB as bytes / bare pipe read loop",
+                                          "BM_ContainerCLIRunDrainsBytes", "BM_BarePipeDrain", 0}) &&
                     bench::registerRatio({"bare pipe read loop / child to /dev/null", "BM_BarePipeDrain",
                                           "BM_ChildWritesToDevNull", 0});
 

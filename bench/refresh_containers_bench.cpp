@@ -8,8 +8,10 @@
 
 #include "cli/ContainerCLI.h"
 #include "cli/ProcessLauncher.h"
+#include "models/ResourceTableModels.h"
 #include "records/ListRecords.h"
 #include "state/ContainerViewModel.h"
+#include "state/ListReload.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -48,9 +50,9 @@ struct ListTool {
             std::fprintf(stderr, "cannot write the list tool\n");
             std::exit(2);
         }
-        ContainerCLI::setCandidatePathsOverride(QStringList{toolPath});
+        runner = std::make_shared<ContainerCLI>(QStringList{toolPath});
     }
-    ~ListTool() { ContainerCLI::setCandidatePathsOverride(std::nullopt); }
+    std::shared_ptr<ContainerCLI> runner;
 };
 
 // The stand-in container tool with a state of 1,000 containers (created once, in parallel).
@@ -79,9 +81,9 @@ struct StandInTool {
             std::fprintf(stderr, "cannot seed the stand-in tool\n");
             std::exit(2);
         }
-        ContainerCLI::setCandidatePathsOverride(QStringList{QString::fromUtf8(tool)});
+        runner = std::make_shared<ContainerCLI>(QStringList{QString::fromUtf8(tool)});
     }
-    ~StandInTool() { ContainerCLI::setCandidatePathsOverride(std::nullopt); }
+    std::shared_ptr<ContainerCLI> runner;
 };
 
 struct BusyTotals {
@@ -125,10 +127,10 @@ bool meteredRefresh(ContainerViewModel &model, BusyTotals &totals)
     bench::MainThreadBusyMeter meter;
     double updateMoment = -1;
     const auto connection =
-        QObject::connect(&model, &ContainerViewModel::containersChanged, &model,
+        QObject::connect(&model.containerArea(), &ContainersArea::containersChanged, &model,
                          [&updateMoment] { updateMoment = bench::MainThreadBusyMeter::now(); });
     meter.start();
-    QCoro::waitFor(model.refreshContainers(false, false));
+    QCoro::waitFor(model.containerArea().refreshContainers(false, false));
     const auto report = meter.stop();
     QObject::disconnect(connection);
     totals.add(report, updateMoment);
@@ -143,7 +145,7 @@ bool meteredRefresh(ContainerViewModel &model, BusyTotals &totals)
                              stretch.startSeconds * 1e3, stretch.seconds * 1e3, stretch.cpuSeconds * 1e3);
         }
     }
-    return model.containers().size() == containerCount;
+    return model.containerArea().containers().size() == containerCount;
 }
 
 // The first refresh of a window: the model starts empty.
@@ -153,7 +155,7 @@ void BM_RefreshContainersIntoEmptyModel(benchmark::State &state)
     BusyTotals totals;
     for (auto _ : state) {
         state.PauseTiming();
-        auto model = std::make_unique<ContainerViewModel>();
+        auto model = std::make_unique<ContainerViewModel>(ViewModelServices{tool.runner, {}, {}, {}});
         state.ResumeTiming();
         const bool loaded = meteredRefresh(*model, totals);
         state.PauseTiming();
@@ -174,8 +176,8 @@ void BM_RefreshContainersIntoEmptyModel(benchmark::State &state)
 template <typename Tool> void refreshAgain(benchmark::State &state)
 {
     Tool tool;
-    ContainerViewModel model;
-    QCoro::waitFor(model.refreshContainers(false, false));
+    ContainerViewModel model(ViewModelServices{tool.runner, {}, {}, {}});
+    QCoro::waitFor(model.containerArea().refreshContainers(false, false));
     BusyTotals totals;
     for (auto _ : state) {
         if (!meteredRefresh(model, totals)) {
@@ -206,9 +208,11 @@ void BM_RefreshPartToolRun(benchmark::State &state)
     BusyTotals totals;
     for (auto _ : state) {
         meter.start();
-        const CLIResult result = QCoro::waitFor(ContainerCLI::shared().run(containerListArgs));
+        RunOptions asBytes;
+        asBytes.keepStandardOutputBytes = true;
+        const CLIResult result = QCoro::waitFor(tool.runner->run(containerListArgs, asBytes));
         totals.add(meter.stop(), -1);
-        if (result.exitCode != 0 || result.stdout.size() != tool.list.size()) {
+        if (result.exitCode != 0 || result.stdoutBytes.size() != tool.list.size()) {
             state.SkipWithError("the tool run failed");
             break;
         }
@@ -216,13 +220,13 @@ void BM_RefreshPartToolRun(benchmark::State &state)
     totals.publish(state);
 }
 
-// Part 2: what the refresh runs off the main thread: the tool's text back to UTF-8,
-// decoded, and a row built per element.
+// Part 2: what the refresh runs off the main thread: the tool's bytes decoded once, and a
+// row built per element.
 void BM_RefreshPartDecodeOffThread(benchmark::State &state)
 {
-    const QString text = decodeUtf8Strict(bench::generatedContainerList(containerCount)).value_or(QString());
+    const QByteArray bytes = bench::generatedContainerList(containerCount);
     for (auto _ : state) {
-        const auto objects = parseJSONObjectArray(text.toUtf8());
+        const auto objects = readListOutput(bytes, false).objects;
         QList<ContainerListItem> records;
         records.reserve(objects->size());
         for (const JSONObject &object : *objects)
@@ -231,54 +235,44 @@ void BM_RefreshPartDecodeOffThread(benchmark::State &state)
     }
 }
 
-// Part 3: the model update on the main thread: setContainers with freshly built rows
-// (new port ids, as every refresh makes), replacing the rows of the previous refresh.
-void BM_RefreshPartSetContainers(benchmark::State &state)
+QList<ContainerListItem> builtRows(const QByteArray &text)
+{
+    const QList<JSONObject> objects = parseJSONObjectArray(text).value_or(QList<JSONObject>());
+    QList<ContainerListItem> records;
+    for (const JSONObject &object : objects)
+        records.append(containerListItem(object));
+    return records;
+}
+
+// Part 3: the window's table taking a refreshed list on the main thread: freshly built rows
+// (new port ids, as every refresh makes) with one container's state changed, merged by id.
+void BM_RefreshPartTableModelOneChange(benchmark::State &state)
 {
     const QByteArray text = bench::generatedContainerList(containerCount);
-    auto build = [&text] {
-        const QList<JSONObject> objects = parseJSONObjectArray(text).value_or(QList<JSONObject>());
-        QList<ContainerListItem> records;
-        for (const JSONObject &object : objects)
-            records.append(containerListItem(object));
-        return records;
-    };
-    ContainerViewModel model;
-    model.setContainers(build());
+    ContainersTableModel table;
+    table.setRows(builtRows(text));
+    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QList<ContainerListItem> records = build();
+        QList<ContainerListItem> records = builtRows(text);
+        records[round++ % containerCount].state = QStringLiteral("stopping");
         state.ResumeTiming();
-        model.setContainers(records);
-        state.PauseTiming();
-        records = {}; // only the model holds the rows now, as after a refresh
-        state.ResumeTiming();
+        table.setRows(records);
     }
 }
 
-// The same update when the tool printed the same list again and its rows carry no
-// ports (whose ids differ on every build): setContainers compares every row in full,
-// raw JSON included, and then changes nothing.
-void BM_RefreshPartSetContainersUnchangedWithoutPorts(benchmark::State &state)
+// The same when the tool printed the same list again: nothing shown changes, nothing is emitted.
+void BM_RefreshPartTableModelUnchanged(benchmark::State &state)
 {
     const QByteArray text = bench::generatedContainerList(containerCount);
-    auto build = [&text] {
-        const QList<JSONObject> objects = parseJSONObjectArray(text).value_or(QList<JSONObject>());
-        QList<ContainerListItem> records;
-        for (const JSONObject &object : objects) {
-            records.append(containerListItem(object));
-            records.last().ports.clear();
-        }
-        return records;
-    };
-    ContainerViewModel model;
-    model.setContainers(build());
-    const QList<ContainerListItem> same = build();
+    ContainersTableModel table;
+    table.setRows(builtRows(text));
+    const QList<ContainerListItem> same = builtRows(text);
     int changes = 0;
     const auto connection =
-        QObject::connect(&model, &ContainerViewModel::containersChanged, &model, [&changes] { ++changes; });
+        QObject::connect(&table, &QAbstractItemModel::dataChanged, &table, [&changes] { ++changes; });
     for (auto _ : state)
-        model.setContainers(same);
+        table.setRows(same);
     QObject::disconnect(connection);
     state.counters["changed_signals"] = benchmark::Counter(changes, benchmark::Counter::kAvgIterations);
 }
@@ -288,7 +282,7 @@ BENCHMARK(BM_RefreshContainersAgain)->UseRealTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_RefreshContainersAgainFromStandIn)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshPartToolRun)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshPartDecodeOffThread)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RefreshPartSetContainers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RefreshPartSetContainersUnchangedWithoutPorts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshPartTableModelOneChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshPartTableModelUnchanged)->Unit(benchmark::kMillisecond);
 
 } // namespace

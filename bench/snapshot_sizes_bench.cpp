@@ -5,7 +5,7 @@
 #include "support/TemporaryHome.h"
 
 #include "records/SnapshotItem.h"
-#include "state/ContainerViewModel.h"
+#include "state/SnapshotsArea.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,7 +52,7 @@ struct SnapshotTree {
 void BM_RefreshSnapshots10000Files(benchmark::State &state)
 {
     SnapshotTree tree;
-    ContainerViewModel model;
+    SnapshotsArea model;
     bench::MainThreadBusyMeter meter;
     double blocked = 0;
     double untilApplied = 0;
@@ -62,11 +62,10 @@ void BM_RefreshSnapshots10000Files(benchmark::State &state)
     for (auto _ : state) {
         bool applied = false;
         QEventLoop loop;
-        const auto connection =
-            QObject::connect(&model, &ContainerViewModel::snapshotSizesApplied, &loop, [&] {
-                applied = true;
-                loop.quit();
-            });
+        const auto connection = QObject::connect(&model, &SnapshotsArea::snapshotSizesApplied, &loop, [&] {
+            applied = true;
+            loop.quit();
+        });
         meter.start();
         QElapsedTimer timer;
         timer.start();

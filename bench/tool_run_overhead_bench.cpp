@@ -25,15 +25,14 @@ const QString tinyExecutable = QStringLiteral("/bin/true");
 
 void BM_ContainerCLIRun(benchmark::State &state)
 {
-    ContainerCLI::setCandidatePathsOverride(QStringList{tinyExecutable});
+    ContainerCLI cli(QStringList{tinyExecutable});
     for (auto _ : state) {
-        const CLIResult result = QCoro::waitFor(ContainerCLI::shared().run({}));
+        const CLIResult result = QCoro::waitFor(cli.run({}));
         if (result.exitCode != 0) {
             state.SkipWithError("the tool run failed");
             break;
         }
     }
-    ContainerCLI::setCandidatePathsOverride(std::nullopt);
 }
 
 void BM_PosixSpawnWait(benchmark::State &state)
@@ -55,7 +54,7 @@ void BM_PosixSpawnWait(benchmark::State &state)
 // the machine's load drifts during the run.
 void BM_RunAndSpawnAlternating(benchmark::State &state)
 {
-    ContainerCLI::setCandidatePathsOverride(QStringList{tinyExecutable});
+    ContainerCLI cli(QStringList{tinyExecutable});
     const QByteArray program = tinyExecutable.toLocal8Bit();
     char *const argv[] = {const_cast<char *>(program.constData()), nullptr};
     double runSeconds = 0;
@@ -68,7 +67,7 @@ void BM_RunAndSpawnAlternating(benchmark::State &state)
         const bool spawned = posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, environ) == 0 &&
                              waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         const qint64 spawnNs = timer.nsecsElapsed();
-        const CLIResult result = QCoro::waitFor(ContainerCLI::shared().run({}));
+        const CLIResult result = QCoro::waitFor(cli.run({}));
         const qint64 bothNs = timer.nsecsElapsed();
         if (!spawned || result.exitCode != 0) {
             state.SkipWithError("a run of the tiny executable failed");
@@ -77,7 +76,6 @@ void BM_RunAndSpawnAlternating(benchmark::State &state)
         spawnSeconds += static_cast<double>(spawnNs) / 1e9;
         runSeconds += static_cast<double>(bothNs - spawnNs) / 1e9;
     }
-    ContainerCLI::setCandidatePathsOverride(std::nullopt);
     const auto average = benchmark::Counter::kAvgIterations;
     state.counters["spawn_us"] = benchmark::Counter(spawnSeconds * 1e6, average);
     state.counters["run_us"] = benchmark::Counter(runSeconds * 1e6, average);
@@ -104,14 +102,13 @@ void BM_QProcessStartWaitForFinished(benchmark::State &state)
 // tool and building the child's environment.
 void BM_ToolInvocationAndEnvironment(benchmark::State &state)
 {
-    ContainerCLI::setCandidatePathsOverride(QStringList{tinyExecutable});
+    const ContainerCLI cli(QStringList{tinyExecutable});
     for (auto _ : state) {
-        auto invocation = ContainerCLI::toolInvocation({});
+        auto invocation = cli.toolInvocation({});
         auto environment = ContainerCLI::toolEnvironment();
         benchmark::DoNotOptimize(invocation);
         benchmark::DoNotOptimize(environment);
     }
-    ContainerCLI::setCandidatePathsOverride(std::nullopt);
 }
 
 BENCHMARK(BM_PosixSpawnWait)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -17,9 +17,12 @@ int main(int argc, char **argv)
     // MOORLINE_SCREENSHOT=file.png saves the window once the first load has settled, then quits.
     const QString screenshot = qEnvironmentVariable("MOORLINE_SCREENSHOT");
     if (!screenshot.isEmpty()) {
-        QTimer::singleShot(2500, &window, [&window, screenshot] {
-            window.grab().save(screenshot);
-            QApplication::quit();
+        QObject::connect(&window, &moorline::MainWindow::firstLoadFinished, &window, [&window, screenshot] {
+            // One more pass of the event loop, so the last changes are drawn.
+            QTimer::singleShot(0, &window, [&window, screenshot] {
+                window.grab().save(screenshot);
+                QApplication::quit();
+            });
         });
     }
     return QApplication::exec();

@@ -7,15 +7,11 @@
 
 #include <qcorofuture.h>
 
+using namespace Qt::StringLiterals;
+
 namespace moorline {
 
 namespace {
-
-std::optional<QStringList> &candidateOverride()
-{
-    static std::optional<QStringList> paths;
-    return paths;
-}
 
 bool isExecutableFile(const QString &path)
 {
@@ -23,12 +19,45 @@ bool isExecutableFile(const QString &path)
     return info.isFile() && info.isExecutable();
 }
 
-CLIResult resultFrom(const ProcessOutcome &outcome)
+// The line a run that ended early adds to its standard error, so the console and the
+// log say why it stopped.
+QString endingNote(RunEnding ending, const RunOptions &options)
 {
-    if (!outcome.started)
-        return CLIResult{-1, QString(), outcome.launchError};
-    return CLIResult{outcome.exitCode, decodeUtf8Strict(outcome.standardOutput).value_or(QString()),
-                     decodeUtf8Strict(outcome.standardError).value_or(QString())};
+    switch (ending) {
+    case RunEnding::Cancelled:
+        return u"Cancelled."_s;
+    case RunEnding::TimedOut: {
+        const auto seconds = options.timeLimit ? options.timeLimit->count() / 1000.0 : 0.0;
+        return u"Timed out after %1 s."_s.arg(seconds);
+    }
+    case RunEnding::Exited:
+        break;
+    }
+    return {};
+}
+
+CLIResult resultFrom(const ProcessOutcome &outcome, const RunOptions &options)
+{
+    CLIResult result;
+    result.ending = outcome.ending;
+    if (!outcome.started) {
+        // Not started: it could not be, or it was cancelled before it was.
+        result.exitCode = -1;
+        result.stderr = outcome.launchError;
+    } else {
+        result.exitCode = outcome.exitCode;
+        if (options.keepStandardOutputBytes)
+            result.stdoutBytes = outcome.standardOutput;
+        else
+            result.stdout = decodeUtf8Strict(outcome.standardOutput).value_or(QString());
+        result.stderr = decodeUtf8Strict(outcome.standardError).value_or(QString());
+    }
+    if (const QString note = endingNote(outcome.ending, options); !note.isEmpty()) {
+        if (!result.stderr.isEmpty() && !result.stderr.endsWith(u'\n'))
+            result.stderr += u'\n';
+        result.stderr += note;
+    }
+    return result;
 }
 
 // Decoding output of a few megabytes takes long enough to stall the window: above
@@ -38,25 +67,22 @@ constexpr qsizetype backgroundDecodeThreshold = 1 << 20;
 // Runs the child and builds its result.
 QCoro::Task<CLIResult> launchAndDecode(ProcessRequest request)
 {
+    const RunOptions options = request.options;
     const ProcessOutcome outcome = co_await launchProcess(std::move(request));
-    if (outcome.standardOutput.size() + outcome.standardError.size() < backgroundDecodeThreshold)
-        co_return resultFrom(outcome);
-    QFuture<CLIResult> decoding = QtConcurrent::run(&resultFrom, outcome);
+    const qsizetype textBytes =
+        outcome.standardError.size() + (options.keepStandardOutputBytes ? 0 : outcome.standardOutput.size());
+    if (textBytes < backgroundDecodeThreshold)
+        co_return resultFrom(outcome, options);
+    QFuture<CLIResult> decoding = QtConcurrent::run(&resultFrom, outcome, options);
     co_return co_await decoding;
 }
 
 } // namespace
 
-ContainerCLI &ContainerCLI::shared()
-{
-    static ContainerCLI instance;
-    return instance;
-}
+ContainerCLI::ContainerCLI(QStringList candidatePaths) : m_candidatePaths(std::move(candidatePaths)) {}
 
-QStringList ContainerCLI::candidatePaths()
+QStringList ContainerCLI::defaultCandidatePaths()
 {
-    if (candidateOverride())
-        return *candidateOverride();
     QStringList paths;
     const QString named = qEnvironmentVariable(qPrintable(toolOverrideVariable));
     if (!named.isEmpty())
@@ -65,14 +91,9 @@ QStringList ContainerCLI::candidatePaths()
     return paths;
 }
 
-void ContainerCLI::setCandidatePathsOverride(std::optional<QStringList> paths)
+std::optional<QString> ContainerCLI::containerExecutableURL() const
 {
-    candidateOverride() = std::move(paths);
-}
-
-std::optional<QString> ContainerCLI::containerExecutableURL()
-{
-    for (const QString &path : candidatePaths()) {
+    for (const QString &path : m_candidatePaths) {
         if (isExecutableFile(path))
             return path;
     }
@@ -82,7 +103,7 @@ std::optional<QString> ContainerCLI::containerExecutableURL()
 QProcessEnvironment ContainerCLI::toolEnvironment(const std::optional<QProcessEnvironment> &base)
 {
     QProcessEnvironment environment = base ? *base : QProcessEnvironment::systemEnvironment();
-    const QString pathKey = QStringLiteral("PATH");
+    const QString pathKey = u"PATH"_s;
     const QString path = environment.value(pathKey);
     if (path.isEmpty())
         environment.insert(pathKey, defaultSearchPath);
@@ -91,24 +112,25 @@ QProcessEnvironment ContainerCLI::toolEnvironment(const std::optional<QProcessEn
     return environment;
 }
 
-std::pair<QString, QStringList> ContainerCLI::toolInvocation(const QStringList &args)
+std::pair<QString, QStringList> ContainerCLI::toolInvocation(const QStringList &args) const
 {
     if (const auto tool = containerExecutableURL())
         return {*tool, args};
-    return {fallbackLauncher, QStringList{QStringLiteral("container")} + args};
+    return {fallbackLauncher, QStringList{u"container"_s} + args};
 }
 
-QCoro::Task<CLIResult> ContainerCLI::run(QStringList args)
+QCoro::Task<CLIResult> ContainerCLI::run(QStringList args, RunOptions options)
 {
     auto [program, arguments] = toolInvocation(args);
-    ProcessRequest request{program, arguments, toolEnvironment(), {}, {}};
+    ProcessRequest request{program, arguments, toolEnvironment(), {}, {}, options};
     co_return co_await launchAndDecode(std::move(request));
 }
 
 QCoro::Task<CLIResult> ContainerCLI::runExecutable(QString program, QStringList arguments,
-                                                   std::optional<QProcessEnvironment> environment)
+                                                   std::optional<QProcessEnvironment> environment,
+                                                   RunOptions options)
 {
-    ProcessRequest request{program, arguments, toolEnvironment(environment), {}, {}};
+    ProcessRequest request{program, arguments, toolEnvironment(environment), {}, {}, options};
     co_return co_await launchAndDecode(std::move(request));
 }
 

@@ -1,44 +1,40 @@
 #pragma once
 
-#include "cli/CLIResult.h"
+#include "cli/ToolRunner.h"
 
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
-#include <qcorotask.h>
-
 #include <optional>
+#include <utility>
 
 namespace moorline {
 
-// Runs the `container` tool. It records nothing; callers decide what a result means.
-class ContainerCLI {
+// The real runner: child processes of the located tool, or of any executable.
+class ContainerCLI final : public ToolRunner {
   public:
-    static ContainerCLI &shared();
+    // Looks for the tool at the given paths, in order.
+    explicit ContainerCLI(QStringList candidatePaths = defaultCandidatePaths());
 
-    // Where the tool is looked for, in order: an executable named by
-    // MOORLINE_CONTAINER_TOOL, then the fixed install locations.
-    static QStringList candidatePaths();
-    // Replaces the candidate list (tests); none restores the default.
-    static void setCandidatePathsOverride(std::optional<QStringList> paths);
+    // An executable named by MOORLINE_CONTAINER_TOOL, then the fixed install locations.
+    static QStringList defaultCandidatePaths();
+    const QStringList &candidatePaths() const { return m_candidatePaths; }
 
     // The first candidate that is an executable file; searched anew on every call.
-    static std::optional<QString> containerExecutableURL();
+    std::optional<QString> containerExecutableURL() const override;
 
     // The child's environment: the base (or this process's environment) with PATH completed.
     static QProcessEnvironment toolEnvironment(const std::optional<QProcessEnvironment> &base = std::nullopt);
 
     // The program and argument vector for a run of the tool with args: the located
     // tool, or /usr/bin/env with "container" in front when none is found.
-    static std::pair<QString, QStringList> toolInvocation(const QStringList &args);
+    std::pair<QString, QStringList> toolInvocation(const QStringList &args) const;
 
-    // Runs the tool with args (never including the tool's own name) and waits for it.
-    QCoro::Task<CLIResult> run(QStringList args);
-
-    // Runs any executable with the given arguments and environment (as toolEnvironment's base).
+    QCoro::Task<CLIResult> run(QStringList args, RunOptions options = {}) override;
     QCoro::Task<CLIResult> runExecutable(QString program, QStringList arguments,
-                                         std::optional<QProcessEnvironment> environment = std::nullopt);
+                                         std::optional<QProcessEnvironment> environment = std::nullopt,
+                                         RunOptions options = {}) override;
 
     static inline const QStringList fixedCandidatePaths = {
         QStringLiteral("/opt/homebrew/bin/container"),
@@ -51,7 +47,7 @@ class ContainerCLI {
     static inline const QString toolOverrideVariable = QStringLiteral("MOORLINE_CONTAINER_TOOL");
 
   private:
-    ContainerCLI() = default;
+    QStringList m_candidatePaths;
 };
 
 } // namespace moorline

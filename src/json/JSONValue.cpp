@@ -85,12 +85,8 @@ JSONValue member(const JSONObject &object, QStringView key)
     return JSONValue(object.value(key));
 }
 
-std::optional<QList<JSONObject>> parseJSONObjectArray(QByteArrayView utf8)
+QList<JSONObject> jsonObjects(const QJsonArray &array)
 {
-    const auto document = parseJSONDocument(utf8);
-    if (!document || !document->isArray())
-        return std::nullopt;
-    const QJsonArray array = document->array();
     QList<JSONObject> objects;
     objects.reserve(array.size());
     for (const QJsonValue &element : array) {
@@ -98,6 +94,14 @@ std::optional<QList<JSONObject>> parseJSONObjectArray(QByteArrayView utf8)
             objects.append(element.toObject());
     }
     return objects;
+}
+
+std::optional<QList<JSONObject>> parseJSONObjectArray(QByteArrayView utf8)
+{
+    const auto document = parseJSONDocument(utf8);
+    if (!document || !document->isArray())
+        return std::nullopt;
+    return jsonObjects(document->array());
 }
 
 } // namespace moorline

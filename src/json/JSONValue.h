@@ -67,6 +67,9 @@ JSONValue member(const JSONObject &object, QStringView key);
 // Parses one JSON document (an object or an array at the top level); none when it is not valid JSON.
 std::optional<QJsonDocument> parseJSONDocument(QByteArrayView json);
 
+// The object elements of an array, in order.
+QList<JSONObject> jsonObjects(const QJsonArray &array);
+
 // Parses text that must be one JSON array and keeps its object elements in order.
 // Anything else (not JSON, empty, a top-level object or scalar, trailing garbage) gives none.
 std::optional<QList<JSONObject>> parseJSONObjectArray(QByteArrayView utf8);

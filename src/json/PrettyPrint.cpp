@@ -27,7 +27,12 @@ QString prettyPrintedOutput(const QString &text)
     const auto document = parseJSONDocument(trimmed.toUtf8());
     if (!document)
         return text;
-    return QString::fromUtf8(document->toJson(QJsonDocument::Indented)).trimmed();
+    return prettyDocument(*document);
+}
+
+QString prettyDocument(const QJsonDocument &document)
+{
+    return QString::fromUtf8(document.toJson(QJsonDocument::Indented)).trimmed();
 }
 
 } // namespace moorline

@@ -1,96 +1,106 @@
 #include "state/ContainerViewModel.h"
 
 #include "cli/ContainerCLI.h"
-#include "state/EntrypointScriptGuard.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPointer>
 
-#include <qcorofuture.h>
-
-using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace moorline {
 
-ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_settings(this),
-      m_scriptGuard(std::make_unique<EntrypointScriptGuard>())
+namespace {
+
+ViewModelServices withDefaults(ViewModelServices services)
 {
-    if (!m_services.clock)
-        m_services.clock = std::make_shared<SystemClock>();
+    if (!services.runner)
+        services.runner = std::make_shared<ContainerCLI>();
+    if (!services.clock)
+        services.clock = std::make_shared<SystemClock>();
+    return services;
+}
+
+// Waits, then runs a step unless the view model is gone by then.
+QCoro::Task<> afterDelay(QPointer<ContainerViewModel> model, std::shared_ptr<Clock> clock,
+                         std::chrono::milliseconds delay,
+                         std::function<QCoro::Task<>(ContainerViewModel &)> step)
+{
+    co_await clock->sleep(delay);
+    if (model)
+        co_await step(*model);
+}
+
+} // namespace
+
+ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *parent)
+    : QObject(parent), m_services(withDefaults(std::move(services))), m_settings(this),
+      m_console(m_services.runner, m_services.clock, this), m_entrypoints(areaContext(), this),
+      m_service(areaContext(), this), m_containers(areaContext(), &m_entrypoints, this),
+      m_images(areaContext(), this), m_volumes(areaContext(), this), m_networks(areaContext(), this),
+      m_snapshots(this)
+{
 }
 
 ContainerViewModel::~ContainerViewModel() = default;
 
-QCoro::Task<> ContainerViewModel::runCommand(QStringList args, QString label)
+AreaContext ContainerViewModel::areaContext()
 {
-    const CLIResult result = co_await ContainerCLI::shared().run(args);
-    recordRun(label, prettyPrintedOutput(result.stdout), result.stderr,
-              errorMessage(result.exitCode, result.stderr));
+    return AreaContext{m_services.runner, m_services.clock, &m_console, &m_settings};
 }
 
-void ContainerViewModel::recordRun(const QString &command, const QString &output, const QString &rawError,
-                                   const QString &friendlyError)
+QCoro::Task<> ContainerViewModel::refreshAll()
 {
-    setLastCommand(command);
-    setLastOutput(output);
-    setLastRawError(rawError);
-    setLastError(friendlyError);
-    appendLogEntry(command, output, rawError);
+    QPointer<ContainerViewModel> self(this);
+    m_isLoading = true;
+    co_await m_service.checkServiceStatus();
+    if (self)
+        co_await m_containers.refreshContainers(false, true);
+    if (self)
+        co_await m_images.refreshImages(false);
+    if (self)
+        co_await m_volumes.refreshVolumes(false);
+    if (self)
+        co_await m_networks.refreshNetworks(false);
+    if (!self)
+        co_return;
+    m_snapshots.refreshSnapshots();
+    m_isLoading = false;
 }
 
-void ContainerViewModel::record(const QString &command, const QString &output, const QString &error)
+QCoro::Task<> ContainerViewModel::initialLoad()
 {
-    recordRun(command, output, error, error);
-}
-
-void ContainerViewModel::appendLogEntry(const QString &command, const QString &output, const QString &error)
-{
-    QList<LogEntry> entries = m_logEntries;
-    entries.append(LogEntry{QUuid::createUuid(), m_services.clock->now(), command, output, error});
-    if (entries.size() > logCapacity)
-        entries.remove(0, entries.size() - logCapacity);
-    setLogEntries(entries);
-}
-
-void ContainerViewModel::clearLogs()
-{
-    setLogEntries({});
-}
-
-QString ContainerViewModel::errorMessage(qint32 exitCode, const QString &stderrText)
-{
-    if (exitCode == 0)
-        return {};
-    const QString trimmed = stderrText.trimmed();
-    const QString lower = trimmed.toLower();
-    const auto withRaw = [&trimmed](const char *message) { return QString::fromUtf8(message) + trimmed; };
-    const char *serviceDown =
-        "Container service is not running or not reachable. Start it with: container system start.\n\nRaw: ";
-
-    if (lower.contains(u"operation not permitted"))
-        return withRaw("Container CLI is blocked. Check that the app sandbox is disabled and the service is "
-                       "running (container system start).\n\nRaw: ");
-    if (lower.contains(u"xpc connection error") || lower.contains(u"apiserver"))
-        return withRaw(serviceDown);
-    if (lower.contains(u"no such file or directory") && lower.contains(u"container"))
-        return withRaw(
-            "Container CLI was not found. Check the install path (e.g. /usr/local/bin/container).\n\nRaw: ");
-    if (lower.contains(u"notfound") && lower.contains(u"content with digest"))
-        return withRaw(
-            "The local image store is inconsistent. Stop the service and reset the store, then pull "
-            "again.\n\nRaw: ");
-    if (lower.contains(u"brew") && lower.contains(u"permission"))
-        return withRaw("Homebrew needs permissions to install. Run the installation in Terminal.\n\nRaw: ");
-    if (!trimmed.isEmpty())
-        return trimmed;
-    return u"Unknown error (exit code %1)."_s.arg(exitCode);
-}
-
-QCoro::Task<std::optional<QList<JSONObject>>> ContainerViewModel::decodeJSONObjectArray(QString text)
-{
-    QFuture<std::optional<QList<JSONObject>>> decoding =
-        QtConcurrent::run([](const QString &json) { return parseJSONObjectArray(json.toUtf8()); }, text);
-    co_return co_await decoding;
+    QPointer<ContainerViewModel> self(this);
+    const auto clock = m_services.clock;
+    co_await clock->sleep(150ms);
+    if (!self)
+        co_return;
+    if (!m_services.runner->containerExecutableURL()) {
+        m_showInstallPrompt = true;
+        co_return;
+    }
+    // Started at once: each begins its delay now and overlaps the others.
+    auto status = afterDelay(self, clock, 200ms,
+                             [](ContainerViewModel &m) { return m.m_service.checkServiceStatus(); });
+    co_await m_containers.refreshContainers(false, false);
+    if (!self)
+        co_return;
+    auto autoStart = afterDelay(self, clock, 350ms, [](ContainerViewModel &m) -> QCoro::Task<> {
+        QPointer<ContainerViewModel> guard(&m);
+        co_await m.m_containers.autoStartContainers();
+        if (guard)
+            co_await m.m_containers.refreshContainers(false, true);
+    });
+    auto images =
+        afterDelay(self, clock, 300ms, [](ContainerViewModel &m) { return m.m_images.refreshImages(false); });
+    auto volumes = afterDelay(self, clock, 450ms,
+                              [](ContainerViewModel &m) { return m.m_volumes.refreshVolumes(false); });
+    auto networks = afterDelay(self, clock, 600ms,
+                               [](ContainerViewModel &m) { return m.m_networks.refreshNetworks(false); });
+    // Settled when every staggered step has finished.
+    co_await status;
+    co_await autoStart;
+    co_await images;
+    co_await volumes;
+    co_await networks;
 }
 
 } // namespace moorline

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "models/ResourceTableModels.h"
 #include "state/ContainerViewModel.h"
 
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -27,6 +29,25 @@ QTreeWidget *makeList(const QStringList &columns)
     list->setAlternatingRowColors(true);
     list->header()->setStretchLastSection(true);
     return list;
+}
+
+QTableView *makeTable(QAbstractItemModel *model)
+{
+    auto *table = new QTableView;
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setAlternatingRowColors(true);
+    table->setShowGrid(false);
+    table->verticalHeader()->hide();
+    table->setWordWrap(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setHighlightSections(false);
+    // Columns fit their contents whenever rows arrive or change; the user may still drag them.
+    const auto fit = [table] { table->resizeColumnsToContents(); };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, table, fit);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, table, fit);
+    return table;
 }
 
 void fill(QTreeWidget *list, const QList<QStringList> &rows)
@@ -48,18 +69,18 @@ MainWindow::MainWindow(ContainerViewModel *model, QWidget *parent) : QMainWindow
     setWindowTitle(u"Moorline"_s);
     resize(1000, 680);
 
-    m_containers = makeList({u"Name"_s, u"Image"_s, u"State"_s, u"Ports"_s});
-    m_images = makeList({u"Reference"_s, u"Size"_s, u"Digest"_s});
-    m_volumes = makeList({u"Name"_s, u"Driver"_s});
-    m_networks = makeList({u"Name"_s, u"Driver"_s});
+    m_containerRows = new ContainersTableModel(this);
+    m_imageRows = new ImagesTableModel(this);
+    m_volumeRows = new VolumesTableModel(this);
+    m_networkRows = new NetworksTableModel(this);
     m_snapshots = makeList({u"Name"_s, u"Modified"_s, u"Size"_s});
     m_logs = makeList({u"Time"_s, u"Command"_s, u"Error"_s});
 
     auto *tabs = new QTabWidget;
-    tabs->addTab(m_containers, u"Containers"_s);
-    tabs->addTab(m_images, u"Images"_s);
-    tabs->addTab(m_volumes, u"Volumes"_s);
-    tabs->addTab(m_networks, u"Networks"_s);
+    tabs->addTab(makeTable(m_containerRows), u"Containers"_s);
+    tabs->addTab(makeTable(m_imageRows), u"Images"_s);
+    tabs->addTab(makeTable(m_volumeRows), u"Volumes"_s);
+    tabs->addTab(makeTable(m_networkRows), u"Networks"_s);
     tabs->addTab(m_snapshots, u"Snapshots"_s);
     tabs->addTab(m_logs, u"Logs"_s);
 
@@ -98,14 +119,14 @@ QWidget *MainWindow::buildHeader()
     layout->addWidget(m_stopButton);
 
     connect(m_startButton, &QPushButton::clicked, m_model, [this] {
-        m_model->startService().then([model = QPointer<ContainerViewModel>(m_model)](bool) {
+        m_model->serviceArea().startService().then([model = QPointer<ContainerViewModel>(m_model)](bool) {
             if (model)
                 model->refreshAll();
         });
     });
-    connect(m_stopButton, &QPushButton::clicked, m_model, [this] { m_model->stopService(); });
+    connect(m_stopButton, &QPushButton::clicked, m_model, [this] { m_model->serviceArea().stopService(); });
     connect(refresh, &QPushButton::clicked, m_model, [this] { m_model->refreshAll(); });
-    connect(m_model, &ContainerViewModel::isServiceRunningChanged, this, &MainWindow::updateHeader);
+    connect(&m_model->serviceArea(), &ServiceArea::isServiceRunningChanged, this, &MainWindow::updateHeader);
     connect(m_model, &ContainerViewModel::isLoadingChanged, this, &MainWindow::updateHeader);
     return header;
 }
@@ -127,47 +148,36 @@ QWidget *MainWindow::buildConsole()
     layout->addWidget(m_lastCommand);
     layout->addWidget(m_lastError);
     layout->addWidget(m_lastOutput, 1);
-    for (auto signal : {&ContainerViewModel::lastCommandChanged, &ContainerViewModel::lastOutputChanged,
-                        &ContainerViewModel::lastErrorChanged})
-        connect(m_model, signal, this, &MainWindow::updateConsole);
+    const CommandConsole *consoleState = &m_model->console();
+    for (auto signal : {&CommandConsole::lastCommandChanged, &CommandConsole::lastOutputChanged,
+                        &CommandConsole::lastErrorChanged})
+        connect(consoleState, signal, this, &MainWindow::updateConsole);
     return console;
 }
 
 void MainWindow::connectLists()
 {
-    connect(m_model, &ContainerViewModel::containersChanged, this, [this] {
+    ContainersArea *containers = &m_model->containerArea();
+    connect(containers, &ContainersArea::containersChanged, m_containerRows,
+            [this, containers] { m_containerRows->setRows(containers->containers()); });
+    ImagesArea *images = &m_model->imageArea();
+    connect(images, &ImagesArea::imagesChanged, m_imageRows,
+            [this, images] { m_imageRows->setRows(images->images()); });
+    VolumesArea *volumes = &m_model->volumeArea();
+    connect(volumes, &VolumesArea::volumesChanged, m_volumeRows,
+            [this, volumes] { m_volumeRows->setRows(volumes->volumes()); });
+    NetworksArea *networks = &m_model->networkArea();
+    connect(networks, &NetworksArea::networksChanged, m_networkRows,
+            [this, networks] { m_networkRows->setRows(networks->networks()); });
+    connect(&m_model->snapshotArea(), &SnapshotsArea::snapshotsChanged, this, [this] {
         QList<QStringList> rows;
-        for (const ContainerListItem &c : m_model->containers())
-            rows.append({c.name, c.image, c.state, c.portsText()});
-        fill(m_containers, rows);
-    });
-    connect(m_model, &ContainerViewModel::imagesChanged, this, [this] {
-        QList<QStringList> rows;
-        for (const ImageListItem &i : m_model->images())
-            rows.append({i.reference, i.size, i.id});
-        fill(m_images, rows);
-    });
-    connect(m_model, &ContainerViewModel::volumesChanged, this, [this] {
-        QList<QStringList> rows;
-        for (const VolumeListItem &v : m_model->volumes())
-            rows.append({v.name, v.driver});
-        fill(m_volumes, rows);
-    });
-    connect(m_model, &ContainerViewModel::networksChanged, this, [this] {
-        QList<QStringList> rows;
-        for (const NetworkListItem &n : m_model->networks())
-            rows.append({n.name, n.driver});
-        fill(m_networks, rows);
-    });
-    connect(m_model, &ContainerViewModel::snapshotsChanged, this, [this] {
-        QList<QStringList> rows;
-        for (const SnapshotItem &s : m_model->snapshots())
+        for (const SnapshotItem &s : m_model->snapshotArea().snapshots())
             rows.append({s.name, QLocale().toString(s.modifiedAt, QLocale::ShortFormat), s.size});
         fill(m_snapshots, rows);
     });
-    connect(m_model, &ContainerViewModel::logEntriesChanged, this, [this] {
+    connect(&m_model->console(), &CommandConsole::logEntriesChanged, this, [this] {
         QList<QStringList> rows;
-        for (const LogEntry &e : m_model->logEntries())
+        for (const LogEntry &e : m_model->console().logEntries())
             rows.append(
                 {QLocale().toString(e.timestamp.time(), QLocale::LongFormat), e.command, e.error.trimmed()});
         fill(m_logs, rows);
@@ -177,7 +187,7 @@ void MainWindow::connectLists()
 
 void MainWindow::updateHeader()
 {
-    const bool running = m_model->isServiceRunning();
+    const bool running = m_model->serviceArea().isServiceRunning();
     m_serviceLabel->setText(running ? u"Service running"_s : u"Service stopped"_s);
     m_startButton->setEnabled(!running);
     m_stopButton->setEnabled(running);
@@ -185,10 +195,11 @@ void MainWindow::updateHeader()
 
 void MainWindow::updateConsole()
 {
-    m_lastCommand->setText(m_model->lastCommand().isEmpty() ? QString() : u"$ "_s + m_model->lastCommand());
-    m_lastError->setText(m_model->lastError());
-    m_lastError->setVisible(!m_model->lastError().isEmpty());
-    m_lastOutput->setPlainText(m_model->lastOutput());
+    const CommandConsole &console = m_model->console();
+    m_lastCommand->setText(console.lastCommand().isEmpty() ? QString() : u"$ "_s + console.lastCommand());
+    m_lastError->setText(console.lastError());
+    m_lastError->setVisible(!console.lastError().isEmpty());
+    m_lastOutput->setPlainText(console.lastOutput());
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -197,10 +208,13 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_loadStarted)
         return;
     m_loadStarted = true;
-    m_model->initialLoad().then([model = QPointer<ContainerViewModel>(m_model)] {
-        if (model)
-            model->refreshSnapshots();
-    });
+    m_model->initialLoad().then(
+        [window = QPointer<MainWindow>(this), model = QPointer<ContainerViewModel>(m_model)] {
+            if (model)
+                model->snapshotArea().refreshSnapshots();
+            if (window)
+                Q_EMIT window->firstLoadFinished();
+        });
 }
 
 } // namespace moorline

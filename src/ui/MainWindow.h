@@ -5,11 +5,16 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 class QTreeWidget;
 
 namespace moorline {
 
 class ContainerViewModel;
+class ContainersTableModel;
+class ImagesTableModel;
+class VolumesTableModel;
+class NetworksTableModel;
 
 // The main window: service header, one tab per resource list, the command log and
 // the console panel, all redrawn from the view model's properties.
@@ -17,6 +22,10 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
     explicit MainWindow(ContainerViewModel *model, QWidget *parent = nullptr);
+
+  Q_SIGNALS:
+    // The first load started when the window was first shown has settled.
+    void firstLoadFinished();
 
   protected:
     void showEvent(QShowEvent *event) override;
@@ -33,10 +42,10 @@ class MainWindow : public QMainWindow {
     QLabel *m_serviceLabel = nullptr;
     QPushButton *m_startButton = nullptr;
     QPushButton *m_stopButton = nullptr;
-    QTreeWidget *m_containers = nullptr;
-    QTreeWidget *m_images = nullptr;
-    QTreeWidget *m_volumes = nullptr;
-    QTreeWidget *m_networks = nullptr;
+    ContainersTableModel *m_containerRows = nullptr;
+    ImagesTableModel *m_imageRows = nullptr;
+    VolumesTableModel *m_volumeRows = nullptr;
+    NetworksTableModel *m_networkRows = nullptr;
     QTreeWidget *m_snapshots = nullptr;
     QTreeWidget *m_logs = nullptr;
     QLabel *m_lastCommand = nullptr;

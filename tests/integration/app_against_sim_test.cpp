@@ -2,12 +2,11 @@
 // stand-in container tool, in both of its output shapes.
 #include "cli/ContainerCLI.h"
 #include "state/ContainerViewModel.h"
-#include "state/EntrypointScriptGuard.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTest>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -24,19 +23,21 @@ class AgainstSim : public ::testing::Test {
         appRoot = home.path() + u"/app-root"_s;
         qputenv("CONTAINER_APP_ROOT", QFile::encodeName(appRoot));
         qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
-        ContainerCLI::setCandidatePathsOverride(QStringList{test::simToolPath()});
-        clock = std::make_shared<ScaledClock>(0.0);
-        model = std::make_unique<ContainerViewModel>(ViewModelServices{clock, Endpoints{}, nullptr});
+        makeModel();
+    }
+    // A new window's state over the stand-in tool.
+    void makeModel()
+    {
+        model = std::make_unique<ContainerViewModel>(ViewModelServices{runner, clock, Endpoints{}, nullptr});
     }
     void TearDown() override
     {
-        ContainerCLI::setCandidatePathsOverride(std::nullopt);
         for (const char *name : {"CONTAINER_APP_ROOT", "CONTAINER_SIM_PULL_DELAY_MS", "CONTAINER_SIM_LEGACY",
                                  "CONTAINER_SIM_FAULTS"})
             qunsetenv(name);
     }
 
-    CLIResult tool(const QStringList &args) { return await(ContainerCLI::shared().run(args)); }
+    CLIResult tool(const QStringList &args) { return await(runner->run(args)); }
 
     // A running service with a kernel, web running (ports and a bind mount), db stopped.
     void seedTwoContainers()
@@ -56,7 +57,8 @@ class AgainstSim : public ::testing::Test {
 
     test::TempHome home;
     QString appRoot;
-    std::shared_ptr<ScaledClock> clock;
+    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
+    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
     std::unique_ptr<ContainerViewModel> model;
 };
 
@@ -77,14 +79,14 @@ TEST_F(AgainstSim, RefreshAllReadsEveryListInBothShapes)
     for (const char *legacy : {"0", "1"}) {
         SCOPED_TRACE(legacy);
         qputenv("CONTAINER_SIM_LEGACY", legacy);
-        model->setContainers({});
+        makeModel();
         await(model->refreshAll());
-        EXPECT_TRUE(model->isServiceRunning());
+        EXPECT_TRUE(model->serviceArea().isServiceRunning());
         EXPECT_FALSE(model->isLoading());
 
-        ASSERT_EQ(model->containers().size(), 2);
-        const ContainerListItem *web = findContainer(model->containers(), u"web"_s);
-        const ContainerListItem *db = findContainer(model->containers(), u"db"_s);
+        ASSERT_EQ(model->containerArea().containers().size(), 2);
+        const ContainerListItem *web = findContainer(model->containerArea().containers(), u"web"_s);
+        const ContainerListItem *db = findContainer(model->containerArea().containers(), u"db"_s);
         ASSERT_TRUE(web && db);
         EXPECT_EQ(web->id, u"web"_s);
         EXPECT_EQ(web->state, u"running"_s);
@@ -94,13 +96,13 @@ TEST_F(AgainstSim, RefreshAllReadsEveryListInBothShapes)
         ASSERT_EQ(web->portLinks().size(), 1);
         EXPECT_EQ(web->portLinks().first().url.port(), 8080);
 
-        ASSERT_GE(model->images().size(), 2);
-        for (const ImageListItem &image : model->images()) {
+        ASSERT_GE(model->imageArea().images().size(), 2);
+        for (const ImageListItem &image : model->imageArea().images()) {
             EXPECT_TRUE(image.reference.startsWith(u"docker.io/library/"_s)) << image.reference.toStdString();
             EXPECT_FALSE(image.size.isEmpty());
         }
-        ASSERT_FALSE(model->networks().isEmpty());
-        EXPECT_EQ(model->networks().first().name, u"default"_s);
+        ASSERT_FALSE(model->networkArea().networks().isEmpty());
+        EXPECT_EQ(model->networkArea().networks().first().name, u"default"_s);
     }
     EXPECT_EQ(model->settings().lastRunningContainers(), QSet<QString>{u"web"_s});
 }
@@ -108,8 +110,8 @@ TEST_F(AgainstSim, RefreshAllReadsEveryListInBothShapes)
 TEST_F(AgainstSim, FaultsNeverBecomeSuccessAndLeaveListsAlone)
 {
     seedTwoContainers();
-    await(model->refreshContainers(false, false));
-    ASSERT_EQ(model->containers().size(), 2);
+    await(model->containerArea().refreshContainers(false, false));
+    ASSERT_EQ(model->containerArea().containers().size(), 2);
 
     struct Case {
         const char *fault;
@@ -126,9 +128,9 @@ TEST_F(AgainstSim, FaultsNeverBecomeSuccessAndLeaveListsAlone)
         qputenv("CONTAINER_SIM_FAULTS", c.fault);
         const CLIResult direct = tool({u"list"_s, u"--all"_s, u"--format"_s, u"json"_s});
         EXPECT_EQ(direct.exitCode, c.exitCode);
-        await(model->refreshContainers(true, false));
-        EXPECT_EQ(model->containers().size(), 2);
-        EXPECT_EQ(model->lastCommand(), u"container list --all --format json"_s);
+        await(model->containerArea().refreshContainers(true, false));
+        EXPECT_EQ(model->containerArea().containers().size(), 2);
+        EXPECT_EQ(model->console().lastCommand(), u"container list --all --format json"_s);
     }
     qunsetenv("CONTAINER_SIM_FAULTS");
 }
@@ -145,17 +147,18 @@ TEST_F(AgainstSim, LargeListOutputIsReadWhole)
 TEST_F(AgainstSim, ServiceDownIsReportedAndStartBringsItBack)
 {
     seedTwoContainers();
-    await(model->stopService());
-    EXPECT_FALSE(model->isServiceRunning());
-    EXPECT_TRUE(model->lastOutput().endsWith(u"Service stopped."_s));
+    await(model->serviceArea().stopService());
+    EXPECT_FALSE(model->serviceArea().isServiceRunning());
+    EXPECT_TRUE(model->console().lastOutput().endsWith(u"Service stopped."_s));
 
-    await(model->refreshContainers(true, false));
-    EXPECT_TRUE(model->lastError().startsWith(u"Container service is not running or not reachable."_s))
-        << model->lastError().toStdString();
+    await(model->containerArea().refreshContainers(true, false));
+    EXPECT_TRUE(
+        model->console().lastError().startsWith(u"Container service is not running or not reachable."_s))
+        << model->console().lastError().toStdString();
 
-    EXPECT_TRUE(await(model->startService()));
-    EXPECT_TRUE(model->isServiceRunning());
-    EXPECT_TRUE(model->lastOutput().endsWith(u"Service started."_s));
+    EXPECT_TRUE(await(model->serviceArea().startService()));
+    EXPECT_TRUE(model->serviceArea().isServiceRunning());
+    EXPECT_TRUE(model->console().lastOutput().endsWith(u"Service started."_s));
 }
 
 TEST_F(AgainstSim, FirstLoadStartsRememberedAutoStartContainers)
@@ -167,45 +170,42 @@ TEST_F(AgainstSim, FirstLoadStartsRememberedAutoStartContainers)
     tool({u"stop"_s, u"web"_s});
 
     await(model->initialLoad());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const ContainerListItem *db = findContainer(model->containers(), u"db"_s);
-            return db && db->state == u"running"_s && !model->networks().isEmpty();
-        },
-        10000));
-    EXPECT_EQ(findContainer(model->containers(), u"web"_s)->state, u"stopped"_s);
+    ASSERT_TRUE(findContainer(model->containerArea().containers(), u"db"_s));
+    EXPECT_EQ(findContainer(model->containerArea().containers(), u"db"_s)->state, u"running"_s);
+    EXPECT_FALSE(model->networkArea().networks().isEmpty());
+    EXPECT_EQ(findContainer(model->containerArea().containers(), u"web"_s)->state, u"stopped"_s);
     EXPECT_EQ(model->settings().autoStartContainers(), QSet<QString>{u"db"_s});
 
     // The rows keep the tool's order.
     QStringList listed;
-    for (const ContainerListItem &row : model->containers())
+    for (const ContainerListItem &row : model->containerArea().containers())
         listed.append(row.id);
     EXPECT_EQ(listed.join(u'\n') + u'\n', tool({u"list"_s, u"--all"_s, u"-q"_s}).stdout);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->settings().lastRunningContainers() == QSet<QString>{u"db"_s}; }, 5000));
+    EXPECT_EQ(model->settings().lastRunningContainers(), QSet<QString>{u"db"_s});
 }
 
 TEST_F(AgainstSim, DeletingAContainerRemovesItsOrphanedScript)
 {
     seedTwoContainers();
-    const auto webScript = model->writeEntrypointScript(u"docker.io/library/httpd:2.4"_s);
-    const auto otherScript = model->writeEntrypointScript(u"docker.io/library/alpine:3.20"_s);
+    const auto webScript = model->entrypointScripts().writeEntrypointScript(u"docker.io/library/httpd:2.4"_s);
+    const auto otherScript =
+        model->entrypointScripts().writeEntrypointScript(u"docker.io/library/alpine:3.20"_s);
     ASSERT_TRUE(webScript && otherScript);
     const auto run = [&](const QString &name, const QString &script, const QString &image) {
         const CLIResult result = tool({u"run"_s, u"-d"_s, u"--name"_s, name, u"-v"_s,
                                        script + u":/usr/local/bin/entrypoint.sh"_s, image});
-        model->entrypointScriptGuard().release(script);
+        model->entrypointScripts().entrypointScriptGuard().release(script);
         return result.exitCode;
     };
     ASSERT_EQ(run(u"site"_s, *webScript, u"httpd:2.4"_s), 0);
     ASSERT_EQ(run(u"tools"_s, *otherScript, u"alpine:3.20"_s), 0);
 
-    await(model->refreshContainers(false, true));
+    await(model->containerArea().refreshContainers(false, true));
     EXPECT_TRUE(QFile::exists(*webScript));
     EXPECT_TRUE(QFile::exists(*otherScript));
 
     ASSERT_EQ(tool({u"delete"_s, u"--force"_s, u"site"_s}).exitCode, 0);
-    await(model->refreshContainers(false, true));
+    await(model->containerArea().refreshContainers(false, true));
     EXPECT_FALSE(QFile::exists(*webScript));
     EXPECT_TRUE(QFile::exists(*otherScript));
 }
@@ -213,8 +213,8 @@ TEST_F(AgainstSim, DeletingAContainerRemovesItsOrphanedScript)
 TEST_F(AgainstSim, ProbeAndPatchTheImageEntrypoint)
 {
     seedTwoContainers();
-    const auto patched = await(model->createPatchedEntrypointScript(u"php:8.3-apache"_s));
-    ASSERT_TRUE(patched) << model->lastError().toStdString();
+    const auto patched = await(model->entrypointScripts().createPatchedEntrypointScript(u"php:8.3-apache"_s));
+    ASSERT_TRUE(patched) << model->console().lastError().toStdString();
     QFile file(*patched);
     file.open(QIODevice::ReadOnly);
     const QString script = QString::fromUtf8(file.readAll());
@@ -222,15 +222,19 @@ TEST_F(AgainstSim, ProbeAndPatchTheImageEntrypoint)
     EXPECT_FALSE(script.toLower().contains(u"chown"_s));
     EXPECT_TRUE(script.contains(u"apache2-foreground"_s));
 
-    EXPECT_FALSE(await(model->createPatchedEntrypointScript(u"alpine:3.20"_s)));
-    EXPECT_EQ(model->lastError(), u"No entrypoint script found."_s);
+    EXPECT_FALSE(await(model->entrypointScripts().createPatchedEntrypointScript(u"alpine:3.20"_s)));
+    EXPECT_EQ(model->console().lastError(), u"No entrypoint script found."_s);
 }
 
 TEST_F(AgainstSim, SnapshotsOfTheToolsDataFolder)
 {
     seedTwoContainers();
-    model->refreshSnapshots();
-    EXPECT_FALSE(model->snapshots().isEmpty());
-    for (const SnapshotItem &item : model->snapshots())
+    QSignalSpy measured(&model->snapshotArea(), &SnapshotsArea::snapshotSizesApplied);
+    model->snapshotArea().refreshSnapshots();
+    EXPECT_FALSE(model->snapshotArea().snapshots().isEmpty());
+    ASSERT_TRUE(measured.wait());
+    for (const SnapshotItem &item : model->snapshotArea().snapshots()) {
         EXPECT_TRUE(item.path.startsWith(appRoot + u"/snapshots/"_s));
+        EXPECT_NE(item.size, SnapshotItem::placeholderSize);
+    }
 }

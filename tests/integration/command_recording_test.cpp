@@ -1,5 +1,7 @@
+// Recording runs of a real child process: what the console and the log show.
 #include "cli/ContainerCLI.h"
 #include "state/ContainerViewModel.h"
+#include "support/FakeTools.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -14,29 +16,30 @@ namespace {
 
 class CommandRecording : public ::testing::Test {
   protected:
-    void useTool(const QByteArray &body)
-    {
-        const QString tool = test::writeScript(dir.path(), u"container"_s, "#!/bin/sh\n" + body);
-        ContainerCLI::setCandidatePathsOverride(QStringList{tool});
-    }
-    void TearDown() override { ContainerCLI::setCandidatePathsOverride(std::nullopt); }
-
     QTemporaryDir dir;
-    ContainerViewModel model;
+    test::ScriptedTool tool{
+        dir.path(),
+        {{u"start web"_s, {{0, "web\n", "warning: slow\n"}}},
+         {u"list"_s, {{1, {}, "Error: interrupted: \"XPC connection error: Connection invalid\"\n"}}},
+         {u"inspect web"_s, {{0, "[{\"b\":1,\"a\":2}]\n", {}}}},
+         {u"logs web"_s, {{0, "  plain text  \n", {}}}}}};
+    ContainerViewModel model{
+        ViewModelServices{std::make_shared<ContainerCLI>(QStringList{tool.path()}), {}, {}, {}}};
+    CommandConsole &console = model.console();
 };
 
 } // namespace
 
 TEST_F(CommandRecording, SuccessWithWarningKeepsErrorEmpty)
 {
-    useTool("printf 'web\\n'; printf 'warning: slow\\n' >&2");
-    await(model.runCommand({u"start"_s, u"web"_s}, u"container start web"_s));
-    EXPECT_EQ(model.lastCommand(), u"container start web"_s);
-    EXPECT_EQ(model.lastOutput(), u"web\n"_s);
-    EXPECT_EQ(model.lastRawError(), u"warning: slow\n"_s);
-    EXPECT_EQ(model.lastError(), QString());
-    ASSERT_EQ(model.logEntries().size(), 1);
-    const LogEntry entry = model.logEntries().first();
+    await(console.runCommand({u"start"_s, u"web"_s}, u"container start web"_s));
+    EXPECT_EQ(tool.calls(), QStringList{u"start web"_s});
+    EXPECT_EQ(console.lastCommand(), u"container start web"_s);
+    EXPECT_EQ(console.lastOutput(), u"web\n"_s);
+    EXPECT_EQ(console.lastRawError(), u"warning: slow\n"_s);
+    EXPECT_EQ(console.lastError(), QString());
+    ASSERT_EQ(console.logEntries().size(), 1);
+    const LogEntry entry = console.logEntries().first();
     EXPECT_EQ(entry.command, u"container start web"_s);
     EXPECT_EQ(entry.output, u"web\n"_s);
     EXPECT_EQ(entry.error, u"warning: slow\n"_s);
@@ -44,32 +47,20 @@ TEST_F(CommandRecording, SuccessWithWarningKeepsErrorEmpty)
 
 TEST_F(CommandRecording, FailureShowsFriendlyMessageAndLogsRawError)
 {
-    useTool("printf 'Error: interrupted: \"XPC connection error: Connection invalid\"\\n' >&2; exit 1");
-    await(model.runCommand({u"list"_s}, u"container list"_s));
-    EXPECT_TRUE(model.lastError().startsWith(u"Container service is not running"_s));
-    EXPECT_TRUE(model.lastError().endsWith(
+    await(console.runCommand({u"list"_s}, u"container list"_s));
+    EXPECT_TRUE(console.lastError().startsWith(u"Container service is not running"_s));
+    EXPECT_TRUE(console.lastError().endsWith(
         u"Raw: Error: interrupted: \"XPC connection error: Connection invalid\""_s));
-    EXPECT_EQ(model.logEntries().last().error, model.lastRawError());
+    EXPECT_EQ(console.logEntries().last().error, console.lastRawError());
 }
 
 TEST_F(CommandRecording, JsonOutputIsPrettyPrintedPlainTextIsNot)
 {
-    useTool("printf '[{\"b\":1,\"a\":2}]\\n'");
-    await(model.runCommand({u"inspect"_s, u"web"_s}, u"container inspect web"_s));
-    EXPECT_TRUE(model.lastOutput().contains(u'\n'));
-    EXPECT_LT(model.lastOutput().indexOf(u"\"a\""), model.lastOutput().indexOf(u"\"b\""));
-    EXPECT_EQ(model.logEntries().last().output, model.lastOutput());
+    await(console.runCommand({u"inspect"_s, u"web"_s}, u"container inspect web"_s));
+    EXPECT_TRUE(console.lastOutput().contains(u'\n'));
+    EXPECT_LT(console.lastOutput().indexOf(u"\"a\""), console.lastOutput().indexOf(u"\"b\""));
+    EXPECT_EQ(console.logEntries().last().output, console.lastOutput());
 
-    useTool("printf '  plain text  \\n'");
-    await(model.runCommand({u"logs"_s}, u"container logs"_s));
-    EXPECT_EQ(model.lastOutput(), u"  plain text  \n"_s);
-}
-
-TEST_F(CommandRecording, ToolReadsEndOfFileFromStandardInput)
-{
-    // A tool that prompts gets end of file instead of waiting for an answer.
-    useTool("if read answer; then echo \"got $answer\"; else echo 'Error: failed to read user input' >&2; "
-            "exit 1; fi");
-    await(model.runCommand({u"system"_s, u"start"_s}, u"container system start"_s));
-    EXPECT_EQ(model.lastRawError(), u"Error: failed to read user input\n"_s);
+    await(console.runCommand({u"logs"_s, u"web"_s}, u"container logs web"_s));
+    EXPECT_EQ(console.lastOutput(), u"  plain text  \n"_s);
 }

@@ -1,12 +1,30 @@
 #include "cli/ContainerCLI.h"
+#include "cli/ProcessLauncher.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
-using namespace moorline;
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// Named one by one: the fixture keeps the name ToolRunner, which moorline also uses.
+using moorline::CLIResult;
+using moorline::ContainerCLI;
+using moorline::launchProcess;
+using moorline::ProcessOutcome;
+using moorline::ProcessRequest;
+using moorline::RunCancellation;
+using moorline::RunEnding;
+using moorline::RunOptions;
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using moorline::test::await;
 using moorline::test::writeScript;
 
@@ -14,18 +32,51 @@ namespace {
 
 class ToolRunner : public ::testing::Test {
   protected:
-    void TearDown() override { ContainerCLI::setCandidatePathsOverride(std::nullopt); }
-
-    // Makes the script the located container tool and runs it with args.
-    CLIResult runScript(const QByteArray &body, const QStringList &args = {})
+    // A runner whose located container tool is the script.
+    ContainerCLI runnerFor(const QByteArray &body)
     {
-        const QString tool = writeScript(dir.path(), QStringLiteral("container"), "#!/bin/sh\n" + body);
-        ContainerCLI::setCandidatePathsOverride(QStringList{tool});
-        return await(ContainerCLI::shared().run(args));
+        return ContainerCLI(QStringList{writeScript(dir.path(), u"container"_s, "#!/bin/sh\n" + body)});
+    }
+
+    CLIResult runScript(const QByteArray &body, const QStringList &args = {}, const RunOptions &options = {})
+    {
+        ContainerCLI cli = runnerFor(body);
+        return await(cli.run(args, options));
+    }
+
+    QString path(const QString &name) const { return dir.path() + u'/' + name; }
+
+    // The pid a script wrote to a file (written under another name, then renamed).
+    pid_t pidIn(const QString &name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? static_cast<pid_t>(file.readAll().trimmed().toInt()) : 0;
+    }
+
+    // Waits, handling events, until the script has created the file.
+    bool waitForFile(const QString &name) const
+    {
+        return QTest::qWaitFor([&] { return QFile::exists(path(name)); }, 10000);
     }
 
     QTemporaryDir dir;
 };
+
+// Gone, or dead and waiting to be reaped by whoever inherited it.
+bool processGone(pid_t pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray fields = stat.readAll();
+    const qsizetype afterName = fields.lastIndexOf(')');
+    return afterName >= 0 && fields.mid(afterName + 2, 1) == "Z";
+}
+
+bool processGoneSoon(pid_t pid)
+{
+    return QTest::qWaitFor([pid] { return processGone(pid); }, 5000);
+}
 
 } // namespace
 
@@ -37,6 +88,7 @@ TEST_F(ToolRunner, PassesArgumentsAndKeepsOutputUntrimmed)
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.stdout, QStringLiteral("\n\nsystem|two words\n\n"));
     EXPECT_EQ(result.stderr, QStringLiteral("warn\n"));
+    EXPECT_EQ(result.ending, RunEnding::Exited);
 }
 
 TEST_F(ToolRunner, DrainsLargeOutputOfBothStreams)
@@ -56,6 +108,27 @@ TEST_F(ToolRunner, InvalidUtf8GivesEmptyTextButKeepsTheOtherStream)
     EXPECT_EQ(result.exitCode, 5);
     EXPECT_EQ(result.stdout, QString());
     EXPECT_EQ(result.stderr, QStringLiteral("ok \u00e9\n"));
+
+    // Output of several megabytes is decoded into a buffer of its own: the same rules.
+    const QByteArray sixMiBOfAccents =
+        "e=$(printf '\\303\\251'); head -c 3145728 /dev/zero | tr '\\0' x | sed \"s/x/$e/g\"";
+    const CLIResult large = runScript(sixMiBOfAccents + " | tr -d '\\n'");
+    EXPECT_EQ(large.stdout.size(), 3145728);
+    EXPECT_EQ(large.stdout.count(u'\u00e9'), 3145728);
+    const CLIResult largeInvalid = runScript(sixMiBOfAccents + "; printf '\\303'");
+    EXPECT_EQ(largeInvalid.exitCode, 0);
+    EXPECT_EQ(largeInvalid.stdout, QString()); // ends inside a character
+}
+
+TEST_F(ToolRunner, OutputAsBytesIsKeptAsWritten)
+{
+    RunOptions options;
+    options.keepStandardOutputBytes = true;
+    const CLIResult result = runScript("printf 'a\\377\\000b'; printf 'ok' >&2", {}, options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.stdoutBytes, QByteArray("a\377\0b", 4));
+    EXPECT_EQ(result.stdout, QString());
+    EXPECT_EQ(result.stderr, QStringLiteral("ok"));
 }
 
 TEST_F(ToolRunner, SignalDeathIsNeverSuccess)
@@ -67,32 +140,166 @@ TEST_F(ToolRunner, SignalDeathIsNeverSuccess)
     const CLIResult terminated = runScript("printf 'x' >&2; kill -TERM $$");
     EXPECT_EQ(terminated.exitCode, 128 + 15);
     EXPECT_EQ(terminated.stderr, QStringLiteral("x"));
+    EXPECT_EQ(terminated.ending, RunEnding::Exited);
 }
 
 TEST_F(ToolRunner, StartFailureGivesMinusOne)
 {
     // A file that claims to be executable but has no interpreter.
-    const QString broken = writeScript(dir.path(), QStringLiteral("broken"), "#!/nonexistent/interpreter\n");
-    ContainerCLI::setCandidatePathsOverride(QStringList{broken});
-    const CLIResult result = await(ContainerCLI::shared().run({QStringLiteral("list")}));
+    ContainerCLI cli(QStringList{writeScript(dir.path(), u"broken"_s, "#!/nonexistent/interpreter\n")});
+    const CLIResult result = await(cli.run({QStringLiteral("list")}));
     EXPECT_EQ(result.exitCode, -1);
     EXPECT_EQ(result.stdout, QString());
     EXPECT_FALSE(result.stderr.isEmpty());
+    EXPECT_EQ(result.ending, RunEnding::Exited);
 
-    const CLIResult missing = await(ContainerCLI::shared().runExecutable(dir.path() + u"/missing"_s, {}));
+    const CLIResult missing = await(cli.runExecutable(path(u"missing"_s), {}));
     EXPECT_EQ(missing.exitCode, -1);
     EXPECT_FALSE(missing.stderr.isEmpty());
 }
 
 TEST_F(ToolRunner, ConcurrentRunsDeliverTheirOwnResults)
 {
-    const QString tool =
-        writeScript(dir.path(), QStringLiteral("container"), "#!/bin/sh\nsleep \"$1\"; printf '%s' \"$2\"\n");
-    ContainerCLI::setCandidatePathsOverride(QStringList{tool});
-    auto slow = ContainerCLI::shared().run({QStringLiteral("0.3"), QStringLiteral("slow")});
-    auto fast = ContainerCLI::shared().run({QStringLiteral("0"), QStringLiteral("fast")});
+    ContainerCLI cli = runnerFor("sleep \"$1\"; printf '%s' \"$2\"\n");
+    auto slow = cli.run({QStringLiteral("0.3"), QStringLiteral("slow")});
+    auto fast = cli.run({QStringLiteral("0"), QStringLiteral("fast")});
     EXPECT_EQ(await(std::move(fast)).stdout, QStringLiteral("fast"));
     EXPECT_EQ(await(std::move(slow)).stdout, QStringLiteral("slow"));
+}
+
+// A cancelled run: the child is asked to terminate, and killed when it has not gone
+// after the grace period. Whatever it started goes with it; what it wrote is kept.
+TEST_F(ToolRunner, CancelTerminatesTheChildAndWhatItStarted)
+{
+    struct Case {
+        const char *trap; // how the child takes SIGTERM
+        qint32 exitCode;
+    };
+    const Case cases[] = {
+        {"", 128 + SIGTERM},                   // dies of it
+        {"trap 'exit 3' TERM", 3},             // its own code, within the grace period
+        {"trap 'exit 0' TERM", 128 + SIGTERM}, // success after being asked to stop is not success
+        {"trap '' TERM", 128 + SIGKILL},       // ignores it: killed after the grace period
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.trap);
+        QFile::remove(path(u"sleeper"_s));
+        ContainerCLI cli = runnerFor(QByteArray(c.trap) +
+                                     "\ncd \"$1\"\necho $$ > child\nprintf 'partial'; printf 'oops\\n' >&2\n"
+                                     "sleep 10 & echo $! > sleeper.tmp; mv sleeper.tmp sleeper\nwait\n");
+        RunOptions options;
+        options.cancellation = std::make_shared<RunCancellation>();
+        options.gracePeriod = 300ms;
+        const QStringList inDir{dir.path()};
+        auto running = cli.run(inDir, options);
+        ASSERT_TRUE(waitForFile(u"sleeper"_s));
+        const pid_t child = pidIn(u"child"_s);
+        const pid_t sleeper = pidIn(u"sleeper"_s);
+        ASSERT_GT(child, 0);
+        ASSERT_GT(sleeper, 0);
+
+        options.cancellation->cancel();
+        const CLIResult result = await(std::move(running));
+        EXPECT_EQ(result.ending, RunEnding::Cancelled);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.stdout, QStringLiteral("partial"));
+        EXPECT_EQ(result.stderr, QStringLiteral("oops\nCancelled."));
+        EXPECT_TRUE(processGone(child));
+        EXPECT_TRUE(processGoneSoon(sleeper));
+        options.cancellation->cancel(); // after the end: nothing left to stop
+    }
+}
+
+TEST_F(ToolRunner, CancelledBeforeTheStartNeverStarts)
+{
+    RunOptions options;
+    options.cancellation = std::make_shared<RunCancellation>();
+    options.cancellation->cancel();
+    const CLIResult result = runScript("touch \"$1\"", {path(u"ran"_s)}, options);
+    EXPECT_EQ(result.ending, RunEnding::Cancelled);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(result.stdout, QString());
+    EXPECT_EQ(result.stderr, QStringLiteral("Cancelled."));
+    EXPECT_FALSE(QFile::exists(path(u"ran"_s)));
+}
+
+TEST_F(ToolRunner, TimeLimitTerminatesTheChild)
+{
+    RunOptions options;
+    options.timeLimit = 250ms;
+    options.gracePeriod = 250ms;
+    const CLIResult result = runScript("printf 'partial'; exec sleep 10", {}, options);
+    EXPECT_EQ(result.ending, RunEnding::TimedOut);
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM);
+    EXPECT_EQ(result.stdout, QStringLiteral("partial"));
+    EXPECT_EQ(result.stderr, QStringLiteral("Timed out after 0.25 s."));
+
+    // A run that ends within its limit is not affected by it.
+    const CLIResult quick = runScript("printf 'done'", {}, options);
+    EXPECT_EQ(quick.ending, RunEnding::Exited);
+    EXPECT_EQ(quick.exitCode, 0);
+    EXPECT_EQ(quick.stdout, QStringLiteral("done"));
+}
+
+TEST_F(ToolRunner, StandardInputIsTheNullDevice)
+{
+    // This process's own standard input becomes a pipe that never ends, so a child
+    // that inherited it (or got a pipe of its own) would wait until its time limit.
+    int never[2];
+    ASSERT_EQ(pipe(never), 0);
+    const int savedInput = dup(STDIN_FILENO);
+    dup2(never[0], STDIN_FILENO);
+    RunOptions options;
+    options.timeLimit = 5s;
+    options.gracePeriod = 100ms;
+    const CLIResult result = runScript("exec cat", {}, options);
+    dup2(savedInput, STDIN_FILENO);
+    close(savedInput);
+    close(never[0]);
+    close(never[1]);
+    EXPECT_EQ(result.ending, RunEnding::Exited);
+    EXPECT_EQ(result.exitCode, 0); // end of file, not an unreadable descriptor
+    EXPECT_EQ(result.stdout, QString());
+    EXPECT_EQ(result.stderr, QString());
+}
+
+TEST_F(ToolRunner, ChunksReachTheCallingThreadInOrder)
+{
+    // Many chunks on stdout, a few on stderr, the outcome only after the last of them.
+    const QString script = writeScript(dir.path(), u"chunks"_s,
+                                       "#!/bin/sh\nseq 1 100000\n"
+                                       "for i in 1 2 3; do printf \"e$i.\" >&2; sleep 0.02; done\n");
+    QByteArray output;
+    QByteArray error;
+    int outputChunks = 0;
+    bool offThread = false;
+    bool emptyChunk = false;
+    QThread *const caller = QThread::currentThread();
+    const auto collect = [&](QByteArray &into, int *count) {
+        return [&, count](const QByteArray &chunk) {
+            offThread |= QThread::currentThread() != caller;
+            emptyChunk |= chunk.isEmpty();
+            into.append(chunk);
+            if (count)
+                ++*count;
+        };
+    };
+    ProcessRequest request{
+        script, {}, ContainerCLI::toolEnvironment(), collect(output, &outputChunks), collect(error, nullptr),
+        {}};
+    const ProcessOutcome outcome = await(launchProcess(std::move(request)));
+
+    QByteArray expected;
+    for (int i = 1; i <= 100000; ++i)
+        expected += QByteArray::number(i) + '\n';
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.standardOutput, expected);
+    EXPECT_EQ(output, expected);
+    EXPECT_GT(outputChunks, 1);
+    EXPECT_EQ(error, QByteArray("e1.e2.e3."));
+    EXPECT_EQ(outcome.standardError, error);
+    EXPECT_FALSE(offThread);
+    EXPECT_FALSE(emptyChunk);
 }
 
 TEST(ToolLocation, CandidatesInOrderAndEnvFallback)
@@ -103,38 +310,35 @@ TEST(ToolLocation, CandidatesInOrderAndEnvFallback)
     const QString first = writeScript(dir.path(), QStringLiteral("first"), "#!/bin/sh\n");
     const QString second = writeScript(dir.path(), QStringLiteral("second"), "#!/bin/sh\n");
 
-    ContainerCLI::setCandidatePathsOverride(
+    const ContainerCLI ordered(
         QStringList{dir.path() + u"/none"_s, notExecutable, dir.path(), second, first});
-    EXPECT_EQ(ContainerCLI::containerExecutableURL(), second);
+    EXPECT_EQ(ordered.containerExecutableURL(), second);
 
-    ContainerCLI::setCandidatePathsOverride(QStringList{dir.path() + u"/none"_s});
-    EXPECT_EQ(ContainerCLI::containerExecutableURL(), std::nullopt);
+    const ContainerCLI none(QStringList{dir.path() + u"/none"_s});
+    EXPECT_EQ(none.containerExecutableURL(), std::nullopt);
     const auto [program, arguments] =
-        ContainerCLI::toolInvocation({QStringLiteral("system"), QStringLiteral("status")});
+        none.toolInvocation({QStringLiteral("system"), QStringLiteral("status")});
     EXPECT_EQ(program, QStringLiteral("/usr/bin/env"));
     EXPECT_EQ(arguments,
               (QStringList{QStringLiteral("container"), QStringLiteral("system"), QStringLiteral("status")}));
-    ContainerCLI::setCandidatePathsOverride(std::nullopt);
 
     // The environment variable names an executable searched before the fixed paths.
     qputenv("MOORLINE_CONTAINER_TOOL", QFile::encodeName(first));
-    EXPECT_EQ(ContainerCLI::candidatePaths().first(), first);
-    EXPECT_EQ(ContainerCLI::containerExecutableURL(), first);
+    EXPECT_EQ(ContainerCLI::defaultCandidatePaths().first(), first);
+    EXPECT_EQ(ContainerCLI().containerExecutableURL(), first);
     qunsetenv("MOORLINE_CONTAINER_TOOL");
-    EXPECT_EQ(ContainerCLI::candidatePaths(), ContainerCLI::fixedCandidatePaths);
+    EXPECT_EQ(ContainerCLI::defaultCandidatePaths(), ContainerCLI::fixedCandidatePaths);
 }
 
 TEST(ToolLocation, FallbackLauncherRunsToolFromPath)
 {
     QTemporaryDir dir;
     writeScript(dir.path(), QStringLiteral("container"), "#!/bin/sh\nprintf 'via path %s' \"$*\"\n");
-    ContainerCLI::setCandidatePathsOverride(QStringList{});
+    ContainerCLI cli(QStringList{});
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(dir.path()) + ":/usr/bin:/bin");
-    const CLIResult result =
-        await(ContainerCLI::shared().run({QStringLiteral("system"), QStringLiteral("status")}));
+    const CLIResult result = await(cli.run({QStringLiteral("system"), QStringLiteral("status")}));
     qputenv("PATH", savedPath);
-    ContainerCLI::setCandidatePathsOverride(std::nullopt);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.stdout, QStringLiteral("via path system status"));
 }

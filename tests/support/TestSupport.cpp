@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 namespace moorline::test {
 
@@ -24,6 +25,9 @@ TempHome::TempHome()
     QFile::setPermissions(m_dir.path() + QStringLiteral("/.runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", home + "/.runtime");
+    // QSettings fixes its folder at its first use in a process: point it at this home too.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, m_dir.path() + QStringLiteral("/.config"));
 }
 
 TempHome::~TempHome()

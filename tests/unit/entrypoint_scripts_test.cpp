@@ -1,8 +1,5 @@
-#include "cli/ContainerCLI.h"
-#include "state/ContainerViewModel.h"
-#include "state/EntrypointScriptGuard.h"
-#include "state/Entrypoints.h"
-#include "support/TestSupport.h"
+#include "state/EntrypointScriptText.h"
+#include "support/ModelFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,16 +14,9 @@ using moorline::test::await;
 
 namespace {
 
-class EntrypointScripts : public ::testing::Test {
+class Entrypoints : public test::ModelOverFakeTool {
   protected:
     void SetUp() override { folder = home.dataHome() + u"/Moorline/entrypoints"_s; }
-    void TearDown() override { ContainerCLI::setCandidatePathsOverride(std::nullopt); }
-
-    void useTool(const QByteArray &body)
-    {
-        const QString tool = test::writeScript(home.path(), u"container"_s, "#!/bin/sh\n" + body);
-        ContainerCLI::setCandidatePathsOverride(QStringList{tool});
-    }
 
     // A container row as the list prints it, mounting the given host path as its entrypoint.
     static ContainerListItem rowMounting(const QString &name, const QString &hostPath)
@@ -47,22 +37,21 @@ class EntrypointScripts : public ::testing::Test {
 
     QString makeScript(const QString &reference)
     {
-        const auto path = model.writeEntrypointScript(reference);
+        const auto path = scripts.writeEntrypointScript(reference);
         EXPECT_TRUE(path);
-        model.entrypointScriptGuard().release(*path); // as after the run that mounts it
+        scripts.entrypointScriptGuard().release(*path); // as after the run that mounts it
         return *path;
     }
 
-    test::TempHome home;
     QString folder;
-    ContainerViewModel model;
+    EntrypointScripts &scripts = model.entrypointScripts();
 };
 
 } // namespace
 
-TEST_F(EntrypointScripts, PassThroughScriptFileNameContentAndMode)
+TEST_F(Entrypoints, PassThroughScriptFileNameContentAndMode)
 {
-    const auto path = model.writeEntrypointScript(u"team/app:1.2"_s);
+    const auto path = scripts.writeEntrypointScript(u"team/app:1.2"_s);
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, folder + u"/entrypoint_team_app_1.2.sh"_s);
     QFile file(*path);
@@ -72,32 +61,32 @@ TEST_F(EntrypointScripts, PassThroughScriptFileNameContentAndMode)
     EXPECT_EQ(content.size(), 36);
     EXPECT_EQ(QFileInfo(*path).permissions() & 0x7777,
               QFileDevice::Permissions(0x7555) | QFile::WriteOwner | QFile::WriteUser);
-    EXPECT_EQ(model.lastError(), QString());
+    EXPECT_EQ(console.lastError(), QString());
 
     // A second write replaces the file.
     QFile::setPermissions(*path, QFile::ReadOwner);
-    EXPECT_EQ(model.writeEntrypointScript(u"team/app:1.2"_s), path);
+    EXPECT_EQ(scripts.writeEntrypointScript(u"team/app:1.2"_s), path);
     EXPECT_TRUE(QFileInfo(*path).isExecutable());
 }
 
-TEST_F(EntrypointScripts, FolderThatCannotBeCreatedIsReported)
+TEST_F(Entrypoints, FolderThatCannotBeCreatedIsReported)
 {
     QDir().mkpath(home.dataHome());
     QFile blocker(home.dataHome() + u"/Moorline"_s);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
     blocker.close();
-    EXPECT_FALSE(model.writeEntrypointScript(u"nginx"_s));
-    EXPECT_TRUE(model.lastError().startsWith(u"Could not create entrypoint folder: "_s))
-        << model.lastError().toStdString();
+    EXPECT_FALSE(scripts.writeEntrypointScript(u"nginx"_s));
+    EXPECT_TRUE(console.lastError().startsWith(u"Could not create entrypoint folder: "_s))
+        << console.lastError().toStdString();
 }
 
-TEST_F(EntrypointScripts, PatchedScriptFromProbe)
+TEST_F(Entrypoints, PatchedScriptFromProbe)
 {
-    useTool("[ \"$1 $2 $3 $4\" = 'run --rm --entrypoint sh' ] || exit 9\n"
-            "case \"$7\" in *'/docker-entrypoint.sh'*) ;; *) exit 8 ;; esac\n"
-            "printf 'set -e\\n\\nCHOWN -R www-data /var/www\\nchgrp x /y\\nexec \"$@\"\\n'\n");
-    const auto path = await(model.createPatchedEntrypointScript(u"php:8-apache"_s));
-    ASSERT_TRUE(path) << model.lastError().toStdString();
+    tool->setTable(
+        {{u"run --rm --entrypoint sh php:8-apache -lc *then cat /docker-entrypoint.sh; exit 0; fi; exit 1"_s,
+          {{0, "set -e\n\nCHOWN -R www-data /var/www\nchgrp x /y\nexec \"$@\"\n", {}}}}});
+    const auto path = await(scripts.createPatchedEntrypointScript(u"php:8-apache"_s));
+    ASSERT_TRUE(path) << console.lastError().toStdString();
     EXPECT_EQ(*path, folder + u"/entrypoint_php_8-apache.sh"_s);
     QFile file(*path);
     file.open(QIODevice::ReadOnly);
@@ -105,14 +94,14 @@ TEST_F(EntrypointScripts, PatchedScriptFromProbe)
     EXPECT_TRUE(QFileInfo(*path).isExecutable());
 }
 
-TEST_F(EntrypointScripts, ProbeFindingNothingIsReported)
+TEST_F(Entrypoints, ProbeFindingNothingIsReported)
 {
-    useTool("exit 1");
-    EXPECT_FALSE(await(model.createPatchedEntrypointScript(u"alpine"_s)));
-    EXPECT_EQ(model.lastError(), u"No entrypoint script found."_s);
+    tool->setTable({{u"*"_s, {{1, {}, {}}, {0, {}, {}}}}});
+    EXPECT_FALSE(await(scripts.createPatchedEntrypointScript(u"alpine"_s)));
+    EXPECT_EQ(console.lastError(), u"No entrypoint script found."_s);
 
-    useTool("exit 0"); // success without output finds nothing either
-    EXPECT_FALSE(await(model.probeEntrypointScript(u"alpine"_s)));
+    // success without output finds nothing either
+    EXPECT_FALSE(await(scripts.probeEntrypointScript(u"alpine"_s)));
 }
 
 TEST(EntrypointProbe, ScriptText)
@@ -124,7 +113,7 @@ TEST(EntrypointProbe, ScriptText)
     EXPECT_EQ(patchedEntrypointScript(u"#!/bin/sh\nchown a b\n\nrun"_s), u"#!/bin/sh\n\nrun"_s);
 }
 
-TEST_F(EntrypointScripts, SweepRemovesOrphansKeepsMountedAndForeignFiles)
+TEST_F(Entrypoints, SweepRemovesOrphansKeepsMountedAndForeignFiles)
 {
     const QString mounted = makeScript(u"nginx"_s);
     const QString orphan = makeScript(u"httpd"_s);
@@ -134,8 +123,9 @@ TEST_F(EntrypointScripts, SweepRemovesOrphansKeepsMountedAndForeignFiles)
     foreign.close();
 
     // "ghost" has no configuration in its row and the tool says it is not found.
-    useTool("[ \"$1\" = inspect ] && { echo \"Error: container not found: $2\" >&2; exit 1; }; exit 2");
-    await(model.removeOrphanedEntrypointScripts({rowMounting(u"web"_s, mounted), bareRow(u"ghost"_s)}));
+    tool->setTable(
+        {{u"inspect ghost"_s, {{1, {}, "Error: container not found: ghost\n"}}}, {u"*"_s, {{2, {}, {}}}}});
+    await(scripts.removeOrphanedEntrypointScripts({rowMounting(u"web"_s, mounted), bareRow(u"ghost"_s)}));
 
     EXPECT_TRUE(QFile::exists(mounted));
     EXPECT_FALSE(QFile::exists(orphan));
@@ -143,53 +133,55 @@ TEST_F(EntrypointScripts, SweepRemovesOrphansKeepsMountedAndForeignFiles)
     EXPECT_TRUE(QFile::exists(folder + u"/notes.txt"_s));
 }
 
-TEST_F(EntrypointScripts, SweepUsesInspectionForRowsWithoutConfiguration)
+TEST_F(Entrypoints, SweepUsesInspectionForRowsWithoutConfiguration)
 {
     const QString kept = makeScript(u"nginx"_s);
     const QString orphan = makeScript(u"httpd"_s);
     const QByteArray inspect = "[{\"id\":\"web\",\"configuration\":{\"mounts\":[{\"destination\":"
                                "\"/usr/local/bin/entrypoint.sh\",\"source\":\"" +
                                kept.toUtf8() + "\"}]}}]";
-    useTool("[ \"$1 $2\" = 'inspect web' ] && { printf '%s\\n' '" + inspect + "'; exit 0; }; exit 2");
-    await(model.removeOrphanedEntrypointScripts({bareRow(u"web"_s)}));
+    tool->setTable({{u"inspect web"_s, {{0, inspect + '\n', {}}}}, {u"*"_s, {{2, {}, {}}}}});
+    await(scripts.removeOrphanedEntrypointScripts({bareRow(u"web"_s)}));
     EXPECT_TRUE(QFile::exists(kept));
     EXPECT_FALSE(QFile::exists(orphan));
 }
 
-TEST_F(EntrypointScripts, SweepRemovesNothingWhenTheServiceIsDown)
+TEST_F(Entrypoints, SweepRemovesNothingWhenTheServiceIsDown)
 {
     const QString stoppedContainersScript = makeScript(u"nginx"_s);
     const QString other = makeScript(u"httpd"_s);
-    useTool(
-        "printf 'Error: interrupted: \"XPC connection error: Connection invalid\"\\n"
-        "Ensure container system service has been started with `container system start`.\\n' >&2; exit 1");
-    await(model.removeOrphanedEntrypointScripts({bareRow(u"db"_s), bareRow(u"web"_s)}));
+    tool->setTable({{u"*"_s,
+                     {{1,
+                       {},
+                       "Error: interrupted: \"XPC connection error: Connection invalid\"\n"
+                       "Ensure container system service has been started with `container system start`.\n"},
+                      {0, "not json", {}}}}});
+    await(scripts.removeOrphanedEntrypointScripts({bareRow(u"db"_s), bareRow(u"web"_s)}));
     EXPECT_TRUE(QFile::exists(stoppedContainersScript));
     EXPECT_TRUE(QFile::exists(other));
 
     // Unreadable inspection output counts the same.
-    useTool("printf 'not json'");
-    await(model.removeOrphanedEntrypointScripts({bareRow(u"db"_s)}));
+    await(scripts.removeOrphanedEntrypointScripts({bareRow(u"db"_s)}));
     EXPECT_TRUE(QFile::exists(other));
 }
 
-TEST_F(EntrypointScripts, ScriptWrittenForARunSurvivesASweepUntilTheRunFinishes)
+TEST_F(Entrypoints, ScriptWrittenForARunSurvivesASweepUntilTheRunFinishes)
 {
-    // An inspection that takes a while keeps the sweep suspended; a run's script is
-    // written meanwhile and must not be swept before the run mounts it.
-    useTool("sleep 0.3; echo \"Error: container not found: $2\" >&2; exit 1");
-    auto sweep = model.removeOrphanedEntrypointScripts({bareRow(u"old"_s)});
-    const auto written = model.writeEntrypointScript(u"nginx"_s);
+    // The sweep is suspended in its inspection when a run's script is written; the script
+    // must not be swept before the run mounts it.
+    tool->setTable({{u"inspect *"_s, {{1, {}, "Error: container not found: old\n"}}}});
+    auto sweep = scripts.removeOrphanedEntrypointScripts({bareRow(u"old"_s)});
+    const auto written = scripts.writeEntrypointScript(u"nginx"_s);
     ASSERT_TRUE(written);
     await(std::move(sweep));
     EXPECT_TRUE(QFile::exists(*written));
 
     // A sweep that starts between the write and the run leaves it alone too.
-    await(model.removeOrphanedEntrypointScripts({}));
+    await(scripts.removeOrphanedEntrypointScripts({}));
     EXPECT_TRUE(QFile::exists(*written));
 
     // Once the run's tool call has finished, only a mount keeps it.
-    model.entrypointScriptGuard().release(*written);
-    await(model.removeOrphanedEntrypointScripts({}));
+    scripts.entrypointScriptGuard().release(*written);
+    await(scripts.removeOrphanedEntrypointScripts({}));
     EXPECT_FALSE(QFile::exists(*written));
 }

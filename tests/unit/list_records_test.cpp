@@ -72,6 +72,9 @@ TEST(ContainerListItem, FieldsFromKeyVariants)
         {R"({"id":"a","status":{"state":"stopped"}})", "a", "a", "", "stopped"},
         {R"({"id":"a","state":"running","status":{"state":"stopped"}})", "a", "a", "", "running"},
         {R"({"id":"a","Status":"Exited","status":{"state":"stopped"}})", "a", "a", "", "Exited"},
+        // another tool's row with both texts: the state, not the status line
+        {R"({"id":"a","Status":"Up 2 hours","State":"running"})", "a", "a", "", "running"},
+        {R"({"id":"a","status":"Exited, code 0","state":"exited"})", "a", "a", "", "exited"},
         {R"({"id":"a","status":{"networks":[]}})", "a", "a", "", ""},
         {R"({"id":"a","status":["running"]})", "a", "a", "", ""},
     };

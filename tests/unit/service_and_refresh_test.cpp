@@ -1,53 +1,28 @@
-// Refresh and service lifecycle against scripted tools: exact call sequences,
-// failures and waits (the clock is shortened, nothing waits in real time).
-#include "cli/ContainerCLI.h"
-#include "state/ContainerViewModel.h"
-#include "support/TestSupport.h"
+// Refresh and service lifecycle against a fake tool: exact call sequences, failures and
+// waits (the clock is shortened, nothing waits in real time).
+#include "support/ModelFixture.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace moorline;
 using namespace Qt::StringLiterals;
 using moorline::test::await;
+using moorline::test::Reply;
 
 namespace {
 
-class ScriptedTool : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        clock = std::make_shared<ScaledClock>(0.0);
-        model = std::make_unique<ContainerViewModel>(ViewModelServices{clock, Endpoints{}, nullptr});
-    }
-    void TearDown() override { ContainerCLI::setCandidatePathsOverride(std::nullopt); }
-
-    // The script appends each argument vector to a call log before doing its work.
-    void useTool(const QByteArray &body)
-    {
-        const QByteArray script = "#!/bin/sh\necho \"$*\" >> '" + QFile::encodeName(callLog()) + "'\n" + body;
-        ContainerCLI::setCandidatePathsOverride(
-            QStringList{test::writeScript(home.path(), u"container"_s, script)});
-    }
-    QString callLog() const { return home.path() + u"/calls"_s; }
-    QStringList calls() const
-    {
-        QFile file(callLog());
-        file.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    test::TempHome home;
-    std::shared_ptr<ScaledClock> clock;
-    std::unique_ptr<ContainerViewModel> model;
-};
+using ServiceAndRefresh = test::ModelOverFakeTool;
 
 const QByteArray statusRunning =
-    "FIELD              VALUE\\nstatus             running\\nappRoot            /x/\\n";
+    "FIELD              VALUE\nstatus             running\nappRoot            /x/\n";
+const Reply notRunning{1, "apiserver is not running\n", {}};
 
 } // namespace
 
@@ -66,207 +41,260 @@ TEST(StatusText, RunningMarkers)
         {QString(), QString(), false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ContainerViewModel::statusTextShowsRunning(c.out, c.err), c.running) << c.out.toStdString();
+        EXPECT_EQ(ServiceArea::statusTextShowsRunning(c.out, c.err), c.running) << c.out.toStdString();
 }
 
-TEST_F(ScriptedTool, StartThatNeverSeesTheServiceRunningTriesTwice)
+TEST_F(ServiceAndRefresh, StartThatNeverSeesTheServiceRunningTriesTwice)
 {
-    useTool("case \"$1 $2\" in\n"
-            "'system start') n=$(grep -c '^system start' '" +
-            QFile::encodeName(callLog()) +
-            "'); echo \"start $n\"; "
-            "echo \"launch $n\" >&2; exit 1 ;;\n"
-            "*) echo 'apiserver is not running'; exit 1 ;;\nesac\n");
-    EXPECT_FALSE(await(model->startService()));
+    tool->setTable({{u"system start"_s, {{1, "start 1\n", "launch 1\n"}, {1, "start 2\n", "launch 2\n"}}},
+                    {u"system status"_s, {notRunning}}});
+    EXPECT_FALSE(await(model.serviceArea().startService()));
 
-    const QStringList log = calls();
-    EXPECT_EQ(log.count(u"system start"_s), 2);
-    EXPECT_EQ(log.count(u"system status"_s), 24);
-    EXPECT_EQ(log.first(), u"system start"_s);
-    EXPECT_EQ(log.at(13), u"system start"_s); // after 12 polls
+    const QStringList calls = tool->calls();
+    EXPECT_EQ(calls.count(u"system start"_s), 2);
+    EXPECT_EQ(calls.count(u"system status"_s), 24);
+    EXPECT_EQ(calls.first(), u"system start"_s);
+    EXPECT_EQ(calls.at(13), u"system start"_s); // after 12 polls
     // 24 half-second polls and the 2-second pause between the rounds.
     EXPECT_EQ(clock->totalRequested(), std::chrono::milliseconds(14000));
-    EXPECT_FALSE(model->isServiceRunning());
-    // The console keeps the second start run.
-    EXPECT_EQ(model->lastCommand(), u"container system start"_s);
-    EXPECT_EQ(model->lastOutput(), u"start 2\n"_s);
-    EXPECT_EQ(model->lastRawError(), u"launch 2\n"_s);
-    EXPECT_EQ(model->lastError(), u"launch 2"_s);
-    EXPECT_EQ(model->logEntries().size(), 2);
+    EXPECT_FALSE(model.serviceArea().isServiceRunning());
+    // The console keeps the second start run, its output as the tool wrote it.
+    EXPECT_EQ(console.lastCommand(), u"container system start"_s);
+    EXPECT_EQ(console.lastOutput(), u"start 2\n"_s);
+    EXPECT_EQ(console.lastRawError(), u"launch 2\n"_s);
+    EXPECT_EQ(console.lastError(), u"launch 2"_s);
+    EXPECT_EQ(console.logEntries().size(), 2);
 }
 
-TEST_F(ScriptedTool, StartThatSeesTheServiceRunning)
+TEST_F(ServiceAndRefresh, StartThatSeesTheServiceRunning)
 {
     // Running from the third status poll on.
-    useTool("case \"$1 $2\" in\n'system start') printf 'Launching container-apiserver...\\n' >&2 ;;\n"
-            "*) [ $(grep -c '^system status' '" +
-            QFile::encodeName(callLog()) + "') -ge 3 ] && printf '" + statusRunning +
-            "' || { echo 'apiserver is not running'; exit 1; } ;;\nesac\n");
-    EXPECT_TRUE(await(model->startService()));
-    EXPECT_TRUE(model->isServiceRunning());
-    EXPECT_EQ(calls().count(u"system status"_s), 3);
-    EXPECT_EQ(model->lastOutput(), u"Service started."_s);
-    EXPECT_EQ(model->lastError(), QString());
-    ASSERT_EQ(model->logEntries().size(), 2);
-    EXPECT_EQ(model->logEntries().at(1).output, u"Service started."_s);
-    EXPECT_EQ(model->logEntries().at(1).error, u"Launching container-apiserver...\n"_s);
+    tool->setTable({{u"system start"_s, {{0, {}, "Launching container-apiserver...\n"}}},
+                    {u"system status"_s, {notRunning, notRunning, {0, statusRunning, {}}}}});
+    EXPECT_TRUE(await(model.serviceArea().startService()));
+    EXPECT_TRUE(model.serviceArea().isServiceRunning());
+    EXPECT_EQ(tool->calls().count(u"system status"_s), 3);
+    EXPECT_EQ(console.lastOutput(), u"Service started."_s);
+    EXPECT_EQ(console.lastError(), QString());
+    ASSERT_EQ(console.logEntries().size(), 2);
+    EXPECT_EQ(console.logEntries().at(1).output, u"Service started."_s);
+    EXPECT_EQ(console.logEntries().at(1).error, u"Launching container-apiserver...\n"_s);
 }
 
-TEST_F(ScriptedTool, WaitMakesAtLeastOneAttempt)
+TEST_F(ServiceAndRefresh, WaitMakesAtLeastOneAttempt)
 {
-    useTool("echo 'apiserver is not running'; exit 1");
-    model->setIsServiceRunning(true);
-    EXPECT_FALSE(await(model->waitForServiceRunning(0)));
-    EXPECT_EQ(calls().size(), 1);
+    tool->setTable({{u"*"_s, {{0, statusRunning, {}}, notRunning}}});
+    await(model.serviceArea().checkServiceStatus());
+    ASSERT_TRUE(model.serviceArea().isServiceRunning());
+    EXPECT_FALSE(await(model.serviceArea().waitForServiceRunning(0)));
+    EXPECT_EQ(tool->calls().size(), 2);
     EXPECT_EQ(clock->sleepCount(), 1);
-    EXPECT_FALSE(model->isServiceRunning());
+    EXPECT_FALSE(model.serviceArea().isServiceRunning());
 }
 
-TEST_F(ScriptedTool, StopAppendsServiceStoppedEvenOnFailure)
+TEST_F(ServiceAndRefresh, StopAppendsServiceStoppedEvenOnFailure)
 {
-    useTool("case \"$1 $2\" in\n'system stop') echo 'Error: stop failed' >&2; exit 1 ;;\n"
-            "*) printf '" +
-            statusRunning + "' ;;\nesac\n");
-    await(model->stopService());
-    EXPECT_EQ(model->lastOutput(), u"Service stopped."_s);
-    EXPECT_EQ(model->lastError(), u"Error: stop failed"_s);
-    EXPECT_EQ(model->logEntries().size(), 2);
-    EXPECT_EQ(model->logEntries().last().output, u"Service stopped."_s);
-    EXPECT_TRUE(model->isServiceRunning()); // the status check after the stop
-    EXPECT_EQ(calls(), (QStringList{u"system stop"_s, u"system status"_s}));
+    tool->setTable({{u"system stop"_s, {{1, {}, "Error: stop failed\n"}, {0, "stopping service\n", {}}}},
+                    {u"system status"_s, {{0, statusRunning, {}}}}});
+    await(model.serviceArea().stopService());
+    EXPECT_EQ(console.lastOutput(), u"Service stopped."_s);
+    EXPECT_EQ(console.lastError(), u"Error: stop failed"_s);
+    EXPECT_EQ(console.logEntries().size(), 2);
+    EXPECT_EQ(console.logEntries().last().output, u"Service stopped."_s);
+    EXPECT_TRUE(model.serviceArea().isServiceRunning()); // the status check after the stop
+    EXPECT_EQ(tool->calls(), (QStringList{u"system stop"_s, u"system status"_s}));
 
-    useTool("echo 'stopping service'");
-    await(model->stopService());
-    EXPECT_EQ(model->lastOutput(), u"stopping service\n\nService stopped."_s);
+    await(model.serviceArea().stopService());
+    EXPECT_EQ(console.lastOutput(), u"stopping service\n\nService stopped."_s);
 }
 
-TEST_F(ScriptedTool, ListFailuresLeaveListsAlone)
+TEST_F(ServiceAndRefresh, ListFailuresLeaveListsAlone)
 {
-    useTool("printf '[{\"configuration\":{\"name\":\"data\",\"driver\":\"local\"},\"id\":\"data\"}]\\n'");
-    await(model->refreshVolumes(false));
-    ASSERT_EQ(model->volumes().size(), 1);
-    EXPECT_EQ(model->volumes().first().name, u"data"_s);
+    QSignalSpy changes(&model.volumeArea(), &VolumesArea::volumesChanged);
+    tool->setTable(
+        {{u"volume list --format json"_s,
+          {{0, "[{\"configuration\":{\"name\":\"data\",\"driver\":\"local\"},\"id\":\"data\"}]\n", {}},
+           {1, {}, "Error: boom\n"},
+           {0, "{\"a\":1}", {}},
+           {0, "plain text", {}},
+           {0, "[{\"x\":1}] trailing", {}},
+           {0, "[{\"id\":\"bad \xff\"}]", {}},
+           {0, "[{\"configuration\":{\"name\":\"data\",\"driver\":\"local\"},\"id\":\"data\"}]", {}},
+           {0, "[]", {}}}}});
+    await(model.volumeArea().refreshVolumes(false));
+    ASSERT_EQ(model.volumeArea().volumes().size(), 1);
+    EXPECT_EQ(model.volumeArea().volumes().first().name, u"data"_s);
 
-    for (const QByteArray &body :
-         {QByteArray("echo 'Error: boom' >&2; exit 1"), QByteArray("printf '{\"a\":1}'"),
-          QByteArray("printf 'plain text'"), QByteArray("printf '[{\"x\":1}] trailing'")}) {
-        useTool(body);
-        await(model->refreshVolumes(false));
-        EXPECT_EQ(model->volumes().size(), 1) << body.constData();
+    for (int failure = 0; failure < 5; ++failure) {
+        await(model.volumeArea().refreshVolumes(false));
+        EXPECT_EQ(model.volumeArea().volumes().size(), 1) << failure;
     }
-    EXPECT_TRUE(model->logEntries().isEmpty()); // nothing recorded without the flag
+    EXPECT_TRUE(console.logEntries().isEmpty()); // nothing recorded without the flag
 
-    useTool("printf '[]'");
-    await(model->refreshVolumes(false));
-    EXPECT_TRUE(model->volumes().isEmpty());
+    await(model.volumeArea().refreshVolumes(false));
+    EXPECT_EQ(changes.size(), 1); // the same list again notifies nobody
+
+    await(model.volumeArea().refreshVolumes(false));
+    EXPECT_TRUE(model.volumeArea().volumes().isEmpty());
+    EXPECT_EQ(changes.size(), 2);
 }
 
-TEST_F(ScriptedTool, RecordedReloadShowsFailureButKeepsRawError)
+TEST_F(ServiceAndRefresh, RecordedReloadShowsFailureButKeepsRawError)
 {
-    model->setLastRawError(u"earlier"_s);
-    useTool("echo 'Error: interrupted: \"XPC connection error: Connection invalid\"' >&2; exit 1");
-    await(model->refreshImages(true));
-    EXPECT_EQ(model->lastCommand(), u"container image list --format json"_s);
-    EXPECT_TRUE(model->lastError().startsWith(u"Container service is not running"_s));
-    EXPECT_EQ(model->lastRawError(), u"earlier"_s);
-    ASSERT_EQ(model->logEntries().size(), 1);
-    EXPECT_TRUE(model->logEntries().first().error.contains(u"XPC connection error"_s));
+    console.recordRun(u"earlier"_s, QString(), u"earlier"_s, QString());
+    tool->setTable(
+        {{u"image list *"_s, {{1, {}, "Error: interrupted: \"XPC connection error: Connection invalid\"\n"}}},
+         {u"network list *"_s,
+          {{0, "[{\"id\":\"default\",\"configuration\":{\"name\":\"default\"}}]", {}}}}});
+    await(model.imageArea().refreshImages(true));
+    EXPECT_EQ(console.lastCommand(), u"container image list --format json"_s);
+    EXPECT_TRUE(console.lastError().startsWith(u"Container service is not running"_s));
+    EXPECT_EQ(console.lastRawError(), u"earlier"_s);
+    ASSERT_EQ(console.logEntries().size(), 2);
+    EXPECT_TRUE(console.logEntries().last().error.contains(u"XPC connection error"_s));
 
-    useTool("printf '[{\"id\":\"default\",\"configuration\":{\"name\":\"default\"}}]'");
-    await(model->refreshNetworks(true));
-    EXPECT_EQ(model->lastCommand(), u"container network list --format json"_s);
-    EXPECT_TRUE(model->lastOutput().contains(u"\n"_s)); // pretty-printed
-    EXPECT_EQ(model->lastError(), QString());
-    EXPECT_EQ(model->networks().size(), 1);
+    await(model.networkArea().refreshNetworks(true));
+    EXPECT_EQ(console.lastCommand(), u"container network list --format json"_s);
+    EXPECT_EQ(console.lastOutput(),
+              u"[\n    {\n        \"configuration\": {\n            \"name\": \"default\"\n"
+              u"        },\n        \"id\": \"default\"\n    }\n]"_s); // pretty-printed
+    EXPECT_EQ(console.lastError(), QString());
+    EXPECT_EQ(model.networkArea().networks().size(), 1);
 }
 
-TEST_F(ScriptedTool, ContainerReloadRemembersRunningContainers)
+TEST_F(ServiceAndRefresh, ContainerReloadRemembersRunningContainersForTheNextLaunch)
 {
-    useTool(
-        "printf '[{\"id\":\"web\",\"status\":{\"state\":\"Running\"}},{\"id\":\"db\",\"status\":\"stopped\"},"
-        "{\"id\":\"abc\",\"state\":\"running\"},"
-        "{\"id\":\"web\",\"status\":\"running\"}]'");
-    await(model->refreshContainers(false, false));
-    EXPECT_EQ(model->containers().size(), 4); // the tool's order, no de-duplication
-    EXPECT_FALSE(model->settings().lastRunningContainers());
+    tool->setTable(
+        {{u"list *"_s,
+          {{0,
+            "[{\"id\":\"web\",\"status\":{\"state\":\"Running\"}},{\"id\":\"db\",\"status\":\"stopped\"},"
+            "{\"id\":\"abc\",\"state\":\"running\"},{\"id\":\"db\",\"status\":\"stopped\"},"
+            "{\"id\":\"x\",\"state\":\"RUNNING (healthy)\"}]",
+            {}}}}});
+    await(model.containerArea().refreshContainers(false, false));
+    EXPECT_EQ(model.containerArea().containers().size(), 5); // the tool's order, no de-duplication
+    EXPECT_FALSE(model.settings().lastRunningContainers());
 
-    await(model->refreshContainers(false, true));
-    EXPECT_EQ(model->settings().lastRunningContainers(), (QSet<QString>{u"web"_s, u"abc"_s}));
-    EXPECT_EQ(calls().size(), 2);
+    await(model.containerArea().refreshContainers(false, true));
+    EXPECT_EQ(tool->calls().size(), 2);
+    // Written for the next launch: a new settings object reads it back from the store.
+    EXPECT_EQ(Settings().lastRunningContainers(), (QSet<QString>{u"web"_s, u"abc"_s, u"x"_s}));
 }
 
-TEST_F(ScriptedTool, AutoStartKeepsOnlyRememberedExistingContainers)
+// The settings store keeps a one-element list as plain text; only another process reading
+// the file (not this one's cache) shows whether it still reads back as a set.
+TEST_F(ServiceAndRefresh, OneElementSetsAreReadBackByTheNextLaunch)
 {
-    useTool("case \"$1\" in\nlist) printf "
-            "'[{\"id\":\"web\",\"status\":\"stopped\"},{\"id\":\"db\",\"status\":\"stopped\"},"
-            "{\"id\":\"cache\",\"status\":\"running\"}]' ;;\nstart) echo \"$2\" ;;\nesac\n");
-    await(model->refreshContainers(false, false));
+    model.containerArea().addAutoStart(u"web"_s);
+    model.settings().setLastRunningContainers({u"db"_s});
 
-    model->settings().setAutoStartContainers({u"web"_s, u"db"_s});
-    model->settings().setLastRunningContainers({u"web"_s});
-    await(model->autoStartContainers());
-    EXPECT_EQ(calls().mid(1), QStringList{u"start web"_s});
-    EXPECT_EQ(model->settings().autoStartContainers(), QSet<QString>{u"web"_s});
-    EXPECT_EQ(model->lastCommand(), u"container start web"_s);
+    QProcess nextLaunch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"MOORLINE_READ_BACK_SETTINGS"_s, u"1"_s);
+    // The folder this process's settings went to (it is fixed at the first use in a process).
+    QDir configHome = QFileInfo(QSettings(u"Moorline"_s, u"Moorline"_s).fileName()).dir();
+    configHome.cdUp();
+    environment.insert(u"XDG_CONFIG_HOME"_s, configHome.path());
+    nextLaunch.setProcessEnvironment(environment);
+    nextLaunch.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=SettingsReadBack.*"_s});
+    ASSERT_TRUE(nextLaunch.waitForFinished(60000));
+    EXPECT_EQ(nextLaunch.exitCode(), 0) << nextLaunch.readAllStandardOutput().toStdString();
 }
 
-TEST_F(ScriptedTool, AutoStartWithoutRememberedRunsStartsEveryKnownKey)
+TEST(SettingsReadBack, SetsWrittenByTheLaunchBefore)
 {
-    useTool("case \"$1\" in\nlist) printf "
-            "'[{\"id\":\"web\",\"status\":\"stopped\"},{\"id\":\"db\",\"status\":\"stopped\"},"
-            "{\"id\":\"cache\",\"status\":\"Running\"}]' ;;\nstart) echo \"$2\" ;;\nesac\n");
-    await(model->refreshContainers(false, false));
-
-    model->addAutoStart(u"db"_s);
-    model->addAutoStart(u"cache"_s);
-    model->addAutoStart(u"gone"_s);
-    await(model->autoStartContainers());
-    EXPECT_EQ(calls().mid(1), QStringList{u"start db"_s}); // cache runs already ("running" exactly, any case)
-    EXPECT_EQ(model->settings().autoStartContainers(), (QSet<QString>{u"db"_s, u"cache"_s}));
-
-    model->removeAutoStart(u"db"_s);
-    EXPECT_EQ(model->settings().autoStartContainers(), QSet<QString>{u"cache"_s});
+    if (qEnvironmentVariableIsEmpty("MOORLINE_READ_BACK_SETTINGS"))
+        GTEST_SKIP() << "run by OneElementSetsAreReadBackByTheNextLaunch";
+    const Settings settings;
+    EXPECT_EQ(settings.autoStartContainers(), QSet<QString>{u"web"_s});
+    EXPECT_EQ(settings.lastRunningContainers(), QSet<QString>{u"db"_s});
 }
 
-TEST_F(ScriptedTool, InitialLoadWithoutToolOpensInstallPrompt)
+TEST_F(ServiceAndRefresh, AutoStartKeepsOnlyRememberedExistingContainers)
 {
-    ContainerCLI::setCandidatePathsOverride(QStringList{home.path() + u"/missing"_s});
-    await(model->initialLoad());
-    EXPECT_TRUE(model->showInstallPrompt());
-    EXPECT_TRUE(model->containers().isEmpty());
-    EXPECT_FALSE(QFile::exists(callLog()));
+    tool->setTable({{u"list *"_s,
+                     {{0,
+                       "[{\"id\":\"web\",\"status\":\"stopped\"},{\"id\":\"db\",\"status\":\"stopped\"},"
+                       "{\"id\":\"cache\",\"status\":\"running\"}]",
+                       {}}}},
+                    {u"start *"_s, {{0, "started\n", {}}}}});
+    await(model.containerArea().refreshContainers(false, false));
+
+    model.settings().setAutoStartContainers({u"web"_s, u"db"_s});
+    model.settings().setLastRunningContainers({u"web"_s});
+    await(model.containerArea().autoStartContainers());
+    EXPECT_EQ(tool->calls().mid(1), QStringList{u"start web"_s});
+    EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{u"web"_s});
+    EXPECT_EQ(console.lastCommand(), u"container start web"_s);
 }
 
-TEST_F(ScriptedTool, InitialLoadLoadsEveryListAndStaggersTheRest)
+TEST_F(ServiceAndRefresh, AutoStartWithoutRememberedRunsStartsEveryKnownKey)
 {
-    useTool("case \"$1 $2\" in\n"
-            "'list --all') printf '[{\"id\":\"web\",\"status\":{\"state\":\"stopped\"}}]' ;;\n"
-            "'image list') printf "
-            "'[{\"id\":\"abc\",\"configuration\":{\"name\":\"docker.io\\/library\\/nginx:latest\"}}]' ;;\n"
-            "'volume list') printf '[{\"id\":\"data\"}]' ;;\n"
-            "'network list') printf '[{\"id\":\"default\"}]' ;;\n"
-            "'system status') printf '" +
-            statusRunning +
-            "' ;;\n"
-            "start*) echo web ;;\nesac\n");
-    model->settings().setAutoStartContainers({u"web"_s});
+    tool->setTable({{u"list *"_s,
+                     {{0,
+                       "[{\"id\":\"web\",\"status\":\"stopped\"},{\"id\":\"db\",\"status\":\"stopped\"},"
+                       "{\"id\":\"cache\",\"status\":\"Running\"}]",
+                       {}}}}});
+    await(model.containerArea().refreshContainers(false, false));
 
-    await(model->initialLoad());
-    EXPECT_EQ(model->containers().size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return model->networks().size() == 1 && calls().size() >= 7 &&
-                   model->settings().lastRunningContainers().has_value();
-        },
-        5000));
-    EXPECT_EQ(model->images().first().reference, u"docker.io/library/nginx:latest"_s);
-    EXPECT_EQ(model->volumes().size(), 1);
-    EXPECT_TRUE(model->isServiceRunning());
-    const QStringList log = calls();
+    ContainersArea &containers = model.containerArea();
+    containers.addAutoStart(u"db"_s);
+    containers.addAutoStart(u"cache"_s);
+    containers.addAutoStart(u"gone"_s);
+    await(containers.autoStartContainers());
+    EXPECT_EQ(tool->calls().mid(1),
+              QStringList{u"start db"_s}); // cache runs already ("running" exactly, any case)
+    EXPECT_EQ(model.settings().autoStartContainers(), (QSet<QString>{u"db"_s, u"cache"_s}));
+
+    containers.removeAutoStart(u"db"_s);
+    EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{u"cache"_s});
+}
+
+TEST_F(ServiceAndRefresh, InitialLoadWithoutToolOpensInstallPrompt)
+{
+    tool->toolPath.reset();
+    await(model.initialLoad());
+    EXPECT_TRUE(model.showInstallPrompt());
+    EXPECT_TRUE(model.containerArea().containers().isEmpty());
+    EXPECT_TRUE(tool->calls().isEmpty());
+}
+
+TEST_F(ServiceAndRefresh, InitialLoadSettlesOnceEveryStaggeredStepHasRun)
+{
+    tool->setTable(
+        {{u"list --all *"_s, {{0, "[{\"id\":\"web\",\"status\":{\"state\":\"stopped\"}}]", {}}}},
+         {u"image list *"_s,
+          {{0, "[{\"id\":\"abc\",\"configuration\":{\"name\":\"docker.io/library/nginx:latest\"}}]", {}}}},
+         {u"volume list *"_s, {{0, "[{\"id\":\"data\"}]", {}}}},
+         {u"network list *"_s, {{0, "[{\"id\":\"default\"}]", {}}}},
+         {u"system status"_s, {{0, statusRunning, {}}}},
+         {u"start *"_s, {{0, "web\n", {}}}}});
+    model.settings().setAutoStartContainers({u"web"_s});
+
+    await(model.initialLoad());
+    // Everything has happened by the time the load completes: no polling needed.
+    EXPECT_EQ(model.containerArea().containers().size(), 1);
+    EXPECT_EQ(model.imageArea().images().first().reference, u"docker.io/library/nginx:latest"_s);
+    EXPECT_EQ(model.volumeArea().volumes().size(), 1);
+    EXPECT_EQ(model.networkArea().networks().size(), 1);
+    EXPECT_TRUE(model.serviceArea().isServiceRunning());
+    const QStringList calls = tool->calls();
+    EXPECT_EQ(calls.size(), 7);
     // The first wait, then the status check's and the four staggered delays.
     EXPECT_EQ(clock->totalRequested(), std::chrono::milliseconds(150 + 200 + 350 + 300 + 450 + 600));
-    EXPECT_TRUE(log.contains(u"start web"_s));
-    EXPECT_EQ(log.count(u"list --all --format json"_s), 2); // again after the auto-start
+    EXPECT_TRUE(calls.contains(u"start web"_s));
+    EXPECT_EQ(calls.count(u"list --all --format json"_s), 2); // again after the auto-start
     // The first reload does not remember; the one after the auto-start does.
-    EXPECT_EQ(model->settings().lastRunningContainers(), QSet<QString>());
+    EXPECT_EQ(model.settings().lastRunningContainers(), QSet<QString>());
+}
+
+TEST_F(ServiceAndRefresh, RefreshAllRunsEveryStepInOrder)
+{
+    QSignalSpy loading(&model, &ContainerViewModel::isLoadingChanged);
+    await(model.refreshAll());
+    EXPECT_EQ(tool->calls(),
+              (QStringList{u"system status"_s, u"list --all --format json"_s, u"image list --format json"_s,
+                           u"volume list --format json"_s, u"network list --format json"_s}));
+    EXPECT_EQ(loading.size(), 2);
+    EXPECT_FALSE(model.isLoading());
 }

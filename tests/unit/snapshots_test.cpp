@@ -1,5 +1,5 @@
-#include "state/ContainerViewModel.h"
-#include "state/Snapshots.h"
+#include "state/SnapshotListing.h"
+#include "state/SnapshotsArea.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -51,14 +51,15 @@ class Snapshots : public ::testing::Test {
 
 } // namespace
 
-TEST_F(Snapshots, MissingFolderGivesEmptyListAndRecordsNothing)
+TEST_F(Snapshots, MissingFolderGivesEmptyList)
 {
-    ContainerViewModel model;
-    model.setSnapshots({SnapshotItem{u"old"_s, u"old"_s, {}, u"/x"_s, u"1 B"_s}});
-    model.refreshSnapshots();
-    EXPECT_TRUE(model.snapshots().isEmpty());
-    EXPECT_TRUE(model.logEntries().isEmpty());
-    EXPECT_TRUE(model.lastError().isEmpty());
+    SnapshotsArea area;
+    makeFolder(u"old"_s, QDateTime::currentDateTime());
+    area.refreshSnapshots();
+    ASSERT_EQ(area.snapshots().size(), 1);
+    QDir(root).removeRecursively();
+    area.refreshSnapshots();
+    EXPECT_TRUE(area.snapshots().isEmpty());
 }
 
 TEST_F(Snapshots, ListsFoldersNewestFirstAndMeasuresInBackground)
@@ -78,11 +79,12 @@ TEST_F(Snapshots, ListsFoldersNewestFirstAndMeasuresInBackground)
     plain.open(QIODevice::WriteOnly);
     plain.close();
 
-    ContainerViewModel model;
-    QSignalSpy applied(&model, &ContainerViewModel::snapshotSizesApplied);
-    model.refreshSnapshots();
+    SnapshotsArea area;
+    QSignalSpy applied(&area, &SnapshotsArea::snapshotSizesApplied);
+    area.refreshSnapshots();
 
-    const QList<SnapshotItem> listed = model.snapshots();
+    // Listed at once with placeholders; the sizes are merged later, from the event loop.
+    const QList<SnapshotItem> listed = area.snapshots();
     ASSERT_EQ(listed.size(), 3);
     EXPECT_EQ(listed[0].id, u"noon"_s);
     EXPECT_EQ(listed[1].id, u"eleven"_s);
@@ -93,11 +95,33 @@ TEST_F(Snapshots, ListsFoldersNewestFirstAndMeasuresInBackground)
         EXPECT_EQ(item.path, root + u'/' + item.id);
     }
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 5000));
-    const QList<SnapshotItem> measured = model.snapshots();
+    ASSERT_TRUE(applied.wait());
+    const QList<SnapshotItem> measured = area.snapshots();
     EXPECT_EQ(measured[0].size, u"1.5 KB"_s);
     EXPECT_EQ(measured[1].size, u"512 B"_s);
     EXPECT_EQ(measured[2].size, u"0 B"_s);
+}
+
+TEST_F(Snapshots, RowRemovedWhileSizesAreMeasuredStaysRemoved)
+{
+    makeFolder(u"keep"_s, QDateTime(QDate(2026, 12, 1), QTime(10, 0)), 10);
+    const QString removed = makeFolder(u"removed"_s, QDateTime(QDate(2026, 12, 1), QTime(11, 0)), 20);
+    SnapshotsArea area;
+    QSignalSpy applied(&area, &SnapshotsArea::snapshotSizesApplied);
+    area.refreshSnapshots(); // measures both
+    QDir(removed).removeRecursively();
+    area.refreshSnapshots(); // lists one, before the first measurement is merged
+    ASSERT_EQ(area.snapshots().size(), 1);
+    qsizetype mostRows = 0;
+    QObject::connect(&area, &SnapshotsArea::snapshotsChanged, &area,
+                     [&] { mostRows = std::max(mostRows, area.snapshots().size()); });
+
+    while (applied.size() < 2)
+        ASSERT_TRUE(applied.wait());
+    ASSERT_EQ(area.snapshots().size(), 1);
+    EXPECT_EQ(area.snapshots().first().id, u"keep"_s);
+    EXPECT_EQ(area.snapshots().first().size, u"10 B"_s);
+    EXPECT_EQ(mostRows, 1); // not even for a moment
 }
 
 TEST(SnapshotSizes, MergeByIdNeverResurrectsRows)

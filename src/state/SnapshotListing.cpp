@@ -1,15 +1,9 @@
-// Snapshot folders: listed on the main thread, sizes measured in the background.
-#include "state/ContainerViewModel.h"
+#include "state/SnapshotListing.h"
 
-#include "platform/Folders.h"
-#include "state/Snapshots.h"
+#include "records/ListRecords.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcorofuture.h>
 
 #include <algorithm>
 
@@ -69,27 +63,6 @@ QList<SnapshotItem> withMeasuredSizes(QList<SnapshotItem> rows, const QHash<QStr
             row.size = it.value();
     }
     return rows;
-}
-
-// Measures the sizes off the main thread, then merges them by id into whatever the
-// list holds by then: rows removed meanwhile stay removed.
-static QCoro::Task<> measureSnapshotSizes(QPointer<ContainerViewModel> model, QList<SnapshotItem> items)
-{
-    const QHash<QString, QString> sizes = co_await QtConcurrent::run(&snapshotSizes, items);
-    if (!model)
-        co_return;
-    model->setSnapshots(withMeasuredSizes(model->snapshots(), sizes));
-    Q_EMIT model->snapshotSizesApplied();
-}
-
-void ContainerViewModel::refreshSnapshots()
-{
-    const QList<SnapshotItem> items = listSnapshotFolder(containerSnapshotsDirectory());
-    setSnapshots(items);
-    if (!items.isEmpty())
-        measureSnapshotSizes(QPointer<ContainerViewModel>(this), items);
-    else
-        Q_EMIT snapshotSizesApplied();
 }
 
 } // namespace moorline

@@ -1,11 +1,9 @@
-// Entrypoint scripts: the folder, the two writers, the probe and the orphan sweep.
-#include "state/ContainerViewModel.h"
+#include "state/EntrypointScripts.h"
 
-#include "cli/ContainerCLI.h"
 #include "platform/Folders.h"
 #include "records/ContainerReaders.h"
-#include "state/EntrypointScriptGuard.h"
-#include "state/Entrypoints.h"
+#include "state/CommandConsole.h"
+#include "state/EntrypointScriptText.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,42 +55,22 @@ bool reportsNotFound(const CLIResult &result)
 
 } // namespace
 
-const QString passThroughEntrypointScript = u"#!/usr/bin/env bash\nset -e\nexec \"$@\""_s;
-
-QString entrypointProbeScript()
+EntrypointScripts::EntrypointScripts(AreaContext context, QObject *parent)
+    : QObject(parent), m_context(std::move(context))
 {
-    QStringList checks;
-    for (const char *path : {"/usr/local/bin/entrypoint.sh", "/entrypoint.sh", "/docker-entrypoint.sh"}) {
-        const QString p = QString::fromLatin1(path);
-        checks.append(u"if [ -f %1 ]; then cat %1; exit 0; fi"_s.arg(p));
-    }
-    return checks.join(u"; "_s) + u"; exit 1"_s;
 }
 
-QString patchedEntrypointScript(const QString &original)
+std::optional<QString> EntrypointScripts::entrypointsDirectory()
 {
-    QStringList kept;
-    for (const QString &line : original.split(u'\n')) {
-        const QString lower = line.toLower();
-        if (!lower.contains(u"chown") && !lower.contains(u"chgrp"))
-            kept.append(line);
-    }
-    QString script = kept.join(u'\n');
-    if (!script.startsWith(u"#!"))
-        script.prepend(u"#!/usr/bin/env bash\nset -e\n\n"_s);
-    return script;
-}
-
-std::optional<QString> ContainerViewModel::entrypointsDirectory()
-{
-    const QString support = applicationSupportDirectory();
-    if (support.isEmpty())
+    const QString data = moorlineDataDirectory();
+    if (data.isEmpty())
         return std::nullopt;
-    const QString folder = support + u"/Moorline/entrypoints"_s;
+    const QString folder = data + u"/entrypoints"_s;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), error);
     if (error) {
-        setLastError(u"Could not create entrypoint folder: "_s + QString::fromStdString(error.message()));
+        m_context.console->showError(u"Could not create entrypoint folder: "_s +
+                                     QString::fromStdString(error.message()));
         return std::nullopt;
     }
     return folder;
@@ -100,55 +78,85 @@ std::optional<QString> ContainerViewModel::entrypointsDirectory()
 
 // Writes text as the script for an image reference; protects it from the orphan sweep
 // until the run that mounts it releases it.
-static std::optional<QString> writeScriptFor(ContainerViewModel &model, const QString &reference,
-                                             const QString &text)
+std::optional<QString> EntrypointScripts::writeScript(const QString &reference, const QString &text)
 {
-    const auto folder = model.entrypointsDirectory();
+    const auto folder = entrypointsDirectory();
     if (!folder)
         return std::nullopt;
     const QString path = *folder + u'/' + scriptFileName(reference);
     const auto failure = writeExecutableScript(path, text);
     if (failure && !(failure->toLower().contains(u"already exists") && QFile::exists(path))) {
-        model.setLastError(u"Could not write entrypoint file: "_s + *failure);
+        m_context.console->showError(u"Could not write entrypoint file: "_s + *failure);
         return std::nullopt;
     }
-    model.entrypointScriptGuard().protect(path);
-    model.setLastError(QString());
+    m_scriptGuard.protect(path);
+    m_context.console->showError(QString());
     return path;
 }
 
-std::optional<QString> ContainerViewModel::writeEntrypointScript(const QString &key)
+std::optional<QString> EntrypointScripts::writeEntrypointScript(const QString &key)
 {
-    return writeScriptFor(*this, key, passThroughEntrypointScript);
+    return writeScript(key, passThroughEntrypointScript);
 }
 
-QCoro::Task<std::optional<QString>> ContainerViewModel::probeEntrypointScript(QString reference)
+QCoro::Task<std::optional<QString>> EntrypointScripts::probeEntrypointScript(QString reference)
 {
     const QStringList probeArgs{u"run"_s,  u"--rm"_s, u"--entrypoint"_s,      u"sh"_s,
                                 reference, u"-lc"_s,  entrypointProbeScript()};
-    const CLIResult result = co_await ContainerCLI::shared().run(probeArgs);
+    const auto runner = m_context.runner;
+    const CLIResult result = co_await runner->run(probeArgs);
     if (result.exitCode != 0 || result.stdout.isEmpty())
         co_return std::nullopt;
     co_return result.stdout;
 }
 
-QCoro::Task<std::optional<QString>> ContainerViewModel::createPatchedEntrypointScript(QString reference)
+QCoro::Task<std::optional<QString>> EntrypointScripts::createPatchedEntrypointScript(QString reference)
 {
-    QPointer<ContainerViewModel> self(this);
-    setLastError(QString());
+    QPointer<EntrypointScripts> self(this);
+    m_context.console->showError(QString());
     const auto script = co_await probeEntrypointScript(reference);
     if (!self)
         co_return std::nullopt;
     if (!script) {
-        setLastError(u"No entrypoint script found."_s);
+        m_context.console->showError(u"No entrypoint script found."_s);
         co_return std::nullopt;
     }
-    co_return writeScriptFor(*this, reference, patchedEntrypointScript(*script));
+    co_return writeScript(reference, patchedEntrypointScript(*script));
 }
 
-QCoro::Task<> ContainerViewModel::removeOrphanedEntrypointScripts(QList<ContainerListItem> containers)
+QCoro::Task<std::optional<QSet<QString>>>
+EntrypointScripts::mountedScripts(QList<ContainerListItem> containers)
 {
-    QPointer<ContainerViewModel> self(this);
+    QPointer<EntrypointScripts> self(this);
+    const auto runner = m_context.runner;
+    QSet<QString> inUse;
+    for (const ContainerListItem &container : std::as_const(containers)) {
+        // A list row already holds the container's configuration; inspect only rows without it.
+        JSONObject record = container.raw;
+        if (!member(member(record, u"configuration").objectValue(), u"mounts").isArray()) {
+            const QString reference = container.name.isEmpty() ? container.id : container.name;
+            const QStringList inspectArgs{u"inspect"_s, reference};
+            const CLIResult result = co_await runner->run(inspectArgs);
+            if (!self)
+                co_return std::nullopt;
+            if (result.exitCode != 0 && reportsNotFound(result))
+                continue; // gone: its script no longer counts as in use
+            const auto inspected = JSONValue::decode(result.stdout.toUtf8());
+            if (result.exitCode != 0 || !inspected || !inspected->isArray() ||
+                inspected->arrayValue().isEmpty() || !inspected->arrayValue().at(0).isObject())
+                co_return std::nullopt; // cannot tell what it mounts (service down, odd output)
+            record = inspected->arrayValue().at(0).toObject();
+        }
+        const EntrypointScriptMount mount = entrypointScriptMount(record);
+        if (mount.found && !mount.hostPath.isEmpty())
+            inUse.insert(mount.hostPath);
+    }
+    co_return inUse;
+}
+
+QCoro::Task<> EntrypointScripts::removeOrphanedEntrypointScripts(QList<ContainerListItem> containers)
+{
+    QPointer<EntrypointScripts> self(this);
     const auto folder = entrypointsDirectory();
     if (!folder)
         co_return;
@@ -157,32 +165,12 @@ QCoro::Task<> ContainerViewModel::removeOrphanedEntrypointScripts(QList<Containe
     if (scripts.isEmpty())
         co_return; // nothing that could be removed: no inspections needed
 
-    QSet<QString> inUse;
-    for (const ContainerListItem &container : std::as_const(containers)) {
-        // A list row already holds the container's configuration; inspect only rows without it.
-        JSONObject record = container.raw;
-        if (!member(member(record, u"configuration").objectValue(), u"mounts").isArray()) {
-            const QString reference = container.name.isEmpty() ? container.id : container.name;
-            const QStringList inspectArgs{u"inspect"_s, reference};
-            const CLIResult result = co_await ContainerCLI::shared().run(inspectArgs);
-            if (!self)
-                co_return;
-            if (result.exitCode != 0 && reportsNotFound(result))
-                continue; // gone: its script no longer counts as in use
-            const auto inspected = JSONValue::decode(result.stdout.toUtf8());
-            if (result.exitCode != 0 || !inspected || !inspected->isArray() ||
-                inspected->arrayValue().isEmpty() || !inspected->arrayValue().at(0).isObject())
-                co_return; // cannot tell what it mounts (service down, odd output): remove nothing
-            record = inspected->arrayValue().at(0).toObject();
-        }
-        const EntrypointScriptMount mount = entrypointScriptMount(record);
-        if (mount.found && !mount.hostPath.isEmpty())
-            inUse.insert(mount.hostPath);
-    }
-
+    const auto inUse = co_await mountedScripts(containers);
+    if (!self || !inUse)
+        co_return; // when it cannot be told what is mounted, nothing is removed
     for (const QString &name : scripts) {
         const QString path = *folder + u'/' + name;
-        if (!inUse.contains(path) && !m_scriptGuard->isProtected(path))
+        if (!inUse->contains(path) && !m_scriptGuard.isProtected(path))
             QFile::remove(path);
     }
 }

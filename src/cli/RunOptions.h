@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace moorline {
+
+// Lets whoever started a run stop it. Lives on the main thread; cancelling twice is harmless.
+class RunCancellation : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+
+    void cancel()
+    {
+        if (m_cancelled)
+            return;
+        m_cancelled = true;
+        Q_EMIT cancelRequested();
+    }
+    bool isCancelled() const { return m_cancelled; }
+
+  Q_SIGNALS:
+    void cancelRequested();
+
+  private:
+    bool m_cancelled = false;
+};
+
+// How one run may end early, and what form its output takes.
+struct RunOptions {
+    // None: the run cannot be cancelled. A cancellation already requested stops the run at once.
+    std::shared_ptr<RunCancellation> cancellation;
+    // None: the run may take as long as it needs.
+    std::optional<std::chrono::milliseconds> timeLimit;
+    // Between asking the child to terminate and killing it.
+    std::chrono::milliseconds gracePeriod{3000};
+    // The result carries standard output as bytes (CLIResult::stdoutBytes) instead of text.
+    bool keepStandardOutputBytes = false;
+};
+
+} // namespace moorline

@@ -1,0 +1,93 @@
+#include "state/CommandConsole.h"
+
+#include "state/ErrorMessage.h"
+#include "json/PrettyPrint.h"
+
+#include <QPointer>
+#include <QUuid>
+
+namespace moorline {
+
+CommandConsole::CommandConsole(std::shared_ptr<ToolRunner> runner, std::shared_ptr<Clock> clock,
+                               QObject *parent)
+    : QObject(parent), m_runner(std::move(runner)), m_clock(std::move(clock))
+{
+}
+
+QCoro::Task<CLIResult> CommandConsole::runCommand(QStringList args, QString label)
+{
+    QPointer<CommandConsole> self(this);
+    const auto runner = m_runner;
+    CLIResult result = co_await runner->run(args);
+    if (self)
+        recordResult(label, result);
+    co_return result;
+}
+
+void CommandConsole::recordResult(const QString &command, const CLIResult &result)
+{
+    recordRun(command, prettyPrintedOutput(result.stdout), result.stderr,
+              errorMessage(result.exitCode, result.stderr));
+}
+
+void CommandConsole::recordRun(const QString &command, const QString &output, const QString &rawError,
+                               const QString &friendlyError)
+{
+    m_lastCommand = command;
+    m_lastOutput = output;
+    m_lastRawError = rawError;
+    m_lastError = friendlyError;
+    appendLogEntry(command, output, rawError);
+}
+
+void CommandConsole::recordNote(const QString &command, const QString &output, const QString &error)
+{
+    recordRun(command, output, error, error);
+}
+
+void CommandConsole::recordListOutput(const QString &command, const QString &output, const QString &rawError,
+                                      const QString &friendlyError)
+{
+    m_lastCommand = command;
+    m_lastOutput = output;
+    m_lastError = friendlyError;
+    appendLogEntry(command, output, rawError);
+}
+
+void CommandConsole::appendToLastOutput(const QString &line)
+{
+    m_lastOutput = joinNonEmpty(m_lastOutput, line);
+    appendLogEntry(m_lastCommand, m_lastOutput, m_lastRawError);
+}
+
+void CommandConsole::showError(const QString &message)
+{
+    m_lastError = message;
+}
+
+void CommandConsole::appendLogEntry(const QString &command, const QString &output, const QString &error)
+{
+    QList<LogEntry> entries = m_logEntries.value();
+    m_logEntries.setValueBypassingBindings({}); // keeps the list unshared, so appending copies nothing
+    entries.append(LogEntry{QUuid::createUuid(), m_clock->now(), command, output, error});
+    if (entries.size() > logCapacity)
+        entries.remove(0, entries.size() - logCapacity);
+    m_logEntries.setValueBypassingBindings(std::move(entries));
+    m_logEntries.notify();
+}
+
+void CommandConsole::clearLogs()
+{
+    m_logEntries = QList<LogEntry>();
+}
+
+QString joinNonEmpty(const QString &first, const QString &second)
+{
+    if (first.isEmpty())
+        return second;
+    if (second.isEmpty())
+        return first;
+    return first + u'\n' + second;
+}
+
+} // namespace moorline

@@ -1,0 +1,102 @@
+#include "state/ServiceArea.h"
+
+#include "state/CommandConsole.h"
+#include "state/ErrorMessage.h"
+
+#include <QPointer>
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+namespace {
+
+const QStringList statusArguments{u"system"_s, u"status"_s};
+
+} // namespace
+
+ServiceArea::ServiceArea(AreaContext context, QObject *parent)
+    : QObject(parent), m_context(std::move(context))
+{
+}
+
+bool ServiceArea::statusTextShowsRunning(const QString &stdoutText, const QString &stderrText)
+{
+    const QString joined = (stdoutText + u'\n' + stderrText).toLower();
+    // "status" and "running" 13 spaces apart, as in the tool's status table.
+    return joined.contains(u"status             running") || joined.contains(u"apiserver is running");
+}
+
+QCoro::Task<> ServiceArea::checkServiceStatus()
+{
+    QPointer<ServiceArea> self(this);
+    const auto runner = m_context.runner;
+    const CLIResult result = co_await runner->run(statusArguments);
+    if (self)
+        m_isServiceRunning = statusTextShowsRunning(result.stdout, result.stderr);
+}
+
+QCoro::Task<bool> ServiceArea::waitForServiceRunning(int seconds)
+{
+    QPointer<ServiceArea> self(this);
+    const auto runner = m_context.runner;
+    const auto clock = m_context.clock;
+    const int attempts = std::max(1, 2 * seconds);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const CLIResult result = co_await runner->run(statusArguments);
+        if (!self)
+            co_return false;
+        if (statusTextShowsRunning(result.stdout, result.stderr)) {
+            m_isServiceRunning = true;
+            co_return true;
+        }
+        co_await clock->sleep(500ms);
+        if (!self)
+            co_return false;
+    }
+    m_isServiceRunning = false;
+    co_return false;
+}
+
+QCoro::Task<bool> ServiceArea::startService()
+{
+    QPointer<ServiceArea> self(this);
+    const auto runner = m_context.runner;
+    const auto clock = m_context.clock;
+    for (int round = 0; round < 2; ++round) {
+        if (round > 0) {
+            co_await clock->sleep(2s);
+            if (!self)
+                co_return false;
+        }
+        const QStringList startArgs{u"system"_s, u"start"_s};
+        const CLIResult result = co_await runner->run(startArgs);
+        if (!self)
+            co_return false;
+        // The output is shown as the tool wrote it, not pretty-printed.
+        m_context.console->recordRun(u"container system start"_s, result.stdout, result.stderr,
+                                     errorMessage(result.exitCode, result.stderr));
+        const bool running = co_await waitForServiceRunning(6);
+        if (!self)
+            co_return false;
+        if (running) {
+            m_context.console->appendToLastOutput(u"Service started."_s);
+            co_return true;
+        }
+    }
+    co_return false;
+}
+
+QCoro::Task<> ServiceArea::stopService()
+{
+    QPointer<ServiceArea> self(this);
+    const QStringList stopArgs{u"system"_s, u"stop"_s};
+    co_await m_context.console->runCommand(stopArgs, u"container system stop"_s);
+    if (!self)
+        co_return;
+    m_context.console->appendToLastOutput(u"Service stopped."_s);
+    co_await checkServiceStatus();
+}
+
+} // namespace moorline

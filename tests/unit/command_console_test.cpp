@@ -1,0 +1,133 @@
+#include "state/ErrorMessage.h"
+#include "support/ModelFixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+
+TEST(ErrorMessage, FriendlyMessageTable)
+{
+    const QString serviceDown =
+        u"Container service is not running or not reachable. Start it with: container system start.\n\nRaw: "_s;
+    struct Case {
+        qint32 exitCode;
+        QString stderrText;
+        QString expected;
+    };
+    const Case cases[] = {
+        {0, u"warning: something"_s, QString()},
+        {1, u"  Error: Operation NOT permitted\n"_s,
+         u"Container CLI is blocked. Check that the app sandbox is disabled and the service is running "
+         u"(container "
+         "system start).\n\nRaw: Error: Operation NOT permitted"_s},
+        {1, u"Error: interrupted: \"XPC Connection Error: Connection invalid\"\n"_s,
+         serviceDown + u"Error: interrupted: \"XPC Connection Error: Connection invalid\""_s},
+        {1, u"apiserver is not running"_s, serviceDown + u"apiserver is not running"_s},
+        {127, u"/usr/bin/env: 'container': No such file or directory\n"_s,
+         u"Container CLI was not found. Check the install path (e.g. /usr/local/bin/container).\n\nRaw: "
+         "/usr/bin/env: 'container': No such file or directory"_s},
+        {1, u"notFound: content with digest sha256:abc"_s,
+         u"The local image store is inconsistent. Stop the service and reset the store, then pull "
+         u"again.\n\nRaw: "
+         "notFound: content with digest sha256:abc"_s},
+        {1, u"brew: Permission denied"_s,
+         u"Homebrew needs permissions to install. Run the installation in Terminal.\n\nRaw: brew: Permission denied"_s},
+        {1, u"\n brew failed \n"_s, u"brew failed"_s},
+        {127, QString(), u"Unknown error (exit code 127)."_s},
+        {2, u"\n\n  \n"_s, u"Unknown error (exit code 2)."_s},
+        {-1, u"execve: Permission denied"_s, u"execve: Permission denied"_s},
+        // Text that matches two hints: the earlier hint wins.
+        {1, u"XPC connection error: Operation not permitted"_s,
+         u"Container CLI is blocked. Check that the app sandbox is disabled and the service is running "
+         u"(container system start).\n\nRaw: XPC connection error: Operation not permitted"_s},
+        {1, u"apiserver: open /x/container: no such file or directory"_s,
+         serviceDown + u"apiserver: open /x/container: no such file or directory"_s},
+        {1, u"container: notFound: content with digest sha256:1: no such file or directory"_s,
+         u"Container CLI was not found. Check the install path (e.g. /usr/local/bin/container).\n\nRaw: "
+         u"container: notFound: content with digest sha256:1: no such file or directory"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(errorMessage(c.exitCode, c.stderrText), c.expected) << c.stderrText.toStdString();
+}
+
+using Console = test::ModelOverFakeTool;
+
+TEST_F(Console, KeepsNewestThousandEntries)
+{
+    QSignalSpy changes(&console, &CommandConsole::logEntriesChanged);
+    for (int i = 1; i <= 1001; ++i)
+        console.appendLogEntry(u"cmd %1"_s.arg(i), u"out"_s, QString());
+    ASSERT_EQ(console.logEntries().size(), 1000);
+    EXPECT_EQ(console.logEntries().first().command, u"cmd 2"_s);
+    EXPECT_EQ(console.logEntries().last().command, u"cmd 1001"_s);
+    EXPECT_EQ(changes.size(), 1001);
+    EXPECT_NE(console.logEntries().at(0).id, console.logEntries().at(1).id);
+
+    console.clearLogs();
+    EXPECT_TRUE(console.logEntries().isEmpty());
+    console.clearLogs();
+    EXPECT_EQ(changes.size(), 1002); // clearing an empty log notifies nobody
+}
+
+TEST_F(Console, RecordsRunsInOrderAndNotifiesOnlyOnRealChange)
+{
+    QSignalSpy commandSpy(&console, &CommandConsole::lastCommandChanged);
+    QSignalSpy errorSpy(&console, &CommandConsole::lastErrorChanged);
+    tool->setTable({{u"start web"_s, {{0, "[{\"b\":1,\"a\":2}]", "warning: slow\n"}}},
+                    {u"stop web"_s, {{1, "plain\n", "Error: XPC connection error\n"}}}});
+
+    const CLIResult started =
+        test::await(console.runCommand({u"start"_s, u"web"_s}, u"container start web"_s));
+    EXPECT_EQ(started.exitCode, 0);
+    EXPECT_EQ(console.lastCommand(), u"container start web"_s);
+    EXPECT_EQ(console.lastOutput(), u"[\n    {\n        \"a\": 2,\n        \"b\": 1\n    }\n]"_s);
+    EXPECT_EQ(console.lastRawError(), u"warning: slow\n"_s);
+    EXPECT_EQ(console.lastError(), QString()); // success, whatever stderr holds
+
+    test::await(console.runCommand({u"start"_s, u"web"_s}, u"container start web"_s));
+    EXPECT_EQ(commandSpy.size(), 1); // the same command again changes nothing
+    EXPECT_EQ(errorSpy.size(), 0);
+
+    test::await(console.runCommand({u"stop"_s, u"web"_s}, u"container stop web"_s));
+    EXPECT_EQ(console.lastOutput(), u"plain\n"_s);
+    EXPECT_TRUE(console.lastError().startsWith(u"Container service is not running"_s));
+    ASSERT_EQ(console.logEntries().size(), 3);
+    const LogEntry entry = console.logEntries().last();
+    EXPECT_EQ(entry.command, u"container stop web"_s);
+    EXPECT_EQ(entry.output, u"plain\n"_s);
+    EXPECT_EQ(entry.error, u"Error: XPC connection error\n"_s); // the raw text, not the message
+
+    console.recordNote(u"delete snapshot abc"_s, QString(), u"Permission denied"_s);
+    EXPECT_EQ(console.lastError(), u"Permission denied"_s);
+    EXPECT_EQ(console.lastRawError(), u"Permission denied"_s);
+}
+
+TEST(Properties, EveryPropertyOfTheStateIsObservable)
+{
+    test::TempHome home;
+    ContainerViewModel model;
+    const QList<const QObject *> parts{&model,
+                                       &model.console(),
+                                       &model.serviceArea(),
+                                       &model.containerArea(),
+                                       &model.imageArea(),
+                                       &model.volumeArea(),
+                                       &model.networkArea(),
+                                       &model.snapshotArea()};
+    for (const QObject *part : parts) {
+        const QMetaObject *meta = part->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            EXPECT_TRUE(meta->property(i).hasNotifySignal()) << meta->property(i).name();
+            EXPECT_FALSE(meta->property(i).isWritable())
+                << meta->property(i).name(); // written inside its area only
+        }
+    }
+    EXPECT_TRUE(model.containerArea().containers().isEmpty());
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_FALSE(model.serviceArea().isServiceRunning());
+    EXPECT_TRUE(model.console().lastCommand().isEmpty());
+    EXPECT_FALSE(model.showInstallPrompt());
+}
