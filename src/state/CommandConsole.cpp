@@ -24,6 +24,15 @@ QCoro::Task<CLIResult> CommandConsole::runCommand(QStringList args, QString labe
     co_return result;
 }
 
+QCoro::Task<CLIResult> CommandConsole::runTool(QString executableURL, QStringList arguments, QString label,
+                                               std::optional<QProcessEnvironment> environment,
+                                               RunOptions options)
+{
+    Q_UNUSED(label)
+    const auto runner = m_runner;
+    co_return co_await runner->runExecutable(executableURL, arguments, environment, options);
+}
+
 void CommandConsole::recordResult(const QString &command, const CLIResult &result)
 {
     recordRun(command, prettyPrintedOutput(result.stdout), result.stderr,

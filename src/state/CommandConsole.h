@@ -14,6 +14,7 @@
 #include <qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace moorline {
 
@@ -42,6 +43,12 @@ class CommandConsole : public QObject {
     // Runs the tool and records the result the standard way; gives the result to
     // callers that want to react to it.
     QCoro::Task<CLIResult> runCommand(QStringList args, QString label);
+    // Runs any executable by path (its environment, when given, is the whole base of the
+    // child's); records nothing: the caller records what the result means. The label names
+    // the run for the caller's own recording.
+    QCoro::Task<CLIResult> runTool(QString executableURL, QStringList arguments, QString label,
+                                   std::optional<QProcessEnvironment> environment = std::nullopt,
+                                   RunOptions options = {});
     // The standard recording of a finished run: output pretty-printed when it is JSON,
     // the friendly message for a failure.
     void recordResult(const QString &command, const CLIResult &result);
