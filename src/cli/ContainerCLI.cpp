@@ -126,6 +126,17 @@ QCoro::Task<CLIResult> ContainerCLI::run(QStringList args, RunOptions options)
     co_return co_await launchAndDecode(std::move(request));
 }
 
+QCoro::Task<CLIResult> ContainerCLI::runStreaming(QStringList args,
+                                                  std::function<void(const QByteArray &)> onOutput,
+                                                  std::function<void(const QByteArray &)> onError,
+                                                  RunOptions options)
+{
+    auto [program, arguments] = toolInvocation(args);
+    ProcessRequest request{program, arguments, toolEnvironment(), std::move(onOutput), std::move(onError),
+                           options};
+    co_return co_await launchAndDecode(std::move(request));
+}
+
 QCoro::Task<CLIResult> ContainerCLI::runExecutable(QString program, QStringList arguments,
                                                    std::optional<QProcessEnvironment> environment,
                                                    RunOptions options)

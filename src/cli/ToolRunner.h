@@ -9,6 +9,7 @@
 
 #include <qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 namespace moorline {
@@ -24,6 +25,13 @@ class ToolRunner {
 
     // Runs the tool with args (never including the tool's own name) and waits for it.
     virtual QCoro::Task<CLIResult> run(QStringList args, RunOptions options = {}) = 0;
+
+    // Runs the tool like run(), handing every chunk of output to the callbacks on the
+    // calling thread while it runs; the result still holds all of it.
+    virtual QCoro::Task<CLIResult> runStreaming(QStringList args,
+                                                std::function<void(const QByteArray &)> onOutput,
+                                                std::function<void(const QByteArray &)> onError,
+                                                RunOptions options = {}) = 0;
 
     // Runs any executable with the given arguments; the environment is the base of
     // the child's environment (this process's own when none).

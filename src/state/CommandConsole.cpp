@@ -1,5 +1,6 @@
 #include "state/CommandConsole.h"
 
+#include "cli/StreamBuffer.h"
 #include "state/ErrorMessage.h"
 #include "json/PrettyPrint.h"
 
@@ -21,6 +22,33 @@ QCoro::Task<CLIResult> CommandConsole::runCommand(QStringList args, QString labe
     CLIResult result = co_await runner->run(args);
     if (self)
         recordResult(label, result);
+    co_return result;
+}
+
+QCoro::Task<CLIResult> CommandConsole::runStreamingCommand(QStringList args, QString label,
+                                                           std::function<void(const QString &)> onOutput,
+                                                           std::function<void(const QString &)> onError,
+                                                           RunOptions options)
+{
+    QPointer<CommandConsole> self(this);
+    const auto runner = m_runner;
+    // Shared with the chunk handlers, which the runner may hold until it has finished.
+    const auto output = std::make_shared<StreamBuffer>();
+    const auto error = std::make_shared<StreamBuffer>();
+    const auto handOn = [](std::shared_ptr<StreamBuffer> buffer,
+                           std::function<void(const QString &)> deliver) {
+        return [buffer, deliver](const QByteArray &chunk) {
+            if (const auto text = buffer->append(chunk); text && deliver)
+                deliver(*text);
+        };
+    };
+    CLIResult result = co_await runner->runStreaming(args, handOn(output, std::move(onOutput)),
+                                                     handOn(error, std::move(onError)), options);
+    if (result.exitCode == -1 && result.ending == RunEnding::Exited)
+        co_return result; // the tool could not be started: nothing to log
+    result.stdout = prettyPrintedOutput(output->text());
+    if (self)
+        appendLogEntry(label, result.stdout, result.stderr);
     co_return result;
 }
 

@@ -13,6 +13,7 @@
 
 #include <qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,14 @@ class CommandConsole : public QObject {
     // Runs the tool and records the result the standard way; gives the result to
     // callers that want to react to it.
     QCoro::Task<CLIResult> runCommand(QStringList args, QString label);
+    // Runs the tool, handing each piece of output that is valid text by itself to the
+    // callbacks as it arrives. Logs one entry at the end (none when the tool could not be
+    // started) and leaves the console fields to the caller. The result's output is
+    // pretty-printed when it is JSON.
+    QCoro::Task<CLIResult> runStreamingCommand(QStringList args, QString label,
+                                               std::function<void(const QString &)> onOutput,
+                                               std::function<void(const QString &)> onError,
+                                               RunOptions options = {});
     // Runs any executable by path (its environment, when given, is the whole base of the
     // child's); records nothing: the caller records what the result means. The label names
     // the run for the caller's own recording.

@@ -13,6 +13,21 @@ namespace moorline {
 namespace {
 
 const QStringList statusArguments{u"system"_s, u"status"_s};
+constexpr qint32 usageErrorExitCode = 64;
+
+// Starts the service. Without a configured kernel, `system start` asks on its terminal
+// whether to install the recommended one and, having none, fails once the service is up:
+// the option answers yes up front. A tool that does not know the option (a usage error,
+// exit code 64) is asked again without it.
+QCoro::Task<CLIResult> runStart(std::shared_ptr<ToolRunner> runner)
+{
+    const QStringList withKernelInstall{u"system"_s, u"start"_s, u"--enable-kernel-install"_s};
+    CLIResult result = co_await runner->run(withKernelInstall);
+    if (result.exitCode != usageErrorExitCode)
+        co_return result;
+    const QStringList plainStart{u"system"_s, u"start"_s};
+    co_return co_await runner->run(plainStart);
+}
 
 } // namespace
 
@@ -70,8 +85,7 @@ QCoro::Task<bool> ServiceArea::startService()
             if (!self)
                 co_return false;
         }
-        const QStringList startArgs{u"system"_s, u"start"_s};
-        const CLIResult result = co_await runner->run(startArgs);
+        const CLIResult result = co_await runStart(runner);
         if (!self)
             co_return false;
         // The output is shown as the tool wrote it, not pretty-printed.

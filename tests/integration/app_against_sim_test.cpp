@@ -238,3 +238,17 @@ TEST_F(AgainstSim, SnapshotsOfTheToolsDataFolder)
         EXPECT_NE(item.size, SnapshotItem::placeholderSize);
     }
 }
+
+TEST_F(AgainstSim, PullStreamsProgressAsItArrives)
+{
+    seedTwoContainers();
+    qputenv("CONTAINER_SIM_PULL_DELAY_MS", "20");
+    QStringList pieces;
+    const CLIResult result = await(model->console().runStreamingCommand(
+        {u"image"_s, u"pull"_s, u"alpine:3.20"_s}, u"container image pull alpine:3.20"_s, {},
+        [&](const QString &text) { pieces.append(text); }));
+    EXPECT_EQ(result.exitCode, 0) << result.stderr.toStdString();
+    EXPECT_GT(pieces.size(), 1); // the tool's progress lines came in several pieces
+    EXPECT_EQ(pieces.join(QString()), result.stderr);
+    EXPECT_EQ(model->console().logEntries().last().command, u"container image pull alpine:3.20"_s);
+}

@@ -63,7 +63,7 @@ void RecordingToolRunner::setTable(ToolTable table)
     m_counts.clear();
 }
 
-CLIResult RecordingToolRunner::answer(const QString &call, const RunOptions &options)
+const Reply *RecordingToolRunner::reply(const QString &call)
 {
     m_calls.append(call);
     m_counts.resize(m_table.size());
@@ -72,23 +72,55 @@ CLIResult RecordingToolRunner::answer(const QString &call, const RunOptions &opt
             continue;
         const QList<Reply> &replies = m_table.at(i).replies;
         if (replies.isEmpty())
-            break;
-        const Reply &reply = replies.at(std::min<qsizetype>(m_counts[i]++, replies.size() - 1));
-        CLIResult result{reply.exitCode, QString(), QString::fromUtf8(reply.stderr), RunEnding::Exited, {}};
-        if (options.keepStandardOutputBytes)
-            result.stdoutBytes = reply.stdout;
-        else
-            result.stdout = QString::fromUtf8(reply.stdout);
-        return result;
+            return nullptr;
+        return &replies.at(std::min<qsizetype>(m_counts[i]++, replies.size() - 1));
     }
-    return {};
+    return nullptr;
+}
+
+CLIResult RecordingToolRunner::resultOf(const Reply *reply, const RunOptions &options)
+{
+    if (!reply)
+        return {};
+    CLIResult result{reply->exitCode, QString(), QString::fromUtf8(reply->stderr), RunEnding::Exited, {}};
+    if (options.keepStandardOutputBytes)
+        result.stdoutBytes = reply->stdout;
+    else
+        result.stdout = QString::fromUtf8(reply->stdout);
+    return result;
 }
 
 QCoro::Task<CLIResult> RecordingToolRunner::run(QStringList args, RunOptions options)
 {
     const QString call = args.join(u' ');
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_return answer(call, options);
+    co_return resultOf(reply(call), options);
+}
+
+QCoro::Task<CLIResult> RecordingToolRunner::runStreaming(QStringList args,
+                                                         std::function<void(const QByteArray &)> onOutput,
+                                                         std::function<void(const QByteArray &)> onError,
+                                                         RunOptions options)
+{
+    const QString call = args.join(u' ');
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    const Reply *answer = reply(call);
+    if (answer) {
+        // Each chunk arrives from the event loop, as from a real child.
+        const QList<QByteArray> chunks =
+            answer->stdoutChunks.isEmpty() ? QList<QByteArray>{answer->stdout} : answer->stdoutChunks;
+        for (const QByteArray &chunk : chunks) {
+            if (onOutput && !chunk.isEmpty())
+                onOutput(chunk);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        }
+        if (onError && !answer->stderr.isEmpty())
+            onError(answer->stderr);
+    }
+    CLIResult result = resultOf(answer, options);
+    if (answer && !answer->stdoutChunks.isEmpty())
+        result.stdout = QString::fromUtf8(answer->stdoutChunks.join());
+    co_return result;
 }
 
 QCoro::Task<CLIResult> RecordingToolRunner::runExecutable(QString program, QStringList arguments,
@@ -97,7 +129,7 @@ QCoro::Task<CLIResult> RecordingToolRunner::runExecutable(QString program, QStri
 {
     const QString call = (QStringList{program} + arguments).join(u' ');
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_return answer(call, options);
+    co_return resultOf(reply(call), options);
 }
 
 ScriptedTool::ScriptedTool(const QString &folder, const ToolTable &table) : m_folder(folder)

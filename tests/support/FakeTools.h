@@ -16,6 +16,8 @@ struct Reply {
     int exitCode = 0;
     QByteArray stdout;
     QByteArray stderr;
+    // How a streamed run hands standard output on, piece by piece; none: in one piece.
+    QList<QByteArray> stdoutChunks = {};
 };
 
 // The first rule whose pattern matches a call's arguments (joined with spaces; '*' matches
@@ -43,12 +45,16 @@ class RecordingToolRunner : public ToolRunner {
 
     std::optional<QString> containerExecutableURL() const override { return toolPath; }
     QCoro::Task<CLIResult> run(QStringList args, RunOptions options = {}) override;
+    QCoro::Task<CLIResult> runStreaming(QStringList args, std::function<void(const QByteArray &)> onOutput,
+                                        std::function<void(const QByteArray &)> onError,
+                                        RunOptions options = {}) override;
     QCoro::Task<CLIResult> runExecutable(QString program, QStringList arguments,
                                          std::optional<QProcessEnvironment> environment = std::nullopt,
                                          RunOptions options = {}) override;
 
   private:
-    CLIResult answer(const QString &call, const RunOptions &options);
+    const Reply *reply(const QString &call);
+    static CLIResult resultOf(const Reply *reply, const RunOptions &options);
 
     ToolTable m_table;
     QList<int> m_counts;

@@ -131,3 +131,30 @@ TEST(Properties, EveryPropertyOfTheStateIsObservable)
     EXPECT_TRUE(model.console().lastCommand().isEmpty());
     EXPECT_FALSE(model.showInstallPrompt());
 }
+
+TEST_F(Console, StreamedRunHandsOnWholeTextOnlyAndLogsOnceAtTheEnd)
+{
+    // "é" is split across the second and third chunk.
+    tool->setTable(
+        {{u"image pull nginx"_s, {{0, {}, "warning\n", {"{\"b\":1,", "\"a\":\"caf\xc3", "\xa9\"}"}}}},
+         {u"image pull missing"_s, {{-1, {}, "execve: No such file or directory"}}}});
+    QStringList delivered;
+    QStringList errors;
+    const CLIResult result = test::await(console.runStreamingCommand(
+        {u"image"_s, u"pull"_s, u"nginx"_s}, u"container image pull nginx"_s,
+        [&](const QString &text) { delivered.append(text); },
+        [&](const QString &text) { errors.append(text); }));
+    EXPECT_EQ(delivered, QStringList{u"{\"b\":1,"_s});
+    EXPECT_EQ(errors, QStringList{u"warning\n"_s});
+    EXPECT_EQ(result.stdout, u"{\n    \"a\": \"caf\u00e9\",\n    \"b\": 1\n}"_s);
+    ASSERT_EQ(console.logEntries().size(), 1);
+    EXPECT_EQ(console.logEntries().first().command, u"container image pull nginx"_s);
+    EXPECT_EQ(console.logEntries().first().output, result.stdout);
+    EXPECT_EQ(console.logEntries().first().error, u"warning\n"_s);
+    EXPECT_TRUE(console.lastCommand().isEmpty()); // the console fields are the caller's
+
+    const CLIResult failed = test::await(console.runStreamingCommand(
+        {u"image"_s, u"pull"_s, u"missing"_s}, u"container image pull missing"_s, {}, {}));
+    EXPECT_EQ(failed.exitCode, -1);
+    EXPECT_EQ(console.logEntries().size(), 1); // a run that never started is not logged
+}

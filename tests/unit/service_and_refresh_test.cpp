@@ -46,15 +46,17 @@ TEST(StatusText, RunningMarkers)
 
 TEST_F(ServiceAndRefresh, StartThatNeverSeesTheServiceRunningTriesTwice)
 {
-    tool->setTable({{u"system start"_s, {{1, "start 1\n", "launch 1\n"}, {1, "start 2\n", "launch 2\n"}}},
+    tool->setTable({{u"system start*"_s, {{1, "start 1\n", "launch 1\n"}, {1, "start 2\n", "launch 2\n"}}},
                     {u"system status"_s, {notRunning}}});
     EXPECT_FALSE(await(model.serviceArea().startService()));
 
     const QStringList calls = tool->calls();
-    EXPECT_EQ(calls.count(u"system start"_s), 2);
+    // The kernel is installed without a question on a terminal.
+    const QString start = u"system start --enable-kernel-install"_s;
+    EXPECT_EQ(calls.count(start), 2);
     EXPECT_EQ(calls.count(u"system status"_s), 24);
-    EXPECT_EQ(calls.first(), u"system start"_s);
-    EXPECT_EQ(calls.at(13), u"system start"_s); // after 12 polls
+    EXPECT_EQ(calls.first(), start);
+    EXPECT_EQ(calls.at(13), start); // after 12 polls
     // 24 half-second polls and the 2-second pause between the rounds.
     EXPECT_EQ(clock->totalRequested(), std::chrono::milliseconds(14000));
     EXPECT_FALSE(model.serviceArea().isServiceRunning());
@@ -69,7 +71,7 @@ TEST_F(ServiceAndRefresh, StartThatNeverSeesTheServiceRunningTriesTwice)
 TEST_F(ServiceAndRefresh, StartThatSeesTheServiceRunning)
 {
     // Running from the third status poll on.
-    tool->setTable({{u"system start"_s, {{0, {}, "Launching container-apiserver...\n"}}},
+    tool->setTable({{u"system start*"_s, {{0, {}, "Launching container-apiserver...\n"}}},
                     {u"system status"_s, {notRunning, notRunning, {0, statusRunning, {}}}}});
     EXPECT_TRUE(await(model.serviceArea().startService()));
     EXPECT_TRUE(model.serviceArea().isServiceRunning());
@@ -79,6 +81,22 @@ TEST_F(ServiceAndRefresh, StartThatSeesTheServiceRunning)
     ASSERT_EQ(console.logEntries().size(), 2);
     EXPECT_EQ(console.logEntries().at(1).output, u"Service started."_s);
     EXPECT_EQ(console.logEntries().at(1).error, u"Launching container-apiserver...\n"_s);
+}
+
+TEST_F(ServiceAndRefresh, ToolWithoutTheKernelOptionIsStartedPlainly)
+{
+    tool->setTable(
+        {{u"system start --enable-kernel-install"_s,
+          {{64, {}, "Error: Unknown option '--enable-kernel-install'\nUsage: container system start\n"}}},
+         {u"system start"_s, {{0, "started\n", {}}}},
+         {u"system status"_s, {{0, statusRunning, {}}}}});
+    EXPECT_TRUE(await(model.serviceArea().startService()));
+    EXPECT_EQ(tool->calls(), (QStringList{u"system start --enable-kernel-install"_s, u"system start"_s,
+                                          u"system status"_s}));
+    // Only the run that counts is shown, under the command a user would type.
+    EXPECT_EQ(console.lastCommand(), u"container system start"_s);
+    EXPECT_EQ(console.lastOutput(), u"started\n\nService started."_s);
+    EXPECT_EQ(console.logEntries().size(), 2);
 }
 
 TEST_F(ServiceAndRefresh, WaitMakesAtLeastOneAttempt)
