@@ -206,6 +206,11 @@ struct OutcomeCase {
     QString lastRawError;
 };
 
+void PrintTo(const OutcomeCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class InstallOutcome : public Install, public ::testing::WithParamInterface<OutcomeCase> {};
 
 const QString zstdFailure = u"zstd could not be installed. Please run in Terminal: brew install zstd"_s;
