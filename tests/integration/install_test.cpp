@@ -183,14 +183,16 @@ class Install : public ::testing::Test {
         return {};
     }
 
-    // The end of an installation that went on: the service started, the kernel step shown.
-    void expectContinued() const
+    // The end of an installation that went on: the service started (or the failure to
+    // start it shown), the kernel step shown, the progress sheet closed.
+    void expectContinued(const QString &lastError = {}) const
     {
         EXPECT_EQ(steps, continuedSteps);
         EXPECT_EQ(console->lastCommand(), u"container system kernel set"_s);
         EXPECT_EQ(console->lastOutput(), u"Configuring kernel..."_s);
-        EXPECT_EQ(console->lastError(), QString());
-        EXPECT_TRUE(service->isServiceRunning());
+        EXPECT_EQ(console->lastRawError(), QString());
+        EXPECT_EQ(console->lastError(), lastError);
+        EXPECT_EQ(service->isServiceRunning(), lastError.isEmpty());
         EXPECT_FALSE(area->isInstallingContainer());
         EXPECT_FALSE(area->showInstallStatus());
     }
@@ -202,7 +204,8 @@ struct OutcomeCase {
     QStringList brewCalls;
     QStringList brewLog; // the log entries of Homebrew runs, in order
     bool continues;
-    QString lastError; // when the installation stopped
+    QString lastError; // at the end
+
     QString lastRawError;
 };
 
@@ -213,6 +216,8 @@ void PrintTo(const OutcomeCase &c, std::ostream *out)
 
 class InstallOutcome : public Install, public ::testing::WithParamInterface<OutcomeCase> {};
 
+const QString startFailure =
+    u"Container service could not be started. Please run manually: container system start"_s;
 const QString zstdFailure = u"zstd could not be installed. Please run in Terminal: brew install zstd"_s;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,17 +259,17 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {},
                     {}},
-        // The output alone says it is done (Homebrew's own exit code says otherwise).
-        OutcomeCase{
-            "AlreadyInstalledWithNonZeroExit",
-            {u"exit 0"_s, u"exit 0"_s,
-             u"install_tool; echo 'Warning: container 0.5.0 is already installed and up-to-date.' >&2; "
-             "exit 1"_s},
-            {u"list zstd"_s, u"install container"_s},
-            {u"brew install container"_s},
-            true,
-            {},
-            {}}),
+        // The output alone says it is done (Homebrew's exit code says otherwise, and the tool
+        // is not where it is looked for: the service then cannot start).
+        OutcomeCase{"AlreadyInstalledWithNonZeroExit",
+                    {u"exit 0"_s, u"exit 0"_s,
+                     u"echo 'Warning: container 0.5.0 is already installed and up-to-date.' >&2; "
+                     "exit 1"_s},
+                    {u"list zstd"_s, u"install container"_s},
+                    {u"brew install container"_s},
+                    true,
+                    startFailure,
+                    {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_P(InstallOutcome, RunsHomebrewAndGoesOnOnlyWhenInstalled)
@@ -281,7 +286,7 @@ TEST_P(InstallOutcome, RunsHomebrewAndGoesOnOnlyWhenInstalled)
     EXPECT_EQ(readText(dir.path() + u"/brew-env"_s), u"1 1 1\n"_s); // the app's own value replaced
     EXPECT_FALSE(area->showHomebrewPrompt());
     if (c.continues) {
-        expectContinued();
+        expectContinued(c.lastError);
     } else {
         EXPECT_TRUE(steps.isEmpty());
         EXPECT_EQ(console->lastError(), c.lastError);
@@ -296,7 +301,8 @@ TEST_F(Install, RecordsHomebrewOutputAsWrittenAndZstdProgress)
     Brew brew;
     brew.listZstd = u"exit 1"_s;
     brew.installZstd = u"echo '==> Pouring zstd'; echo 'Warning: slow mirror' >&2"_s;
-    brew.installContainer = u"install_tool; echo '{\"b\":1, \"a\":2}'; echo 'Warning: a note' >&2"_s;
+    // No tool appears: the run is never stopped early, so its texts are whole.
+    brew.installContainer = u"echo '{\"b\":1, \"a\":2}'; echo 'Warning: a note' >&2"_s;
     writeBrew(brew);
     await(area->installContainerTool());
 
@@ -311,7 +317,7 @@ TEST_F(Install, RecordsHomebrewOutputAsWrittenAndZstdProgress)
     EXPECT_EQ(entries.at(2).command, u"brew install container"_s);
     EXPECT_EQ(entries.at(2).output, u"{\"b\":1, \"a\":2}\n"_s); // not pretty-printed
     EXPECT_EQ(entries.at(2).error, u"Warning: a note\n"_s);
-    expectContinued();
+    expectContinued(startFailure);
 }
 
 // Homebrew hangs in its post-install step after putting the tool in place: the run is
@@ -360,14 +366,7 @@ TEST_F(Install, ServiceThatWillNotStartIsReportedAndTheRestStillRuns)
     writeBrew({});
     await(area->installContainerTool());
 
-    EXPECT_EQ(steps, continuedSteps);
-    EXPECT_EQ(console->lastCommand(), u"container system kernel set"_s);
-    EXPECT_EQ(console->lastOutput(), u"Configuring kernel..."_s);
-    EXPECT_EQ(console->lastRawError(), QString());
-    EXPECT_EQ(console->lastError(),
-              u"Container service could not be started. Please run manually: container system start"_s);
-    EXPECT_FALSE(area->isInstallingContainer());
-    EXPECT_FALSE(area->showInstallStatus());
+    expectContinued(startFailure);
 }
 
 TEST_F(Install, WithoutHomebrewOpensItsPromptOnly)
