@@ -36,7 +36,11 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
       m_console(m_services.runner, m_services.clock, this), m_entrypoints(areaContext(), this),
       m_service(areaContext(), this), m_containers(areaContext(), &m_entrypoints, this),
       m_images(areaContext(), this), m_volumes(areaContext(), this), m_networks(areaContext(), this),
-      m_snapshots(this)
+      m_snapshots(this), m_install(
+                             areaContext(), [this] { return m_service.startService(); },
+                             // wired to the kernel area when it lands
+                             []() -> QCoro::Task<> { co_return; }, [this] { return refreshAll(); },
+                             InstallArea::fixedHomebrewPaths, this)
 {
 }
 
@@ -73,10 +77,8 @@ QCoro::Task<> ContainerViewModel::initialLoad()
     co_await clock->sleep(150ms);
     if (!self)
         co_return;
-    if (!m_services.runner->containerExecutableURL()) {
-        m_showInstallPrompt = true;
+    if (m_install.promptInstallIfToolMissing())
         co_return;
-    }
     // Started at once: each begins its delay now and overlaps the others.
     auto status = afterDelay(self, clock, 200ms,
                              [](ContainerViewModel &m) { return m.m_service.checkServiceStatus(); });

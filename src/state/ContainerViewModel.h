@@ -8,6 +8,7 @@
 #include "state/Endpoints.h"
 #include "state/EntrypointScripts.h"
 #include "state/ImagesArea.h"
+#include "state/InstallArea.h"
 #include "state/NetworksArea.h"
 #include "state/ServiceArea.h"
 #include "state/Settings.h"
@@ -38,7 +39,6 @@ struct ViewModelServices {
 class ContainerViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(bool showInstallPrompt READ showInstallPrompt NOTIFY showInstallPromptChanged)
 
   public:
     explicit ContainerViewModel(ViewModelServices services = {}, QObject *parent = nullptr);
@@ -54,19 +54,18 @@ class ContainerViewModel : public QObject {
     NetworksArea &networkArea() { return m_networks; }
     SnapshotsArea &snapshotArea() { return m_snapshots; }
     EntrypointScripts &entrypointScripts() { return m_entrypoints; }
+    InstallArea &installArea() { return m_install; }
 
     bool isLoading() const { return m_isLoading; }
-    bool showInstallPrompt() const { return m_showInstallPrompt; }
 
     // The service status and every list, one after the other.
     QCoro::Task<> refreshAll();
     // The window's first load: the containers at once, the rest staggered. Completes
-    // when all of it has settled; opens the install prompt instead when there is no tool.
+    // when all of it has settled; has the install area open its prompt instead when there is no tool.
     QCoro::Task<> initialLoad();
 
   Q_SIGNALS:
     void isLoadingChanged();
-    void showInstallPromptChanged();
 
   private:
     AreaContext areaContext();
@@ -81,9 +80,8 @@ class ContainerViewModel : public QObject {
     VolumesArea m_volumes;
     NetworksArea m_networks;
     SnapshotsArea m_snapshots;
+    InstallArea m_install;
     Q_OBJECT_BINDABLE_PROPERTY(ContainerViewModel, bool, m_isLoading, &ContainerViewModel::isLoadingChanged)
-    Q_OBJECT_BINDABLE_PROPERTY(ContainerViewModel, bool, m_showInstallPrompt,
-                               &ContainerViewModel::showInstallPromptChanged)
 };
 
 } // namespace moorline

@@ -116,7 +116,8 @@ TEST(Properties, EveryPropertyOfTheStateIsObservable)
                                        &model.imageArea(),
                                        &model.volumeArea(),
                                        &model.networkArea(),
-                                       &model.snapshotArea()};
+                                       &model.snapshotArea(),
+                                       &model.installArea()};
     for (const QObject *part : parts) {
         const QMetaObject *meta = part->metaObject();
         for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
@@ -129,7 +130,7 @@ TEST(Properties, EveryPropertyOfTheStateIsObservable)
     EXPECT_FALSE(model.isLoading());
     EXPECT_FALSE(model.serviceArea().isServiceRunning());
     EXPECT_TRUE(model.console().lastCommand().isEmpty());
-    EXPECT_FALSE(model.showInstallPrompt());
+    EXPECT_FALSE(model.installArea().showInstallPrompt());
 }
 
 TEST_F(Console, StreamedRunHandsOnWholeTextOnlyAndLogsOnceAtTheEnd)

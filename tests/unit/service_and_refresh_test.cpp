@@ -272,7 +272,7 @@ TEST_F(ServiceAndRefresh, InitialLoadWithoutToolOpensInstallPrompt)
 {
     tool->toolPath.reset();
     await(model.initialLoad());
-    EXPECT_TRUE(model.showInstallPrompt());
+    EXPECT_TRUE(model.installArea().showInstallPrompt());
     EXPECT_TRUE(model.containerArea().containers().isEmpty());
     EXPECT_TRUE(tool->calls().isEmpty());
 }

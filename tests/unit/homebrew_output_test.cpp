@@ -1,0 +1,65 @@
+// Reading Homebrew's output: whether an installation is done although Homebrew may say otherwise.
+#include "state/HomebrewOutput.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct OutputCase {
+    const char *what;
+    QString output;
+    QString error;
+    bool showsCompletion;
+    bool succeededWithFailingExit; // homebrewInstallSucceeded for the same texts and exit code 1
+};
+
+const QList<OutputCase> outputCases{
+    {"nothing", {}, {}, false, false},
+    {"plain progress", u"==> Fetching container\n==> Pouring container"_s, {}, false, false},
+    {"post-install failed, any case",
+     {},
+     u"Warning: The Post-Install step did not complete successfully"_s,
+     true,
+     true},
+    {"already installed on stderr", {}, u"Warning: container 0.5.0 is ALREADY installed"_s, true, true},
+    {"summary with cellar", u"==> Summary\n/opt/homebrew/Cellar/container/0.5.0"_s, {}, true, true},
+    {"summary and cellar on different streams", u"==> Summary"_s, u"in the Cellar"_s, true, true},
+    {"summary without cellar", u"==> Summary\n"_s, {}, false, false},
+    {"cellar without summary", u"/opt/homebrew/Cellar/container"_s, {}, false, false},
+    // Only the running output counts a warning about the post-install step as a sign.
+    {"warning about post-install", u"==> Running post-install"_s, u"Warning: something"_s, true, false},
+    {"post-install without warning", u"==> Running post-install"_s, {}, false, false},
+    {"warning without post-install", {}, u"Warning: slow mirror"_s, false, false},
+    // The words must meet across the line feed that joins the streams, not run together.
+    {"joined with a line feed", u"already"_s, u"installed"_s, false, false},
+};
+
+TEST(HomebrewOutput, CompletionSignsAndSuccess)
+{
+    for (const OutputCase &c : outputCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(homebrewOutputShowsCompletion(c.output, c.error), c.showsCompletion);
+        EXPECT_EQ(homebrewInstallSucceeded(CLIResult{1, c.output, c.error, RunEnding::Exited, {}}),
+                  c.succeededWithFailingExit);
+        EXPECT_TRUE(homebrewInstallSucceeded(CLIResult{0, c.output, c.error, RunEnding::Exited, {}}));
+    }
+}
+
+TEST(HomebrewOutput, EnvironmentTurnsOffCleanupHintsAndUpdatesOverAnyValue)
+{
+    QProcessEnvironment base;
+    base.insert(u"PATH"_s, u"/somewhere"_s);
+    base.insert(u"HOMEBREW_NO_AUTO_UPDATE"_s, u"0"_s);
+    const QProcessEnvironment environment = homebrewEnvironment(base);
+    EXPECT_EQ(environment.value(u"PATH"_s), u"/somewhere"_s);
+    for (const QString &name :
+         {u"HOMEBREW_NO_INSTALL_CLEANUP"_s, u"HOMEBREW_NO_ENV_HINTS"_s, u"HOMEBREW_NO_AUTO_UPDATE"_s})
+        EXPECT_EQ(environment.value(name), u"1"_s) << name.toStdString();
+    EXPECT_EQ(environment.keys().size(), 4);
+}
+
+} // namespace
