@@ -97,6 +97,14 @@ void CommandConsole::appendToLastOutput(const QString &line)
     appendLogEntry(m_lastCommand, m_lastOutput, m_lastRawError);
 }
 
+void CommandConsole::showProgress(const QString &command, const QString &output, const QString &friendlyError)
+{
+    m_lastCommand = command;
+    m_lastOutput = output;
+    m_lastRawError = QString();
+    m_lastError = friendlyError;
+}
+
 void CommandConsole::showError(const QString &message)
 {
     m_lastError = message;

@@ -71,6 +71,9 @@ class CommandConsole : public QObject {
                           const QString &friendlyError);
     // Adds a line to the output of the last recorded command and logs it again.
     void appendToLastOutput(const QString &line);
+    // Shows a step in progress: the command and its output, no error, and no log entry.
+    void showProgress(const QString &command, const QString &output,
+                      const QString &friendlyError = QString());
     // Shows a message without recording a run (empty clears it).
     void showError(const QString &message);
 

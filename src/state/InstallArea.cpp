@@ -82,7 +82,7 @@ QCoro::Task<> InstallArea::installContainerTool()
         co_return;
     }
 
-    console->recordRun(u"container system start"_s, u"Starting container system..."_s, QString(), QString());
+    console->showProgress(u"container system start"_s, u"Starting container system..."_s);
     const StartService startService = m_startService;
     const bool started = co_await startService();
     if (!self)
@@ -91,7 +91,7 @@ QCoro::Task<> InstallArea::installContainerTool()
     const QString startFailure =
         started ? QString()
                 : u"Container service could not be started. Please run manually: container system start"_s;
-    console->recordRun(u"container system kernel set"_s, u"Configuring kernel..."_s, QString(), startFailure);
+    console->showProgress(u"container system kernel set"_s, u"Configuring kernel..."_s, startFailure);
     const Step configureKernel = m_configureKernel;
     co_await configureKernel();
     if (!self)

@@ -87,7 +87,7 @@ class Install : public ::testing::Test {
     // The tool Homebrew installs: copied to toolPath by the stand-in Homebrew.
     test::ScriptedTool stagedTool{
         dir.path() + u"/stage"_s,
-        {{u"system start"_s, {{0, "started\n", {}}}}, {u"system status"_s, {{0, statusRunning, {}}}}}};
+        {{u"system start*"_s, {{0, "started\n", {}}}}, {u"system status"_s, {{0, statusRunning, {}}}}}};
     std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{toolPath});
     std::shared_ptr<ScaledClock> clock;
     std::unique_ptr<CommandConsole> console;
@@ -361,7 +361,7 @@ TEST_F(Install, HangWithoutSignIsStoppedAtTheTimeLimit)
 TEST_F(Install, ServiceThatWillNotStartIsReportedAndTheRestStillRuns)
 {
     const test::ScriptedTool failing{dir.path() + u"/stage"_s,
-                                     {{u"system start"_s, {{1, {}, "Error: launchd refused\n"}}},
+                                     {{u"system start*"_s, {{1, {}, "Error: launchd refused\n"}}},
                                       {u"system status"_s, {{1, "apiserver is not running\n", {}}}}}};
     writeBrew({});
     await(area->installContainerTool());
@@ -427,7 +427,7 @@ TEST_F(Install, ThroughTheViewModel)
     await(install.installContainerTool());
     const QStringList calls = stagedTool.calls();
     ASSERT_FALSE(calls.isEmpty());
-    EXPECT_EQ(calls.first(), u"system start"_s);
+    EXPECT_EQ(calls.first(), u"system start --enable-kernel-install"_s);
     EXPECT_TRUE(calls.contains(u"list --all --format json"_s)) << calls.join(u" | "_s).toStdString();
     EXPECT_TRUE(model.serviceArea().isServiceRunning());
     EXPECT_FALSE(install.isInstallingContainer());
