@@ -17,7 +17,7 @@ run: build
 	@scripts/run-app $(RELEASE_DIR)
 
 # Tests run in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
-test: export ASAN_OPTIONS = detect_leaks=0:abort_on_error=1
+test: export ASAN_OPTIONS = detect_leaks=1:abort_on_error=1
 test: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 test: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Asan -DMOORLINE_BUILD_TESTS=ON >/dev/null
