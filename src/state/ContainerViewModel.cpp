@@ -36,7 +36,7 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
       m_console(m_services.runner, m_services.clock, this), m_entrypoints(areaContext(), this),
       m_service(areaContext(), this), m_containers(areaContext(), &m_entrypoints, this),
       m_images(areaContext(), this), m_volumes(areaContext(), this), m_networks(areaContext(), this),
-      m_snapshots(this)
+      m_snapshots(this), m_kernel(areaContext(), m_services.endpoints, this)
 {
 }
 
