@@ -442,3 +442,24 @@ TEST(KernelDownload, HttpsRedirectToPlainHttpIsRefused)
         << rig.log(0).at(2).toStdString();
     EXPECT_FALSE(QFileInfo::exists(rig.kernels() + u"/"_s + xzName));
 }
+
+TEST(KernelDownload, SymlinkMemberCannotCarryAWriteOutside)
+{
+    // "link" points outside, then "link/x" would be written through it. Both names pass the
+    // member check; tar itself must refuse to write through the link.
+    Rig rig;
+    const QString outside = rig.work.path() + u"/outside"_s;
+    const QString first = rig.tree({});
+    const QString second = rig.tree({u"/link/x"_s});
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside, first + u"/link"_s));
+    const QString tar = rig.work.path() + u"/links.tar"_s;
+    run(u"tar"_s, {u"-cf"_s, tar, u"-C"_s, first, u"link"_s});
+    run(u"tar"_s, {u"-rf"_s, tar, u"-C"_s, second, u"link/x"_s});
+    run(u"xz"_s, {u"-f"_s, tar});
+    const QString into = rig.work.path() + u"/into"_s;
+    QDir().mkpath(into);
+    EXPECT_FALSE(await(rig.area.extractKernelArchive(tar + u".xz"_s, into)));
+    EXPECT_FALSE(QFileInfo::exists(outside + u"/x"_s));
+    EXPECT_TRUE(rig.log(0).at(2).startsWith(u"exitCode="_s)) << rig.log(0).at(2).toStdString();
+}
