@@ -4,6 +4,7 @@
 #include "cli/ContainerCLI.h"
 #include "state/ContainerViewModel.h"
 #include "support/FakeTools.h"
+#include "support/HttpsRedirector.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -367,64 +367,13 @@ TEST(KernelDownload, CraftedArchiveIsRefusedBeforeTarRuns)
         << rig.log(0).at(2).toStdString();
 }
 
-namespace {
-
-// An HTTPS server on 127.0.0.1 (a child Python process with a fresh self-signed
-// certificate, trusted by this process) that redirects every request to `target` + path.
-class HttpsRedirector {
-  public:
-    HttpsRedirector(const QString &folder, const QString &target)
-    {
-        m_cert = folder + u"/cert.pem"_s;
-        const QString key = folder + u"/key.pem"_s;
-        run(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"1"_s,
-                           u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s,
-                           u"-keyout"_s, key, u"-out"_s, m_cert});
-        const QString script = uR"(import http.server, ssl, sys
-class Redirect(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        self.send_response(302)
-        self.send_header("Location", sys.argv[3] + self.path)
-        self.send_header("Content-Length", "0")
-        self.end_headers()
-    def log_message(self, *args):
-        pass
-server = http.server.HTTPServer(("127.0.0.1", 0), Redirect)
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(sys.argv[1], sys.argv[2])
-server.socket = context.wrap_socket(server.socket, server_side=True)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-)"_s;
-        m_process.start(u"python3"_s, {u"-c"_s, script, m_cert, key, target});
-        if (m_process.waitForReadyRead(30000))
-            m_port = m_process.readLine().trimmed().toUShort();
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.addCaCertificates(m_cert);
-        QSslConfiguration::setDefaultConfiguration(config);
-    }
-    ~HttpsRedirector()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    quint16 port() const { return m_port; }
-
-  private:
-    QString m_cert;
-    QProcess m_process;
-    quint16 m_port = 0;
-};
-
-} // namespace
-
 TEST(KernelDownload, HttpsRedirectToPlainHttpIsRefused)
 {
     Rig rig;
     const QByteArray xz = rig.xzArchive(rig.tree(releaseFiles));
     rig.server.setRoute(u"/files/dl/"_s + xzName,
                         test::HttpResponse{200, xz, {}}); // where the redirect points
-    HttpsRedirector redirector(rig.work.path(), rig.server.url(u"/files"_s));
+    test::HttpsRedirector redirector(rig.work.path(), rig.server.url(u"/files"_s));
     ASSERT_NE(redirector.port(), 0);
     const QString assetURL = u"https://127.0.0.1:%1/dl/%2"_s.arg(redirector.port()).arg(xzName);
     rig.publishBody(
