@@ -1,8 +1,8 @@
 #include "cli/ContainerCLI.h"
 
 #include "cli/ProcessLauncher.h"
+#include "platform/Executables.h"
 
-#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcorofuture.h>
@@ -12,12 +12,6 @@ using namespace Qt::StringLiterals;
 namespace moorline {
 
 namespace {
-
-bool isExecutableFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
 
 // The line a run that ended early adds to its standard error, so the console and the
 // log say why it stopped.
@@ -93,11 +87,7 @@ QStringList ContainerCLI::defaultCandidatePaths()
 
 std::optional<QString> ContainerCLI::containerExecutableURL() const
 {
-    for (const QString &path : m_candidatePaths) {
-        if (isExecutableFile(path))
-            return path;
-    }
-    return std::nullopt;
+    return firstExecutableFile(m_candidatePaths);
 }
 
 QProcessEnvironment ContainerCLI::toolEnvironment(const std::optional<QProcessEnvironment> &base)

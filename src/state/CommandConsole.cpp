@@ -97,6 +97,12 @@ void CommandConsole::appendToLastOutput(const QString &line)
     appendLogEntry(m_lastCommand, m_lastOutput, m_lastRawError);
 }
 
+void CommandConsole::recordRawError(const QString &command, const QString &rawError)
+{
+    m_lastRawError = rawError;
+    appendLogEntry(command, QString(), rawError);
+}
+
 void CommandConsole::showProgress(const QString &command, const QString &output, const QString &friendlyError)
 {
     m_lastCommand = command;

@@ -71,6 +71,9 @@ class CommandConsole : public QObject {
                           const QString &friendlyError);
     // Adds a line to the output of the last recorded command and logs it again.
     void appendToLastOutput(const QString &line);
+    // A failed step that leaves the shown command and message alone: only the raw error
+    // changes, and the log gets the step with no output.
+    void recordRawError(const QString &command, const QString &rawError);
     // Shows a step in progress: the command and its output, no error, and no log entry.
     void showProgress(const QString &command, const QString &output,
                       const QString &friendlyError = QString());

@@ -36,11 +36,11 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
       m_console(m_services.runner, m_services.clock, this), m_entrypoints(areaContext(), this),
       m_service(areaContext(), this), m_containers(areaContext(), &m_entrypoints, this),
       m_images(areaContext(), this), m_volumes(areaContext(), this), m_networks(areaContext(), this),
-      m_snapshots(this), m_install(
-                             areaContext(), [this] { return m_service.startService(); },
-                             // wired to the kernel area when it lands
-                             []() -> QCoro::Task<> { co_return; }, [this] { return refreshAll(); },
-                             InstallArea::fixedHomebrewPaths, this)
+      m_snapshots(this), m_kernel(areaContext(), m_services.endpoints, this),
+      m_install(
+          areaContext(), [this] { return m_service.startService(); },
+          [this] { return m_kernel.configureKernel(); }, [this] { return refreshAll(); },
+          InstallArea::fixedHomebrewPaths, this)
 {
 }
 

@@ -9,6 +9,7 @@
 #include "state/EntrypointScripts.h"
 #include "state/ImagesArea.h"
 #include "state/InstallArea.h"
+#include "state/KernelArea.h"
 #include "state/NetworksArea.h"
 #include "state/ServiceArea.h"
 #include "state/Settings.h"
@@ -54,6 +55,7 @@ class ContainerViewModel : public QObject {
     NetworksArea &networkArea() { return m_networks; }
     SnapshotsArea &snapshotArea() { return m_snapshots; }
     EntrypointScripts &entrypointScripts() { return m_entrypoints; }
+    KernelArea &kernelArea() { return m_kernel; }
     InstallArea &installArea() { return m_install; }
 
     bool isLoading() const { return m_isLoading; }
@@ -80,6 +82,7 @@ class ContainerViewModel : public QObject {
     VolumesArea m_volumes;
     NetworksArea m_networks;
     SnapshotsArea m_snapshots;
+    KernelArea m_kernel;
     InstallArea m_install;
     Q_OBJECT_BINDABLE_PROPERTY(ContainerViewModel, bool, m_isLoading, &ContainerViewModel::isLoadingChanged)
 };

@@ -45,14 +45,4 @@ QProcessEnvironment homebrewEnvironment(QProcessEnvironment base)
     return base;
 }
 
-std::optional<QString> firstExecutableFile(const QStringList &paths)
-{
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (info.isFile() && info.isExecutable())
-            return path;
-    }
-    return std::nullopt;
-}
-
 } // namespace moorline

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Executables.h"
+
 #include "cli/CLIResult.h"
 
 #include <QProcessEnvironment>
@@ -20,8 +22,5 @@ bool homebrewInstallSucceeded(const CLIResult &result);
 
 // The environment Homebrew runs with: the base with cleanup, hints and auto-update off.
 QProcessEnvironment homebrewEnvironment(QProcessEnvironment base);
-
-// The first of the paths that is an executable file.
-std::optional<QString> firstExecutableFile(const QStringList &paths);
 
 } // namespace moorline
