@@ -131,7 +131,9 @@ QCoro::Task<CLIResult> ContainerCLI::runExecutable(QString program, QStringList 
                                                    std::optional<QProcessEnvironment> environment,
                                                    RunOptions options)
 {
-    ProcessRequest request{program, arguments, toolEnvironment(environment), {}, {}, options};
+    ProcessRequest request{
+        program, arguments, toolEnvironment(environment), options.onStandardOutput, options.onStandardError,
+        options};
     co_return co_await launchAndDecode(std::move(request));
 }
 

@@ -1,5 +1,7 @@
 #include "state/InstallArea.h"
 
+#include "cli/StreamBuffer.h"
+
 #include "state/CommandConsole.h"
 #include "state/ErrorMessage.h"
 #include "state/HomebrewOutput.h"
@@ -138,6 +140,11 @@ QCoro::Task<CLIResult> InstallArea::runHomebrewInstall(QString brew, QProcessEnv
     options.cancellation = std::make_shared<RunCancellation>();
     options.gracePeriod = m_gracePeriod;
     const auto cancellation = options.cancellation;
+    // What Homebrew has printed so far, read at every poll for its completion signs.
+    const auto output = std::make_shared<StreamBuffer>();
+    const auto errors = std::make_shared<StreamBuffer>();
+    options.onStandardOutput = [output](const QByteArray &chunk) { output->append(chunk); };
+    options.onStandardError = [errors](const QByteArray &chunk) { errors->append(chunk); };
     const QStringList arguments{u"install"_s, u"container"_s};
     const QString label = u"brew install container"_s;
     QCoro::Task<CLIResult> run = m_context.console->runTool(brew, arguments, label, environment, options);
@@ -148,6 +155,11 @@ QCoro::Task<CLIResult> InstallArea::runHomebrewInstall(QString brew, QProcessEnv
     const std::chrono::milliseconds interval = pollInterval;
     std::chrono::milliseconds waited{0};
     while (!run.isReady()) {
+        if (homebrewOutputShowsCompletion(output->text(), errors->text())) {
+            // Done, or as done as it will get: a post-install step may hang after saying so.
+            cancellation->cancel();
+            break;
+        }
         if (runner->containerExecutableURL()) {
             // Installed: Homebrew may hang in its post-install step; it has done its part.
             cancellation->cancel();

@@ -337,6 +337,24 @@ TEST_F(Install, PostInstallHangIsStoppedOnceTheToolAppears)
     expectHangLeftNothing();
 }
 
+// Homebrew says its post-install step failed, then hangs without putting the tool in place:
+// the sign in its output ends the run at the next poll, and the installation goes on.
+TEST_F(Install, CompletionSignInTheOutputStopsAHungRun)
+{
+    build(std::make_shared<ClockAfterHang>(pidsFile()));
+    Brew brew;
+    brew.installContainer =
+        u"echo 'Warning: The post-install step did not complete successfully' >&2; hang"_s;
+    writeBrew(brew);
+    await(area->installContainerTool());
+
+    EXPECT_LT(clock->totalRequested(), InstallArea::installTimeLimit);
+    const LogEntry entry = lastEntryFor(u"brew install container"_s);
+    EXPECT_TRUE(entry.error.contains(u"post-install step did not complete"_s)) << entry.error.toStdString();
+    EXPECT_FALSE(steps.isEmpty()); // it counted as installed and went on
+    expectHangLeftNothing();
+}
+
 // Homebrew hangs without any sign: stopped once the clock says 300 seconds have passed,
 // polled once a second; nothing after it runs.
 TEST_F(Install, HangWithoutSignIsStoppedAtTheTimeLimit)
