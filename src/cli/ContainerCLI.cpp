@@ -71,6 +71,13 @@ QCoro::Task<CLIResult> launchAndDecode(ProcessRequest request)
     co_return co_await decoding;
 }
 
+ProcessRequest processRequest(const QString &program, const QStringList &arguments,
+                              const QProcessEnvironment &environment, const RunOptions &options)
+{
+    return ProcessRequest{program, arguments, environment, options.onStandardOutput, options.onStandardError,
+                          options};
+}
+
 } // namespace
 
 ContainerCLI::ContainerCLI(QStringList candidatePaths) : m_candidatePaths(std::move(candidatePaths)) {}
@@ -112,29 +119,15 @@ std::pair<QString, QStringList> ContainerCLI::toolInvocation(const QStringList &
 QCoro::Task<CLIResult> ContainerCLI::run(QStringList args, RunOptions options)
 {
     auto [program, arguments] = toolInvocation(args);
-    ProcessRequest request{program, arguments, toolEnvironment(), {}, {}, options};
-    co_return co_await launchAndDecode(std::move(request));
-}
-
-QCoro::Task<CLIResult> ContainerCLI::runStreaming(QStringList args,
-                                                  std::function<void(const QByteArray &)> onOutput,
-                                                  std::function<void(const QByteArray &)> onError,
-                                                  RunOptions options)
-{
-    auto [program, arguments] = toolInvocation(args);
-    ProcessRequest request{program, arguments, toolEnvironment(), std::move(onOutput), std::move(onError),
-                           options};
-    co_return co_await launchAndDecode(std::move(request));
+    co_return co_await launchAndDecode(processRequest(program, arguments, toolEnvironment(), options));
 }
 
 QCoro::Task<CLIResult> ContainerCLI::runExecutable(QString program, QStringList arguments,
                                                    std::optional<QProcessEnvironment> environment,
                                                    RunOptions options)
 {
-    ProcessRequest request{
-        program, arguments, toolEnvironment(environment), options.onStandardOutput, options.onStandardError,
-        options};
-    co_return co_await launchAndDecode(std::move(request));
+    co_return co_await launchAndDecode(
+        processRequest(program, arguments, toolEnvironment(environment), options));
 }
 
 } // namespace moorline

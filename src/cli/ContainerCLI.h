@@ -32,9 +32,6 @@ class ContainerCLI final : public ToolRunner {
     std::pair<QString, QStringList> toolInvocation(const QStringList &args) const;
 
     QCoro::Task<CLIResult> run(QStringList args, RunOptions options = {}) override;
-    QCoro::Task<CLIResult> runStreaming(QStringList args, std::function<void(const QByteArray &)> onOutput,
-                                        std::function<void(const QByteArray &)> onError,
-                                        RunOptions options = {}) override;
     QCoro::Task<CLIResult> runExecutable(QString program, QStringList arguments,
                                          std::optional<QProcessEnvironment> environment = std::nullopt,
                                          RunOptions options = {}) override;

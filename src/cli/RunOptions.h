@@ -43,8 +43,7 @@ struct RunOptions {
     std::chrono::milliseconds gracePeriod{3000};
     // The result carries standard output as bytes (CLIResult::stdoutBytes) instead of text.
     bool keepStandardOutputBytes = false;
-    // Called on the calling thread with every chunk of output as it arrives (runs of any
-    // executable; the tool's own streamed runs take their callbacks directly).
+    // Called on the calling thread with every non-empty chunk of output as it arrives.
     std::function<void(const QByteArray &)> onStandardOutput;
     std::function<void(const QByteArray &)> onStandardError;
 };

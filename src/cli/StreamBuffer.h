@@ -7,7 +7,7 @@
 
 namespace moorline {
 
-// The bytes one stream of a streamed run has produced so far. Chunks are appended in the
+// The bytes one stream of a run has produced so far. Chunks are appended in the
 // order they were read; a chunk is handed on as text only when it is valid UTF-8 by itself,
 // but its bytes always stay, so a character split across chunks is whole at the end.
 class StreamBuffer {

@@ -23,15 +23,9 @@ class ToolRunner {
     // The tool's executable, when one is installed where it is looked for.
     virtual std::optional<QString> containerExecutableURL() const = 0;
 
-    // Runs the tool with args (never including the tool's own name) and waits for it.
+    // Runs the tool with args (never including the tool's own name) and waits for it. The
+    // options' chunk callbacks, when set, see the output while it arrives.
     virtual QCoro::Task<CLIResult> run(QStringList args, RunOptions options = {}) = 0;
-
-    // Runs the tool like run(), handing every chunk of output to the callbacks on the
-    // calling thread while it runs; the result still holds all of it.
-    virtual QCoro::Task<CLIResult> runStreaming(QStringList args,
-                                                std::function<void(const QByteArray &)> onOutput,
-                                                std::function<void(const QByteArray &)> onError,
-                                                RunOptions options = {}) = 0;
 
     // Runs any executable with the given arguments; the environment is the base of
     // the child's environment (this process's own when none).

@@ -1,6 +1,6 @@
 #include "state/CommandConsole.h"
 
-#include "cli/StreamBuffer.h"
+#include "cli/ProcessLauncher.h"
 #include "state/ErrorMessage.h"
 #include "json/PrettyPrint.h"
 
@@ -32,21 +32,23 @@ QCoro::Task<CLIResult> CommandConsole::runStreamingCommand(QStringList args, QSt
 {
     QPointer<CommandConsole> self(this);
     const auto runner = m_runner;
-    // Shared with the chunk handlers, which the runner may hold until it has finished.
-    const auto output = std::make_shared<StreamBuffer>();
-    const auto error = std::make_shared<StreamBuffer>();
-    const auto handOn = [](std::shared_ptr<StreamBuffer> buffer,
-                           std::function<void(const QString &)> deliver) {
-        return [buffer, deliver](const QByteArray &chunk) {
-            if (const auto text = buffer->append(chunk); text && deliver)
+    // A chunk is handed on only when it is valid text by itself (a character split across
+    // chunks reaches no callback); the result holds the whole output, decoded once.
+    const auto handOn =
+        [](std::function<void(const QString &)> deliver) -> std::function<void(const QByteArray &)> {
+        if (!deliver)
+            return {};
+        return [deliver](const QByteArray &chunk) {
+            if (const auto text = decodeUtf8Strict(chunk))
                 deliver(*text);
         };
     };
-    CLIResult result = co_await runner->runStreaming(args, handOn(output, std::move(onOutput)),
-                                                     handOn(error, std::move(onError)), options);
+    options.onStandardOutput = handOn(std::move(onOutput));
+    options.onStandardError = handOn(std::move(onError));
+    CLIResult result = co_await runner->run(args, options);
     if (result.exitCode == -1 && result.ending == RunEnding::Exited)
         co_return result; // the tool could not be started: nothing to log
-    result.stdout = prettyPrintedOutput(output->text());
+    result.stdout = prettyPrintedOutput(result.stdout);
     if (self)
         appendLogEntry(label, result.stdout, result.stderr);
     co_return result;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/Executables.h"
-
 #include "cli/CLIResult.h"
 
 #include <QProcessEnvironment>

@@ -1,6 +1,7 @@
 #include "state/InstallArea.h"
 
 #include "cli/StreamBuffer.h"
+#include "platform/Executables.h"
 
 #include "state/CommandConsole.h"
 #include "state/ErrorMessage.h"

@@ -1,5 +1,6 @@
 #include "state/KernelArea.h"
 
+#include "platform/Executables.h"
 #include "platform/Folders.h"
 #include "state/CommandConsole.h"
 #include "state/Settings.h"

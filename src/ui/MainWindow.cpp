@@ -44,7 +44,11 @@ QTableView *makeTable(QAbstractItemModel *model)
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setHighlightSections(false);
     // Columns fit their contents whenever rows arrive or change; the user may still drag them.
-    const auto fit = [table] { table->resizeColumnsToContents(); };
+    // The last column takes the rest of the width.
+    const auto fit = [table] {
+        for (int column = 0; column + 1 < table->model()->columnCount(); ++column)
+            table->resizeColumnToContents(column);
+    };
     QObject::connect(model, &QAbstractItemModel::rowsInserted, table, fit);
     QObject::connect(model, &QAbstractItemModel::dataChanged, table, fit);
     return table;

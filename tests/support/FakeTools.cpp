@@ -94,32 +94,22 @@ QCoro::Task<CLIResult> RecordingToolRunner::run(QStringList args, RunOptions opt
 {
     const QString call = args.join(u' ');
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_return resultOf(reply(call), options);
-}
-
-QCoro::Task<CLIResult> RecordingToolRunner::runStreaming(QStringList args,
-                                                         std::function<void(const QByteArray &)> onOutput,
-                                                         std::function<void(const QByteArray &)> onError,
-                                                         RunOptions options)
-{
-    const QString call = args.join(u' ');
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     const Reply *answer = reply(call);
-    if (answer) {
-        // Each chunk arrives from the event loop, as from a real child.
-        const QList<QByteArray> chunks =
-            answer->stdoutChunks.isEmpty() ? QList<QByteArray>{answer->stdout} : answer->stdoutChunks;
-        for (const QByteArray &chunk : chunks) {
-            if (onOutput && !chunk.isEmpty())
-                onOutput(chunk);
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        }
-        if (onError && !answer->stderr.isEmpty())
-            onError(answer->stderr);
-    }
     CLIResult result = resultOf(answer, options);
     if (answer && !answer->stdoutChunks.isEmpty())
         result.stdout = QString::fromUtf8(answer->stdoutChunks.join());
+    if (!answer || !(options.onStandardOutput || options.onStandardError))
+        co_return result;
+    // Each chunk arrives from the event loop, as from a real child.
+    const QList<QByteArray> chunks =
+        answer->stdoutChunks.isEmpty() ? QList<QByteArray>{answer->stdout} : answer->stdoutChunks;
+    for (const QByteArray &chunk : chunks) {
+        if (options.onStandardOutput && !chunk.isEmpty())
+            options.onStandardOutput(chunk);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
+    if (options.onStandardError && !answer->stderr.isEmpty())
+        options.onStandardError(answer->stderr);
     co_return result;
 }
 

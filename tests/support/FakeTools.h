@@ -16,7 +16,7 @@ struct Reply {
     int exitCode = 0;
     QByteArray stdout;
     QByteArray stderr;
-    // How a streamed run hands standard output on, piece by piece; none: in one piece.
+    // How standard output reaches a run's chunk callbacks, piece by piece; none: in one piece.
     QList<QByteArray> stdoutChunks = {};
 };
 
@@ -45,9 +45,6 @@ class RecordingToolRunner : public ToolRunner {
 
     std::optional<QString> containerExecutableURL() const override { return toolPath; }
     QCoro::Task<CLIResult> run(QStringList args, RunOptions options = {}) override;
-    QCoro::Task<CLIResult> runStreaming(QStringList args, std::function<void(const QByteArray &)> onOutput,
-                                        std::function<void(const QByteArray &)> onError,
-                                        RunOptions options = {}) override;
     QCoro::Task<CLIResult> runExecutable(QString program, QStringList arguments,
                                          std::optional<QProcessEnvironment> environment = std::nullopt,
                                          RunOptions options = {}) override;

@@ -168,7 +168,7 @@ int builtinStat(ShellCall &call, const QStringList &args)
 
 // --- chown ------------------------------------------------------------------
 
-// Reads "user[:group]" into uid and gid (-1 where the spec leaves them as they are).
+// Reads "user[:group]" into uid and gid (-1 for the parts the text leaves as they are).
 bool parseOwnerSpec(ShellCall &call, const QString &spec, int *uid, int *gid)
 {
     const QString userPart = spec.section(u':', 0, 0);
