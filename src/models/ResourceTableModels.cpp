@@ -1,5 +1,6 @@
 #include "models/ResourceTableModels.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -27,7 +28,7 @@ double byteCount(const QString &text)
 } // namespace
 
 ContainersTableModel::ContainersTableModel(QObject *parent)
-    : ResourceTableModel({tr("Name"), tr("Image"), tr("State"), tr("Ports")}, parent)
+    : ResourceTableModel({tr("Name"), tr("Image"), tr("State"), tr("Ports"), tr("ID")}, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
@@ -39,6 +40,7 @@ QList<ResourceTableModelCore::Cell> ContainersTableModel::cells(const ContainerL
     cells[ImageColumn] = item.image;
     cells[StateColumn] = item.state;
     cells[PortsColumn] = item.portsText();
+    cells[IdColumn] = item.id;
     return cells;
 }
 
@@ -81,6 +83,33 @@ QList<ResourceTableModelCore::Cell> NetworksTableModel::cells(const NetworkListI
     QList<Cell> cells(ColumnCount);
     cells[NameColumn] = item.name;
     cells[DriverColumn] = item.driver;
+    return cells;
+}
+
+LogEntriesTableModel::LogEntriesTableModel(QObject *parent)
+    : ResourceTableModel({tr("Time"), tr("Command")}, parent)
+{
+    Q_ASSERT(columnCount() == ColumnCount);
+}
+
+void LogEntriesTableModel::setEntries(const QList<LogEntry> &entries)
+{
+    QList<LogEntryRow> rows;
+    rows.reserve(entries.size());
+    for (const LogEntry &entry : entries)
+        rows.append(LogEntryRow{entry.id.toString(QUuid::WithoutBraces), entry});
+    setRows(rows);
+}
+
+QList<ResourceTableModelCore::Cell> LogEntriesTableModel::cells(const LogEntryRow &row) const
+{
+    QList<Cell> cells(ColumnCount);
+    cells[TimeColumn] =
+        Cell(QLocale().toString(row.entry.timestamp.time(), u"HH:mm:ss"), row.entry.timestamp);
+    // One line: the command as typed, without line breaks.
+    QString command = row.entry.command;
+    command.replace(u'\n', u' ');
+    cells[CommandColumn] = command;
     return cells;
 }
 

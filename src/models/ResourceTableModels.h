@@ -2,6 +2,7 @@
 
 #include "models/ResourceTableModel.h"
 #include "records/ListRecords.h"
+#include "state/LogEntry.h"
 
 namespace moorline {
 
@@ -9,7 +10,7 @@ class ContainersTableModel : public ResourceTableModel<ContainerListItem> {
     Q_OBJECT
 
   public:
-    enum Column { NameColumn, ImageColumn, StateColumn, PortsColumn, ColumnCount };
+    enum Column { NameColumn, ImageColumn, StateColumn, PortsColumn, IdColumn, ColumnCount };
     enum Role { IdRole = ResourceTableModelCore::IdRole, SortRole = ResourceTableModelCore::SortRole };
 
     explicit ContainersTableModel(QObject *parent = nullptr);
@@ -57,6 +58,26 @@ class NetworksTableModel : public ResourceTableModel<NetworkListItem> {
 
   protected:
     QList<Cell> cells(const NetworkListItem &item) const override;
+};
+
+// One command-log entry as a table row; the id is the entry's.
+struct LogEntryRow {
+    QString id;
+    LogEntry entry;
+};
+
+class LogEntriesTableModel : public ResourceTableModel<LogEntryRow> {
+    Q_OBJECT
+
+  public:
+    enum Column { TimeColumn, CommandColumn, ColumnCount };
+
+    explicit LogEntriesTableModel(QObject *parent = nullptr);
+
+    void setEntries(const QList<LogEntry> &entries);
+
+  protected:
+    QList<Cell> cells(const LogEntryRow &row) const override;
 };
 
 } // namespace moorline

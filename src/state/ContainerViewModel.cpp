@@ -10,10 +10,11 @@ namespace moorline {
 
 namespace {
 
-ViewModelServices withDefaults(ViewModelServices services)
+ViewModelServices withDefaults(ViewModelServices services, ToolActivity *activity)
 {
     if (!services.runner)
         services.runner = std::make_shared<ContainerCLI>();
+    services.runner = std::make_shared<TrackingToolRunner>(std::move(services.runner), activity);
     if (!services.clock)
         services.clock = std::make_shared<SystemClock>();
     return services;
@@ -32,11 +33,12 @@ QCoro::Task<> afterDelay(QPointer<ContainerViewModel> model, std::shared_ptr<Clo
 } // namespace
 
 ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *parent)
-    : QObject(parent), m_services(withDefaults(std::move(services))), m_settings(this),
-      m_console(m_services.runner, m_services.clock, this), m_entrypoints(areaContext(), this),
-      m_service(areaContext(), this), m_containers(areaContext(), &m_entrypoints, this),
-      m_images(areaContext(), this), m_volumes(areaContext(), this), m_networks(areaContext(), this),
-      m_snapshots(this), m_kernel(areaContext(), m_services.endpoints, this),
+    : QObject(parent), m_activity(this), m_services(withDefaults(std::move(services), &m_activity)),
+      m_settings(this), m_console(m_services.runner, m_services.clock, this),
+      m_entrypoints(areaContext(), this), m_service(areaContext(), this),
+      m_containers(areaContext(), &m_entrypoints, this), m_images(areaContext(), this),
+      m_volumes(areaContext(), this), m_networks(areaContext(), this), m_snapshots(this),
+      m_kernel(areaContext(), m_services.endpoints, this),
       m_install(
           areaContext(), [this] { return m_service.startService(); },
           [this] { return m_kernel.configureKernel(); }, [this] { return refreshAll(); },

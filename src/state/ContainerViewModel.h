@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/ToolActivity.h"
 #include "cli/ToolRunner.h"
 #include "state/AreaContext.h"
 #include "state/Clock.h"
@@ -46,6 +47,8 @@ class ContainerViewModel : public QObject {
     ~ContainerViewModel() override;
 
     const ViewModelServices &services() const { return m_services; }
+    // The tool runs in progress, for showing that the window waits on a tool.
+    ToolActivity &toolActivity() { return m_activity; }
     Settings &settings() { return m_settings; }
     CommandConsole &console() { return m_console; }
     ServiceArea &serviceArea() { return m_service; }
@@ -72,6 +75,7 @@ class ContainerViewModel : public QObject {
   private:
     AreaContext areaContext();
 
+    ToolActivity m_activity; // before the services: their runner reports to it
     ViewModelServices m_services;
     Settings m_settings;
     CommandConsole m_console;

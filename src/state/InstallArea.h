@@ -56,6 +56,11 @@ class InstallArea : public QObject {
     std::chrono::milliseconds gracePeriod() const { return m_gracePeriod; }
     void setGracePeriod(std::chrono::milliseconds period) { m_gracePeriod = period; }
 
+    // The window closed the prompt or the progress sheet.
+    void dismissInstallPrompt() { m_showInstallPrompt = false; }
+    void dismissHomebrewPrompt() { m_showHomebrewPrompt = false; }
+    void dismissInstallStatus() { m_showInstallStatus = false; }
+
     // Opens the install prompt when the tool cannot be found; true when it opened it.
     bool promptInstallIfToolMissing();
 

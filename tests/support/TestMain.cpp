@@ -1,4 +1,10 @@
+#ifdef MOORLINE_WIDGET_TESTS
+#include <QApplication>
+using Application = QApplication;
+#else
 #include <QCoreApplication>
+using Application = QCoreApplication;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -6,9 +12,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Moorline"));
-    QCoreApplication::setApplicationName(QStringLiteral("Moorline"));
+    Application app(argc, argv);
+    Application::setOrganizationName(QStringLiteral("Moorline"));
+    Application::setApplicationName(QStringLiteral("Moorline"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -330,9 +330,9 @@ TEST(ResourceTableModels, EachShowsItsColumns)
     idle.id = u"idle"_s;
     idle.name = u"idle"_s;
     idle.state = u"stopped"_s;
-    expectTable<ContainersTableModel>(QList{web, idle}, {u"Name"_s, u"Image"_s, u"State"_s, u"Ports"_s},
-                                      {{u"web"_s, u"nginx:1.25"_s, u"running"_s, u"8080:80, ?:443"_s},
-                                       {u"idle"_s, u""_s, u"stopped"_s, u"-"_s}});
+    expectTable<ContainersTableModel>(QList{web, idle}, {u"Name"_s, u"Image"_s, u"State"_s, u"Ports"_s, u"ID"_s},
+                                      {{u"web"_s, u"nginx:1.25"_s, u"running"_s, u"8080:80, ?:443"_s, u"3f2a"_s},
+                                       {u"idle"_s, u""_s, u"stopped"_s, u"-"_s, u"idle"_s}});
 
     // One image under two references shares its digest, so ids repeat.
     expectTable<ImagesTableModel>(QList{ImageListItem{u"sha256:ab"_s, u"alpine:3"_s, u"7.5 MB"_s, {}},

@@ -1,0 +1,86 @@
+#include "cli/ToolActivity.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+quint64 ToolActivity::runStarted(const QString &command)
+{
+    const quint64 run = m_nextRun++;
+    m_runs.append({run, command});
+    m_activeRuns = int(m_runs.size());
+    updateLatest();
+    return run;
+}
+
+void ToolActivity::runEnded(quint64 run)
+{
+    m_runs.removeIf([run](const auto &entry) { return entry.first == run; });
+    m_activeRuns = int(m_runs.size());
+    updateLatest();
+}
+
+void ToolActivity::updateLatest()
+{
+    m_latestCommand = m_runs.isEmpty() ? QString() : m_runs.last().second;
+}
+
+namespace {
+
+// Reports a run as started while it lives.
+class RunScope {
+  public:
+    RunScope(QPointer<ToolActivity> activity, const QString &command) : m_activity(std::move(activity))
+    {
+        if (m_activity)
+            m_run = m_activity->runStarted(command);
+    }
+    ~RunScope()
+    {
+        if (m_activity)
+            m_activity->runEnded(m_run);
+    }
+    RunScope(const RunScope &) = delete;
+    RunScope &operator=(const RunScope &) = delete;
+
+  private:
+    QPointer<ToolActivity> m_activity;
+    quint64 m_run = 0;
+};
+
+} // namespace
+
+TrackingToolRunner::TrackingToolRunner(std::shared_ptr<ToolRunner> inner, ToolActivity *activity)
+    : m_inner(std::move(inner)), m_activity(activity)
+{
+}
+
+std::optional<QString> TrackingToolRunner::containerExecutableURL() const
+{
+    return m_inner->containerExecutableURL();
+}
+
+QCoro::Task<CLIResult> TrackingToolRunner::run(QStringList args, RunOptions options)
+{
+    const QString command = (u"container "_s + args.join(u' ')).trimmed();
+    const RunScope scope(m_activity, command);
+    const std::shared_ptr<ToolRunner> inner = m_inner;
+    CLIResult result = co_await inner->run(std::move(args), std::move(options));
+    co_return result;
+}
+
+QCoro::Task<CLIResult> TrackingToolRunner::runExecutable(QString program, QStringList arguments,
+                                                         std::optional<QProcessEnvironment> environment,
+                                                         RunOptions options)
+{
+    const QString command = (QFileInfo(program).fileName() + u' ' + arguments.join(u' ')).trimmed();
+    const RunScope scope(m_activity, command);
+    const std::shared_ptr<ToolRunner> inner = m_inner;
+    CLIResult result = co_await inner->runExecutable(std::move(program), std::move(arguments),
+                                                     std::move(environment), std::move(options));
+    co_return result;
+}
+
+} // namespace moorline

@@ -1,0 +1,164 @@
+#include "ui/ContainersView.h"
+
+#include "models/ResourceTableModels.h"
+#include "state/ContainerViewModel.h"
+#include "ui/ButtonActions.h"
+#include "ui/ConsolePanel.h"
+#include "ui/ContainerCellDelegate.h"
+#include "ui/EditResourcesSheet.h"
+#include "ui/InspectView.h"
+#include "ui/ResourceTable.h"
+#include "ui/Widgets.h"
+#include "json/PrettyPrint.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+ContainersView::ContainersView(ContainerViewModel *model, PlatformActions *, OpenURL openURL, QWidget *parent)
+    : QWidget(parent), m_model(model)
+{
+    if (!openURL)
+        openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    m_rows = new ContainersTableModel(this);
+    m_table = new ResourceTable(m_rows);
+    m_table->setColumnWidths({200, 350, 90, 160});
+    m_table->view()->setItemDelegate(new ContainerCellDelegate(m_rows, std::move(openURL), m_table->view()));
+    m_table->view()->setMouseTracking(true);
+
+    ContainersArea *containers = &model->containerArea();
+    m_rows->setRows(containers->containers());
+    connect(containers, &ContainersArea::containersChanged, this,
+            [this, containers] { m_rows->setRows(containers->containers()); });
+
+    auto *firstRow = new QHBoxLayout;
+    auto *secondRow = new QHBoxLayout;
+    QPushButton *refresh = addButton(firstRow, u"refresh"_s, tr("Refresh"), u"arrow.clockwise"_s);
+    QPushButton *prune = addButton(firstRow, u"prune"_s, tr("Clean Up Inactive"), u"trash"_s);
+    QPushButton *start = addButton(firstRow, u"start"_s, tr("Start Container"), u"play.fill"_s);
+    QPushButton *stop = addButton(firstRow, u"stop"_s, tr("Stop Container"), u"stop.fill"_s);
+    QPushButton *remove = addButton(firstRow, u"delete"_s, tr("Delete Container"), u"trash"_s);
+    QPushButton *resources =
+        addButton(secondRow, u"editResources"_s, tr("Edit Resources"), u"slider.horizontal.3"_s);
+    QPushButton *update =
+        addButton(secondRow, u"updateImage"_s, tr("Update Image"), u"arrow.triangle.2.circlepath"_s);
+    QPushButton *folder = addButton(secondRow, u"openFolder"_s, tr("Open Container Folder"), u"folder"_s);
+    QPushButton *mounts =
+        addButton(secondRow, u"openBindMounts"_s, tr("Open Bind Mounts"), u"externaldrive"_s);
+    QPushButton *inspect = addButton(secondRow, u"inspect"_s, tr("Inspect"), u"info.circle"_s);
+    firstRow->addStretch(1);
+    secondRow->addStretch(1);
+    m_selectionButtons = {start, stop, remove, resources, update, folder, mounts, inspect};
+
+    const auto rules = [this] { updateButtons(); };
+    connect(refresh, &QPushButton::clicked, this,
+            [=] { runFromButton(refresh, containers->refreshContainers(true, true), rules); });
+    connect(prune, &QPushButton::clicked, this,
+            [=] { runFromButton(prune, containers->pruneContainers(), rules); });
+    connectOperation(start, [=](QPushButton *button, const ContainerListItem &item) {
+        runFromButton(button, containers->startContainer(item), rules);
+    });
+    connectOperation(stop, [=](QPushButton *button, const ContainerListItem &item) {
+        runFromButton(button, containers->stopContainer(item), rules);
+    });
+    connectOperation(remove, [=](QPushButton *button, const ContainerListItem &item) {
+        runFromButton(button, containers->deleteContainer(item), rules);
+    });
+    connectOperation(update, [=](QPushButton *button, const ContainerListItem &item) {
+        runFromButton(button, model->imageArea().updateImage(item), rules);
+    });
+    connectOperation(
+        folder, [=](QPushButton *, const ContainerListItem &item) { containers->openContainerFolder(item); });
+    connectOperation(mounts,
+                     [=](QPushButton *, const ContainerListItem &item) { containers->openBindMounts(item); });
+    connect(resources, &QPushButton::clicked, this, &ContainersView::showResources);
+    connect(inspect, &QPushButton::clicked, this, &ContainersView::showInspector);
+    connect(m_table, &ResourceTable::rowActivated, this, &ContainersView::showInspector);
+    connect(m_table, &ResourceTable::selectionChanged, this, &ContainersView::updateButtons);
+
+    // The same operations on a row's context menu.
+    m_table->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        if (!selectedContainer())
+            return;
+        QMenu menu;
+        for (QPushButton *button : std::as_const(m_selectionButtons))
+            menu.addAction(button->icon(), button->text(), button, &QPushButton::click)
+                ->setEnabled(button->isEnabled());
+        menu.exec(m_table->view()->viewport()->mapToGlobal(position));
+    });
+
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addLayout(firstRow);
+    buttons->addLayout(secondRow);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    layout->addLayout(buttons);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(new ConsolePanel(&model->console()));
+    updateButtons();
+}
+
+QPushButton *ContainersView::addButton(QLayout *row, const QString &name, const QString &text,
+                                       const QString &symbol)
+{
+    QPushButton *button = symbolButton(text, symbol);
+    button->setObjectName(name);
+    row->addWidget(button);
+    return button;
+}
+
+void ContainersView::connectOperation(QPushButton *button,
+                                      std::function<void(QPushButton *, const ContainerListItem &)> operation)
+{
+    connect(button, &QPushButton::clicked, this, [this, button, operation = std::move(operation)] {
+        if (const std::optional<ContainerListItem> item = selectedContainer())
+            operation(button, *item);
+    });
+}
+
+std::optional<ContainerListItem> ContainersView::selectedContainer() const
+{
+    return m_rows->recordAt(m_table->selectedRow());
+}
+
+void ContainersView::updateButtons()
+{
+    const bool selected = selectedContainer().has_value();
+    for (QPushButton *button : std::as_const(m_selectionButtons))
+        setActionEnabled(button, selected);
+}
+
+void ContainersView::showInspector()
+{
+    const std::optional<ContainerListItem> item = selectedContainer();
+    if (!item)
+        return;
+    auto *sheet =
+        new InspectView(tr("Container %1").arg(item->name), prettyJSON(JSONValue::object(item->raw)), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_inspectSheet = sheet;
+    sheet->open();
+}
+
+void ContainersView::showResources()
+{
+    const std::optional<ContainerListItem> item = selectedContainer();
+    if (!item)
+        return;
+    auto *sheet = new EditResourcesSheet(&m_model->containerArea(), *item, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_resourcesSheet = sheet;
+    sheet->open();
+}
+
+} // namespace moorline

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "records/ListRecords.h"
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace moorline {
+
+class ContainersArea;
+
+// Changes a container's CPU and memory limits by recreating it. "Apply" starts the
+// recreation and closes the sheet at once.
+class EditResourcesSheet : public QDialog {
+    Q_OBJECT
+  public:
+    EditResourcesSheet(ContainersArea *containers, ContainerListItem container, QWidget *parent = nullptr);
+
+    QLineEdit *cpusField() const { return m_cpus; }
+    QLineEdit *memoryField() const { return m_memory; }
+
+  private:
+    void apply();
+
+    ContainersArea *m_containers;
+    ContainerListItem m_container;
+    QLineEdit *m_cpus;
+    QLineEdit *m_memory;
+};
+
+} // namespace moorline

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QSortFilterProxyModel;
+class QTableView;
+
+namespace moorline {
+
+class ResourceTableModelCore;
+
+// A list of one resource kind: a filter field above a sortable table over a table model
+// keyed by id. Rows keep their selection and scroll position across refreshes; the list's
+// own order shows until the user sorts by a column.
+class ResourceTable : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ResourceTable(ResourceTableModelCore *model, QWidget *parent = nullptr);
+
+    QTableView *view() const { return m_view; }
+    QLineEdit *filterField() const { return m_filter; }
+    QSortFilterProxyModel *proxy() const { return m_proxy; }
+
+    // The row of the model that is selected; -1 when none.
+    int selectedRow() const;
+    QString selectedId() const;
+    // Selects the first row with this id; clears the selection when none has it.
+    void selectId(const QString &id);
+    // Initial column widths; the last column takes the rest of the width.
+    void setColumnWidths(const QList<int> &widths);
+
+  Q_SIGNALS:
+    void selectionChanged();
+    // A row was double-clicked or Return was pressed on it.
+    void rowActivated(int row);
+
+  private:
+    ResourceTableModelCore *m_model;
+    QSortFilterProxyModel *m_proxy;
+    QTableView *m_view;
+    QLineEdit *m_filter;
+};
+
+} // namespace moorline

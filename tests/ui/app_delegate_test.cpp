@@ -1,0 +1,88 @@
+// The tray application: the status menu, bringing the window forward, the launch.
+#include "support/ModelFixture.h"
+#include "ui/AppDelegate.h"
+#include "ui/ContentView.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class AppDelegateTest : public ::testing::Test {
+  protected:
+    test::TempHome home;
+    std::shared_ptr<test::RecordingToolRunner> tool = std::make_shared<test::RecordingToolRunner>();
+    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
+    // Delays shortened a hundredfold.
+    AppDelegate delegate{ViewModelServices{tool, clock, Endpoints{}, nullptr}, 0.01};
+};
+
+TEST_F(AppDelegateTest, StatusMenuInOrderAndTheServiceStartedOnceAtLaunch)
+{
+    delegate.launch(true);
+    QStringList titles;
+    for (QAction *action : delegate.statusMenu()->actions())
+        titles.append(action->isSeparator() ? u"-"_s : action->text() + u' ' + action->shortcut().toString());
+    EXPECT_EQ(titles, (QStringList{u"Open Moorline Ctrl+O"_s, u"-"_s, u"Start Container System Ctrl+S"_s,
+                                   u"Stop Container System Ctrl+T"_s, u"-"_s, u"Quit Ctrl+Q"_s}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->calls().isEmpty(); }, 5000));
+    EXPECT_EQ(tool->calls(), QStringList{u"system start"_s});
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    EXPECT_TRUE(delegate.windows().isEmpty()); // the tray is the way in
+}
+
+TEST_F(AppDelegateTest, WithoutATrayTheWindowOpensAtLaunchAndClosingItQuits)
+{
+    delegate.launch(false);
+    ASSERT_EQ(delegate.windows().size(), 1);
+    EXPECT_TRUE(delegate.mainWindow()->isVisible());
+    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+}
+
+TEST_F(AppDelegateTest, OpenTwiceWithinTheDelayShowsOneWindowSizedAndTitled)
+{
+    delegate.launch(true);
+    delegate.openWindow();
+    delegate.openWindow();
+    EXPECT_TRUE(delegate.windows().isEmpty()); // not before the delay
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.mainWindow() != nullptr; }, 5000));
+    QTest::qWait(20);
+    ASSERT_EQ(delegate.windows().size(), 1);
+    MainWindow *window = delegate.mainWindow();
+    EXPECT_EQ(window->windowTitle(), u"Moorline"_s);
+    EXPECT_TRUE(window->isVisible());
+    // 900 by 780 asked for; the content's minimum widens it.
+    EXPECT_EQ(window->width(), 1180);
+    EXPECT_EQ(window->height(), 780);
+
+    // Closed and asked for again: the same window comes back, no second one.
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    delegate.openWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
+    EXPECT_EQ(delegate.windows().size(), 1);
+}
+
+TEST_F(AppDelegateTest, StartFromTheMenuLeavesTheConsoleAlone)
+{
+    delegate.launch(false);
+    ContainerViewModel *model = delegate.mainWindow()->model();
+    const QList<LogEntry> logBefore = model->console().logEntries();
+    QSignalSpy finished(&delegate, &AppDelegate::systemCommandFinished);
+    delegate.startSystem();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(tool->calls().count(u"system start"_s), 2);
+    EXPECT_EQ(model->console().logEntries(), logBefore);
+    EXPECT_TRUE(model->console().lastCommand().isEmpty() ||
+                !model->console().lastCommand().contains(u"system start"_s));
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// The Containers tab against the stand-in tool holding the demo state.
+#include "cli/ContainerCLI.h"
+#include "models/ResourceTableModels.h"
+#include "state/ContainerViewModel.h"
+#include "support/TestSupport.h"
+#include "ui/ContainerCellDelegate.h"
+#include "ui/ContainersView.h"
+#include "ui/EditResourcesSheet.h"
+#include "ui/InspectView.h"
+#include "ui/ResourceTable.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+using test::await;
+
+namespace {
+
+class ContainersViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
+        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
+        ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
+        await(model.containerArea().refreshContainers(false, false));
+        ASSERT_FALSE(model.containerArea().containers().isEmpty());
+    }
+    void TearDown() override
+    {
+        qunsetenv("CONTAINER_APP_ROOT");
+        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
+    }
+
+    QPushButton *button(const QString &name) { return view.findChild<QPushButton *>(name); }
+    QStringList enabledButtons()
+    {
+        QStringList names;
+        for (QPushButton *b : view.findChildren<QPushButton *>())
+            if (b->isEnabled())
+                names.append(b->objectName());
+        return names;
+    }
+    // The table's index of a container's cell in the given column.
+    QModelIndex cell(const QString &name, int column)
+    {
+        const int row = view.rows()->rowOf(name);
+        return view.table()->proxy()->mapFromSource(view.rows()->index(row, column));
+    }
+
+    test::TempHome home;
+    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
+    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
+    ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, nullptr}};
+    QList<QUrl> opened;
+    ContainersView view{&model, nullptr, [this](const QUrl &url) { opened.append(url); }};
+};
+
+TEST_F(ContainersViewTest, SelectionEnablesTheContainerButtons)
+{
+    EXPECT_EQ(enabledButtons(), (QStringList{u"refresh"_s, u"prune"_s}));
+    view.table()->selectId(u"web"_s);
+    EXPECT_EQ(enabledButtons().size(), 10);
+    // A refresh that drops the selected row disables them again.
+    ASSERT_EQ(await(runner->run({u"delete"_s, u"--force"_s, u"web"_s})).exitCode, 0);
+    await(model.containerArea().refreshContainers(false, false));
+    EXPECT_FALSE(view.selectedContainer().has_value());
+    EXPECT_EQ(enabledButtons(), (QStringList{u"refresh"_s, u"prune"_s}));
+}
+
+TEST_F(ContainersViewTest, StateBadgeColours)
+{
+    const struct {
+        const char16_t *state;
+        QColor colour;
+    } cases[] = {
+        {u"running", QColor(0x34, 0xc7, 0x59)}, {u"Running", QColor(0x34, 0xc7, 0x59)},
+        {u"stopped", QColor(0xff, 0x3b, 0x30)}, {u"Exited (1) 2 minutes ago", QColor(0xff, 0x3b, 0x30)},
+        {u"created", Qt::transparent},
+    };
+    for (const auto &c : cases) {
+        const QColor badge = ContainerCellDelegate::badgeColor(QString::fromUtf16(c.state));
+        EXPECT_EQ(badge.rgb(), c.colour.rgb()) << QString::fromUtf16(c.state).toStdString();
+        EXPECT_NEAR(badge.alphaF(), c.colour == Qt::transparent ? 0.0 : 0.18, 0.01);
+    }
+}
+
+TEST_F(ContainersViewTest, TwoPortLinksSeparatedByACommaOpenTheirOwnAddresses)
+{
+    view.resize(1400, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTableView *table = view.table()->view();
+    const QModelIndex ports = cell(u"web"_s, ContainersTableModel::PortsColumn);
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.rect = table->visualRect(ports);
+    auto *delegate = static_cast<ContainerCellDelegate *>(table->itemDelegate());
+    const auto links = delegate->linkRects(option, ports);
+    ASSERT_EQ(links.size(), 2);
+    // The gap between them holds the one comma.
+    const int gap = links[1].first.left() - links[0].first.right();
+    EXPECT_GE(gap, table->fontMetrics().horizontalAdvance(u","_s));
+    EXPECT_LT(gap, 3 * table->fontMetrics().horizontalAdvance(u", "_s));
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, links[1].first.center());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], links[1].second);
+    EXPECT_EQ(opened[0].port(), 8443);
+
+    // Without ports the cell shows the list's placeholder and has no links.
+    const QModelIndex none =
+        cell(model.containerArea().containers().last().id, ContainersTableModel::PortsColumn);
+    option.rect = table->visualRect(none);
+    EXPECT_TRUE(delegate->linkRects(option, none).isEmpty());
+    EXPECT_EQ(none.data().toString(), u"-"_s);
+}
+
+TEST_F(ContainersViewTest, InspectShowsTheRowsJsonWithSortedKeys)
+{
+    view.table()->selectId(u"web"_s);
+    button(u"inspect"_s)->click();
+    InspectView *sheet = view.inspectSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), u"Container web"_s);
+    const QString json = sheet->json();
+    EXPECT_LT(json.indexOf(u"\"configuration\""_s), json.indexOf(u"\"status\""_s));
+    sheet->findChild<QPushButton *>()->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet && sheet->isVisible());
+}
+
+TEST_F(ContainersViewTest, ResourcesSheetShowsTheLimitsAndApplyClosesAtOnceThenRecreates)
+{
+    view.table()->selectId(u"web"_s);
+    button(u"editResources"_s)->click();
+    EditResourcesSheet *sheet = view.resourcesSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->cpusField()->text(), u"2"_s);
+    EXPECT_EQ(sheet->memoryField()->text(), u"2g"_s);
+
+    sheet->cpusField()->setText(u"4"_s);
+    const qsizetype logBefore = model.console().logEntries().size();
+    sheet->findChild<QPushButton *>(u"apply"_s)->click();
+    EXPECT_FALSE(sheet->isVisible()); // before any of the recreation has run
+
+    QStringList commands;
+    const bool recreated = QTest::qWaitFor(
+        [&] {
+            commands.clear();
+            const QList<LogEntry> log = model.console().logEntries();
+            for (qsizetype i = logBefore; i < log.size(); ++i)
+                commands.append(log[i].command);
+            return commands.size() >= 3;
+        },
+        10000);
+    ASSERT_TRUE(recreated) << commands.join(u" | ").toStdString();
+    EXPECT_TRUE(commands[0].startsWith(u"container stop"_s)) << commands.join(u" | ").toStdString();
+    EXPECT_TRUE(commands[1].startsWith(u"container delete"_s)) << commands.join(u" | ").toStdString();
+    EXPECT_TRUE(commands[2].startsWith(u"container run"_s)) << commands.join(u" | ").toStdString();
+    EXPECT_TRUE(commands[2].contains(u"4"_s));
+}
+
+} // namespace

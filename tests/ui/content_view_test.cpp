@@ -1,0 +1,173 @@
+// The main window's content: service buttons, console panel, install prompts and sheet.
+#include "platform/PlatformActions.h"
+#include "support/ModelFixture.h"
+#include "ui/ConsolePanel.h"
+#include "ui/ContentView.h"
+#include "ui/InstallStatusSheet.h"
+#include "ui/Widgets.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+using test::await;
+
+namespace {
+
+class RecordingPlatform : public PlatformActions {
+  public:
+    void showInFileViewer(const QStringList &paths) override { calls.append(u"show "_s + paths.join(u' ')); }
+    void openTerminal() override { calls.append(u"terminal"_s); }
+    void copyToClipboard(const QString &text) override { calls.append(u"copy "_s + text); }
+    QStringList calls;
+};
+
+// The texts a widget tree shows, in order, skipping hidden widgets.
+QStringList visibleLabels(QWidget *root)
+{
+    QStringList texts;
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (label->isVisibleTo(root))
+            texts.append(label->text());
+    return texts;
+}
+
+class ContentViewTest : public test::ModelOverFakeTool {
+  protected:
+    RecordingPlatform platform;
+};
+
+TEST_F(ContentViewTest, ExactlyOneServiceButtonIsEnabledAsTheServiceComesAndGoes)
+{
+    tool->setTable(
+        {{u"system status*"_s, {{0, "apiserver is running\n"}, {1, "", "apiserver is not running"}}}});
+    ContentView view(&model, &platform);
+    auto *start = view.findChild<QPushButton *>(u"startService"_s);
+    auto *stop = view.findChild<QPushButton *>(u"stopService"_s);
+    await(model.serviceArea().checkServiceStatus());
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_TRUE(stop->isEnabled());
+    await(model.serviceArea().checkServiceStatus());
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
+}
+
+TEST_F(ContentViewTest, EightTabsInOrderAndTheMinimumSize)
+{
+    ContentView view(&model, &platform);
+    QStringList titles;
+    for (int i = 0; i < view.tabs()->count(); ++i)
+        titles.append(view.tabs()->tabText(i));
+    EXPECT_EQ(titles, (QStringList{u"Containers"_s, u"Images"_s, u"Volumes"_s, u"Networks"_s,
+                                   u"Image Search"_s, u"Command"_s, u"Snapshots"_s, u"Logs"_s}));
+    for (int i = 0; i < view.tabs()->count(); ++i)
+        EXPECT_FALSE(view.tabs()->tabIcon(i).isNull()) << i;
+    view.resize(900, 600);
+    EXPECT_GE(view.width(), 1180);
+    EXPECT_GE(view.height(), 700);
+}
+
+TEST_F(ContentViewTest, ConsolePanelShowsOnlyWhatIsThereWithTheErrorAboveTheOutput)
+{
+    ConsolePanel panel(&console);
+    EXPECT_EQ(visibleLabels(&panel), (QStringList{u"Last Command"_s, u""_s}));
+
+    console.recordRun(u"container stop web"_s, u"partial output"_s, u"boom"_s, u"Stopping failed"_s);
+    EXPECT_EQ(visibleLabels(&panel), (QStringList{u"Last Command"_s, u"container stop web"_s, u"Error"_s,
+                                                  u"Stopping failed"_s, u"Output"_s}));
+    auto *output = panel.findChild<ScrollingText *>();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->toPlainText(), u"partial output"_s);
+
+    // Long output scrolls inside its area instead of growing the panel.
+    QStringList lines;
+    for (int i = 0; i < 500; ++i)
+        lines.append(u"line %1"_s.arg(i));
+    console.recordRun(u"container logs web"_s, lines.join(u'\n'), {}, {});
+    EXPECT_EQ(output->sizeHint().height(), 220);
+}
+
+TEST_F(ContentViewTest, MissingToolOpensTheInstallPromptAndCancelOnlyClosesIt)
+{
+    tool->toolPath = std::nullopt;
+    ContentView view(&model, &platform);
+    QSignalSpy loaded(&view, &ContentView::firstLoadFinished);
+    view.show();
+    ASSERT_TRUE(loaded.wait(5000));
+    QMessageBox *prompt = view.installPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->windowTitle(), u"Apple Container Not Found"_s);
+    EXPECT_EQ(prompt->text(),
+              u"Install Apple Container via Homebrew? If Homebrew is missing, you will get the "
+              "installation instructions."_s);
+    QStringList buttons;
+    for (QAbstractButton *button : prompt->buttons())
+        buttons.append(button->text());
+    EXPECT_EQ(buttons, (QStringList{u"Install via Homebrew"_s, u"Cancel"_s}));
+
+    const QStringList callsBefore = tool->calls();
+    prompt->escapeButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.installArea().showInstallPrompt());
+    EXPECT_FALSE(model.installArea().isInstallingContainer());
+    EXPECT_EQ(tool->calls(), callsBefore);
+}
+
+TEST_F(ContentViewTest, HomebrewPromptCopiesTheInstallerAndOpensATerminal)
+{
+    tool->toolPath = std::nullopt;
+    model.installArea().setHomebrewPaths({home.path() + u"/no/brew"_s});
+    ContentView view(&model, &platform);
+    await(model.installArea().installContainerTool());
+    QMessageBox *prompt = view.homebrewPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->windowTitle(), u"Homebrew Missing"_s);
+    EXPECT_EQ(prompt->text(),
+              u"Homebrew is not installed. The install command is ready and can be run in Terminal."_s);
+    prompt->defaultButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.installArea().showHomebrewPrompt());
+    ASSERT_EQ(platform.calls.size(), 2);
+    EXPECT_TRUE(platform.calls[0].startsWith(u"copy /bin/bash -c \"$(curl -fsSL https://"_s))
+        << platform.calls[0].toStdString();
+    EXPECT_TRUE(platform.calls[0].endsWith(u"/install.sh)\""_s));
+    EXPECT_EQ(platform.calls[1], u"terminal"_s);
+}
+
+TEST_F(ContentViewTest, InstallSheetClosesWhenTheInstallationEndsButNotWhenOpenedIdle)
+{
+    // Opened while nothing installs: it stays.
+    InstallStatusSheet idle(&model.installArea(), &console);
+    idle.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(idle.isVisible());
+    idle.close();
+
+    // A Homebrew whose zstd cannot be installed: the installation starts and ends at once.
+    tool->toolPath = std::nullopt;
+    const QString brew = test::writeScript(home.path(), u"brew"_s, "#!/bin/sh\nexit 1\n");
+    model.installArea().setHomebrewPaths({brew});
+    tool->setTable({{brew + u" list zstd"_s, {{1}}}, {brew + u" install zstd"_s, {{1, "", "no bottle"}}}});
+    ContentView view(&model, &platform);
+    QPointer<InstallStatusSheet> sheet;
+    QObject::connect(&model.installArea(), &InstallArea::showInstallStatusChanged, &view, [&] {
+        if (!model.installArea().showInstallStatus())
+            return;
+        sheet = view.installStatusSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+    });
+    await(model.installArea().installContainerTool());
+    ASSERT_FALSE(model.installArea().isInstallingContainer());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+}
+
+} // namespace
