@@ -1,3 +1,4 @@
+#include "platform/DesktopActions.h"
 #include "state/ContainerViewModel.h"
 #include "ui/MainWindow.h"
 
@@ -10,7 +11,9 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Moorline"));
     QApplication::setApplicationName(QStringLiteral("Moorline"));
 
-    moorline::ContainerViewModel model;
+    moorline::ViewModelServices services;
+    services.platform = moorline::makeDesktopActions();
+    moorline::ContainerViewModel model(std::move(services));
     moorline::MainWindow window(&model);
     window.show();
 
