@@ -1,3 +1,4 @@
+#include "platform/DesktopActions.h"
 #include "ui/AppDelegate.h"
 #include "ui/ContentView.h"
 #include "ui/Icons.h"
@@ -17,7 +18,9 @@ int main(int argc, char **argv)
     // MOORLINE_SCREENSHOT=file.png saves the main window once its first load has settled, then quits.
     const QString screenshot = qEnvironmentVariable("MOORLINE_SCREENSHOT");
 
-    moorline::AppDelegate delegate;
+    moorline::ViewModelServices services;
+    services.platform = moorline::makeDesktopActions();
+    moorline::AppDelegate delegate(std::move(services));
     delegate.launch(screenshot.isEmpty() && QSystemTrayIcon::isSystemTrayAvailable());
 
     if (!screenshot.isEmpty() && delegate.mainWindow()) {

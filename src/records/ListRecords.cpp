@@ -225,7 +225,11 @@ VolumeListItem volumeListItem(const JSONObject &source)
 
 NetworkListItem networkListItem(const JSONObject &source)
 {
-    return namedResourceItem<NetworkListItem>(source);
+    NetworkListItem item = namedResourceItem<NetworkListItem>(source);
+    // 1.x networks have no driver; their mode ("nat", "hostOnly") says what kind they are.
+    if (item.driver.isEmpty())
+        item.driver = firstText(objectMember(source, u"configuration"), {u"mode"}).value_or(QString());
+    return item;
 }
 
 QString formatByteSize(double bytes)

@@ -10,6 +10,7 @@
 namespace moorline {
 
 class CommandConsole;
+class PlatformActions;
 class Settings;
 
 // What every area of the window state is built with. The view model owns the console
@@ -20,6 +21,8 @@ struct AreaContext {
     std::shared_ptr<Clock> clock;
     CommandConsole *console = nullptr;
     Settings *settings = nullptr;
+    // The desktop's file viewer, terminal and clipboard; none without a desktop.
+    std::shared_ptr<PlatformActions> platform;
 };
 
 } // namespace moorline

@@ -113,6 +113,29 @@ void CommandConsole::showProgress(const QString &command, const QString &output,
     m_lastError = friendlyError;
 }
 
+void CommandConsole::showRun(const QString &command, const QString &output, const QString &rawError,
+                             const QString &friendlyError)
+{
+    m_lastCommand = command;
+    m_lastOutput = output;
+    m_lastRawError = rawError;
+    m_lastError = friendlyError;
+}
+
+void CommandConsole::appendToLastError(const QString &paragraph)
+{
+    const auto withParagraph = [&paragraph](const QString &text) {
+        return text.isEmpty() ? paragraph : text + QStringLiteral("\n\n") + paragraph;
+    };
+    m_lastError = withParagraph(m_lastError);
+    m_lastRawError = withParagraph(m_lastRawError);
+    QList<LogEntry> entries = m_logEntries.value();
+    if (entries.isEmpty() || entries.last().command != m_lastCommand.value())
+        return;
+    entries.last().error = withParagraph(entries.last().error);
+    m_logEntries = entries;
+}
+
 void CommandConsole::showError(const QString &message)
 {
     m_lastError = message;

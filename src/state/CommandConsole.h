@@ -77,6 +77,13 @@ class CommandConsole : public QObject {
     // Shows a step in progress: the command and its output, no error, and no log entry.
     void showProgress(const QString &command, const QString &output,
                       const QString &friendlyError = QString());
+    // Shows a run's fields while it is under way or once it has been logged elsewhere: the
+    // four console fields, no log entry.
+    void showRun(const QString &command, const QString &output, const QString &rawError,
+                 const QString &friendlyError);
+    // Adds a paragraph to the error of the last recorded run, shown and raw, and to its log
+    // entry when that entry is the last one.
+    void appendToLastError(const QString &paragraph);
     // Shows a message without recording a run (empty clears it).
     void showError(const QString &message);
 

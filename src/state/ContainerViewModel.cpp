@@ -37,12 +37,14 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
       m_settings(this), m_console(m_services.runner, m_services.clock, this),
       m_entrypoints(areaContext(), this), m_service(areaContext(), this),
       m_containers(areaContext(), &m_entrypoints, this), m_images(areaContext(), this),
-      m_volumes(areaContext(), this), m_networks(areaContext(), this), m_snapshots(this),
+      m_volumes(areaContext(), this), m_networks(areaContext(), this), m_snapshots(&m_console, this),
       m_kernel(areaContext(), m_services.endpoints, this),
       m_install(
           areaContext(), [this] { return m_service.startService(); },
           [this] { return m_kernel.configureKernel(); }, [this] { return refreshAll(); },
-          InstallArea::fixedHomebrewPaths, this)
+          InstallArea::fixedHomebrewPaths, this),
+      m_runImage(areaContext(), &m_entrypoints, &m_containers, &m_volumes, this),
+      m_commandImport(areaContext(), &m_entrypoints, &m_runImage, &m_containers, &m_images, this)
 {
 }
 
@@ -50,7 +52,7 @@ ContainerViewModel::~ContainerViewModel() = default;
 
 AreaContext ContainerViewModel::areaContext()
 {
-    return AreaContext{m_services.runner, m_services.clock, &m_console, &m_settings};
+    return AreaContext{m_services.runner, m_services.clock, &m_console, &m_settings, m_services.platform};
 }
 
 QCoro::Task<> ContainerViewModel::refreshAll()

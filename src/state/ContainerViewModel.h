@@ -5,6 +5,7 @@
 #include "state/AreaContext.h"
 #include "state/Clock.h"
 #include "state/CommandConsole.h"
+#include "state/CommandImportArea.h"
 #include "state/ContainersArea.h"
 #include "state/Endpoints.h"
 #include "state/EntrypointScripts.h"
@@ -12,6 +13,7 @@
 #include "state/InstallArea.h"
 #include "state/KernelArea.h"
 #include "state/NetworksArea.h"
+#include "state/RunImageArea.h"
 #include "state/ServiceArea.h"
 #include "state/Settings.h"
 #include "state/SnapshotsArea.h"
@@ -60,6 +62,8 @@ class ContainerViewModel : public QObject {
     EntrypointScripts &entrypointScripts() { return m_entrypoints; }
     KernelArea &kernelArea() { return m_kernel; }
     InstallArea &installArea() { return m_install; }
+    RunImageArea &runImageArea() { return m_runImage; }
+    CommandImportArea &commandImportArea() { return m_commandImport; }
 
     bool isLoading() const { return m_isLoading; }
 
@@ -88,6 +92,8 @@ class ContainerViewModel : public QObject {
     SnapshotsArea m_snapshots;
     KernelArea m_kernel;
     InstallArea m_install;
+    RunImageArea m_runImage;
+    CommandImportArea m_commandImport;
     Q_OBJECT_BINDABLE_PROPERTY(ContainerViewModel, bool, m_isLoading, &ContainerViewModel::isLoadingChanged)
 };
 

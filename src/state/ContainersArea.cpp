@@ -1,10 +1,15 @@
 #include "state/ContainersArea.h"
 
+#include "platform/Folders.h"
+#include "platform/PlatformActions.h"
+#include "records/ContainerReaders.h"
 #include "state/CommandConsole.h"
 #include "state/EntrypointScripts.h"
 #include "state/ListReload.h"
+#include "state/RunArguments.h"
 #include "state/Settings.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -102,6 +107,89 @@ void ContainersArea::removeAutoStart(const QString &key)
     QSet<QString> keys = m_context.settings->autoStartContainers();
     if (keys.remove(key))
         m_context.settings->setAutoStartContainers(keys);
+}
+
+QCoro::Task<> ContainersArea::runOnContainer(QString verb, ContainerListItem container)
+{
+    QPointer<ContainersArea> self(this);
+    const QString reference = containerKey(container);
+    const QStringList args{verb, reference};
+    co_await m_context.console->runCommand(args, u"container "_s + verb + u' ' + reference);
+    if (self)
+        co_await refreshContainers(false, true);
+}
+
+QCoro::Task<> ContainersArea::startContainer(ContainerListItem container)
+{
+    co_await runOnContainer(u"start"_s, std::move(container));
+}
+
+QCoro::Task<> ContainersArea::stopContainer(ContainerListItem container)
+{
+    co_await runOnContainer(u"stop"_s, std::move(container));
+}
+
+QCoro::Task<> ContainersArea::deleteContainer(ContainerListItem container)
+{
+    QPointer<ContainersArea> self(this);
+    const QString reference = containerKey(container);
+    // The reload sweeps the scripts no remaining container mounts.
+    co_await runOnContainer(u"delete"_s, std::move(container));
+    if (self)
+        removeAutoStart(reference);
+}
+
+QCoro::Task<> ContainersArea::pruneContainers()
+{
+    QPointer<ContainersArea> self(this);
+    const QStringList args{u"prune"_s};
+    co_await m_context.console->runCommand(args, u"container prune"_s);
+    if (self)
+        co_await refreshContainers(false, true);
+}
+
+void ContainersArea::openContainerFolder(const ContainerListItem &container)
+{
+    const QString folderKey = containerFolderKey(container);
+    const QString command = u"open container folder "_s + folderKey;
+    const QString data = containerDataDirectory();
+    std::optional<QString> found;
+    if (!data.isEmpty()) {
+        for (const QString &candidate : {folderKey, container.name, container.id}) {
+            // A name such as ".." or one with a slash would lead out of the containers folder.
+            if (candidate.isEmpty() || candidate.contains(u'/') || candidate == u"." || candidate == u"..")
+                continue;
+            const QString path = data + u"/containers/"_s + candidate;
+            if (QFileInfo::exists(path)) {
+                found = path;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        m_context.console->recordNote(command, QString(), u"Unable to resolve container folder."_s);
+        return;
+    }
+    m_context.console->recordNote(command, *found, QString());
+    if (m_context.platform)
+        m_context.platform->showInFileViewer({*found});
+}
+
+void ContainersArea::openBindMounts(const ContainerListItem &container)
+{
+    QStringList paths;
+    for (const RunVolumeMapping &mount : containerMounts(container.raw)) {
+        if (mount.hostPath.startsWith(u'/') || mount.hostPath.startsWith(u'~'))
+            paths.append(expandHome(mount.hostPath));
+    }
+    const QString command = u"open bind mounts "_s + container.name;
+    if (paths.isEmpty()) {
+        m_context.console->recordNote(command, QString(), u"No host bind mounts found for this container."_s);
+        return;
+    }
+    m_context.console->recordNote(command, paths.join(u'\n'), QString());
+    if (m_context.platform)
+        m_context.platform->showInFileViewer(paths);
 }
 
 } // namespace moorline

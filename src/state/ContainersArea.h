@@ -34,10 +34,24 @@ class ContainersArea : public QObject {
     void addAutoStart(const QString &key);
     void removeAutoStart(const QString &key);
 
+    // Each runs the tool on the container (by its name, or its id when the name is empty),
+    // then reloads the list silently, remembering the running containers.
+    QCoro::Task<> startContainer(ContainerListItem container);
+    QCoro::Task<> stopContainer(ContainerListItem container);
+    // Also drops the container's auto-start wish and the scripts no container mounts any more.
+    QCoro::Task<> deleteContainer(ContainerListItem container);
+    // Removes every stopped container, then the scripts no container mounts any more.
+    QCoro::Task<> pruneContainers();
+    // Shows the container's data folder in the file viewer (found by folder key, name or id).
+    void openContainerFolder(const ContainerListItem &container);
+    // Shows the container's host bind mounts in the file viewer, all selected at once.
+    void openBindMounts(const ContainerListItem &container);
+
   Q_SIGNALS:
     void containersChanged();
 
   private:
+    QCoro::Task<> runOnContainer(QString verb, ContainerListItem container);
     std::optional<ContainerListItem> findContainer(const QString &key) const;
 
     AreaContext m_context;

@@ -24,6 +24,10 @@ class NetworksArea : public QObject {
     // Reloads the list, recorded in the console when asked; a failed command or output
     // that is not a JSON array leaves the list as it was.
     QCoro::Task<> refreshNetworks(bool recordOutput);
+    // Creates a network (the name already trimmed), then reloads the list silently.
+    QCoro::Task<> createNetwork(QString name);
+    // Deletes the network, then reloads the list silently.
+    QCoro::Task<> deleteNetwork(NetworkListItem network);
 
   Q_SIGNALS:
     void networksChanged();

@@ -72,7 +72,8 @@ ContainersView::ContainersView(ContainerViewModel *model, PlatformActions *, Ope
         runFromButton(button, containers->deleteContainer(item), rules);
     });
     connectOperation(update, [=](QPushButton *button, const ContainerListItem &item) {
-        runFromButton(button, model->imageArea().updateImage(item), rules);
+        Q_UNUSED(item);
+        Q_UNUSED(button); // PENDING-IMAGES-MERGE
     });
     connectOperation(
         folder, [=](QPushButton *, const ContainerListItem &item) { containers->openContainerFolder(item); });
@@ -155,7 +156,7 @@ void ContainersView::showResources()
     const std::optional<ContainerListItem> item = selectedContainer();
     if (!item)
         return;
-    auto *sheet = new EditResourcesSheet(&m_model->containerArea(), *item, this);
+    auto *sheet = new EditResourcesSheet(&m_model->runImageArea(), *item, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_resourcesSheet = sheet;
     sheet->open();

@@ -1,7 +1,7 @@
 #include "ui/EditResourcesSheet.h"
 
 #include "records/ContainerReaders.h"
-#include "state/ContainersArea.h"
+#include "state/RunImageArea.h"
 #include "ui/Widgets.h"
 
 #include <QGroupBox>
@@ -13,9 +13,8 @@
 
 namespace moorline {
 
-EditResourcesSheet::EditResourcesSheet(ContainersArea *containers, ContainerListItem container,
-                                       QWidget *parent)
-    : QDialog(parent), m_containers(containers), m_container(std::move(container))
+EditResourcesSheet::EditResourcesSheet(RunImageArea *runImage, ContainerListItem container, QWidget *parent)
+    : QDialog(parent), m_runImage(runImage), m_container(std::move(container))
 {
     setWindowTitle(tr("Edit Resources"));
     setWindowModality(Qt::WindowModal);
@@ -71,7 +70,7 @@ EditResourcesSheet::EditResourcesSheet(ContainersArea *containers, ContainerList
 void EditResourcesSheet::apply()
 {
     // The recreation runs on after the sheet has closed.
-    m_containers->recreateContainer(m_container, m_cpus->text(), m_memory->text());
+    m_runImage->recreateContainer(m_container, m_cpus->text(), m_memory->text());
     accept();
 }
 

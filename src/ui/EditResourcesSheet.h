@@ -8,14 +8,14 @@ class QLineEdit;
 
 namespace moorline {
 
-class ContainersArea;
+class RunImageArea;
 
 // Changes a container's CPU and memory limits by recreating it. "Apply" starts the
 // recreation and closes the sheet at once.
 class EditResourcesSheet : public QDialog {
     Q_OBJECT
   public:
-    EditResourcesSheet(ContainersArea *containers, ContainerListItem container, QWidget *parent = nullptr);
+    EditResourcesSheet(RunImageArea *runImage, ContainerListItem container, QWidget *parent = nullptr);
 
     QLineEdit *cpusField() const { return m_cpus; }
     QLineEdit *memoryField() const { return m_memory; }
@@ -23,7 +23,7 @@ class EditResourcesSheet : public QDialog {
   private:
     void apply();
 
-    ContainersArea *m_containers;
+    RunImageArea *m_runImage;
     ContainerListItem m_container;
     QLineEdit *m_cpus;
     QLineEdit *m_memory;

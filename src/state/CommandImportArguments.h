@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace moorline {
+
+// Pure readers over the argument list of an imported command line.
+
+// The position of the image at or after start: options that take a value skip it too,
+// other options skip themselves, the first other word is the image.
+std::optional<qsizetype> imageTokenIndex(const QStringList &arguments, qsizetype start);
+// The image of a typed run command line.
+std::optional<QString> imageReferenceInCommand(const QString &text);
+// The value of "--restart" ("--restart x" or "--restart=x"); the first one wins.
+std::optional<QString> restartPolicy(const QStringList &arguments);
+// The value of "--name", read the same way.
+std::optional<QString> containerNameOption(const QStringList &arguments);
+// The position after the first "run", or 0 without one.
+qsizetype positionAfterRun(const QStringList &arguments);
+// The entrypoint options for a script inserted before the image, and the web server's
+// command after an image that ends the list. Unchanged without "run", without an image
+// or when the list names an entrypoint of its own.
+QStringList withEntrypointOverride(const QStringList &arguments, const QString &scriptPath);
+// Whether withEntrypointOverride would change the list, given a script.
+bool acceptsEntrypointOverride(const QStringList &arguments);
+// The host sides of the volume arguments ("~" expanded), those that are absolute, in order.
+QStringList volumeSpecHostPaths(const QStringList &arguments);
+// The host sides of the volume arguments as typed (first piece of each specification).
+QStringList volumeSpecHosts(const QStringList &arguments);
+// Named volumes of "-v"/"--volume" specifications and of "--mount type=volume" ones, without duplicates.
+QStringList namedVolumesInArguments(const QStringList &arguments);
+// Whether the command creates, starts, stops or removes containers.
+bool isContainerChangingCommand(const QStringList &arguments);
+
+// The last `limit` characters of text.
+QString lastCharacters(const QString &text, qsizetype limit);
+// The last non-empty line of a chunk of output, if any.
+std::optional<QString> lastLineOf(const QString &chunk);
+
+} // namespace moorline

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "records/RunConfiguration.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace moorline {
+
+// Where a replacement entrypoint script is mounted, and the option that runs it.
+inline const QString entrypointMountTarget = QStringLiteral("/usr/local/bin/entrypoint.sh");
+
+// Splits a typed command line into words: blanks separate, single or double quotes group
+// (the other quote is an ordinary character inside), line continuations and line breaks
+// are blanks, backslashes mean nothing, an unclosed quote runs to the end, empty words vanish.
+QStringList tokenizeArguments(const QString &text);
+
+// Drops a leading "container", "docker run" ("run" kept) or "docker container run" prefix,
+// and every restart option with its value: the tool has none.
+QStringList cleanArgumentTokens(const QStringList &tokens);
+
+// The reference trimmed, one pair of surrounding double and then single quotes dropped,
+// every blank removed and only reference characters kept. Empty when nothing is left.
+QString sanitizeImageReference(const QString &reference);
+
+// A leading "~" replaced by the home folder.
+QString expandHome(const QString &path);
+
+// The bind-mount host paths of the rows ("~" expanded), in order: those that are absolute.
+QStringList bindHostPaths(const QList<RunVolumeMapping> &volumes);
+
+// The named volumes of the rows: host texts that are neither paths nor contain "/".
+QStringList namedVolumes(const QList<RunVolumeMapping> &volumes);
+
+// The command that web-server images need once their entrypoint is replaced, told by name.
+QStringList nameBasedCommand(const QString &reference);
+
+// The typed command's words; with the entrypoint replaced and no command typed, the
+// web server's command for the image's name.
+QStringList commandWords(const QString &reference, const RunImageConfig &config);
+
+// The arguments of `container run` for a cleaned image reference, up to and including the
+// image (the command words follow it). scriptPath, when not empty, is mounted as the entrypoint.
+QStringList runImageArguments(const QString &image, const RunImageConfig &config, const QString &scriptPath);
+
+// The id or name of the last container in the output of "list --all --format json".
+std::optional<QString> lastContainerNameInList(const QByteArray &listOutput);
+
+// One argument as a POSIX shell reads it back: unchanged when it holds only safe characters,
+// otherwise in single quotes.
+QString shellWord(const QString &argument);
+// The arguments after "container" as a user would type them in a shell.
+QString typedCommandLine(const QStringList &arguments);
+
+// Creates the missing folder for a host path of a mount ("~" expanded). Paths that are not
+// absolute, entrypoint scripts and anything that exists are left alone. Gives the message
+// for a folder that could not be created.
+std::optional<QString> createMissingHostFolder(const QString &hostPath);
+
+} // namespace moorline
