@@ -4,7 +4,7 @@ TEST_DIR    := build/test
 BENCH_DIR   := build/bench
 JOBS        ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench screenshots clean
 
 deps:
 	@scripts/install-deps
@@ -28,6 +28,10 @@ bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOORLINE_BUILD_TESTS=OFF -DMOORLINE_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
 	@scripts/run-bench $(BENCH_DIR)
+
+# The main window's tabs, sheets and alerts as PNG files in build/screenshots/, over the demo state.
+screenshots: build
+	@scripts/screenshots $(RELEASE_DIR) build/screenshots
 
 clean:
 	rm -rf build

@@ -38,6 +38,19 @@ ListSection *listSection(ContainerViewModel *model, Area *area, void (Area::*cha
     return new ListSection(table, &model->console(), [area, refresh] { return (area->*refresh)(true); });
 }
 
+// A message box that shows its title above the message, as the window title alone is easy to miss.
+QMessageBox *alert(QMessageBox::Icon icon, const QString &title, const QString &message, QWidget *parent)
+{
+    auto *box = new QMessageBox(icon, title, title, QMessageBox::NoButton, parent);
+    box->setInformativeText(message);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setFont(headlineFont());
+    return box;
+}
+
 } // namespace
 
 ContentView::ContentView(ContainerViewModel *model, PlatformActions *platform, QWidget *parent)
@@ -66,7 +79,8 @@ QWidget *ContentView::buildHeader()
     QFont titleFont = headlineFont();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
     title->setFont(titleFont);
-    auto *credit = new QLabel(tr("Containers on this Mac, one click away · by the Moorline developers"));
+    auto *credit =
+        new QLabel(tr("Linux containers in lightweight virtual machines · by the Moorline developers"));
     credit->setFont(captionFont());
     credit->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(icon);
@@ -193,14 +207,11 @@ void ContentView::showInstallPrompt()
 {
     if (m_installPrompt)
         return;
-    auto *box =
-        new QMessageBox(QMessageBox::Question, tr("Apple Container Not Found"),
-                        tr("Install Apple Container via Homebrew? If Homebrew is missing, you will get "
-                           "the installation instructions."),
-                        QMessageBox::NoButton, this);
+    auto *box = alert(QMessageBox::Question, tr("Apple Container Not Found"),
+                      tr("Install Apple Container via Homebrew? If Homebrew is missing, you will get the "
+                         "installation instructions."),
+                      this);
     box->setObjectName(u"installPrompt"_s);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *install = box->addButton(tr("Install via Homebrew"), QMessageBox::AcceptRole);
     install->setIcon(symbolIcon(u"wrench.and.screwdriver"_s));
     QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
@@ -221,14 +232,10 @@ void ContentView::showHomebrewPrompt()
 {
     if (m_homebrewPrompt)
         return;
-    auto *box =
-        new QMessageBox(QMessageBox::Information, tr("Homebrew Missing"),
-                        tr("Homebrew is not installed. The install command is ready and can be run in "
-                           "Terminal."),
-                        QMessageBox::NoButton, this);
+    auto *box = alert(
+        QMessageBox::Information, tr("Homebrew Missing"),
+        tr("Homebrew is not installed. The install command is ready and can be run in Terminal."), this);
     box->setObjectName(u"homebrewPrompt"_s);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *copy = box->addButton(tr("Copy Install Command"), QMessageBox::AcceptRole);
     copy->setIcon(symbolIcon(u"doc.on.doc"_s));
     QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);

@@ -91,7 +91,9 @@ int ScrollingText::contentHeight() const
 {
     const int lines = std::max(1, document()->blockCount());
     const int lineHeight = fontMetrics().lineSpacing();
-    int height = lines * lineHeight + 2 * int(document()->documentMargin()) + 2 * frameWidth();
+    const QMargins margins = contentsMargins();
+    int height =
+        lines * lineHeight + 2 * int(document()->documentMargin()) + margins.top() + margins.bottom() + 2;
     if (horizontalScrollBar()->isVisible())
         height += horizontalScrollBar()->sizeHint().height();
     return std::min(height, m_maximumHeight);

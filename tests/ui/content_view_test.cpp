@@ -104,7 +104,8 @@ TEST_F(ContentViewTest, MissingToolOpensTheInstallPromptAndCancelOnlyClosesIt)
     QMessageBox *prompt = view.installPrompt();
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->windowTitle(), u"Apple Container Not Found"_s);
-    EXPECT_EQ(prompt->text(),
+    EXPECT_EQ(prompt->text(), u"Apple Container Not Found"_s);
+    EXPECT_EQ(prompt->informativeText(),
               u"Install Apple Container via Homebrew? If Homebrew is missing, you will get the "
               "installation instructions."_s);
     QStringList buttons;
@@ -129,7 +130,8 @@ TEST_F(ContentViewTest, HomebrewPromptCopiesTheInstallerAndOpensATerminal)
     QMessageBox *prompt = view.homebrewPrompt();
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->windowTitle(), u"Homebrew Missing"_s);
-    EXPECT_EQ(prompt->text(),
+    EXPECT_EQ(prompt->text(), u"Homebrew Missing"_s);
+    EXPECT_EQ(prompt->informativeText(),
               u"Homebrew is not installed. The install command is ready and can be run in Terminal."_s);
     prompt->defaultButton()->click();
     QCoreApplication::processEvents();

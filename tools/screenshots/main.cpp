@@ -1,0 +1,140 @@
+// Renders every tab of a main window over the container tool of MOORLINE_CONTAINER_TOOL, then
+// the sheets and alerts, to PNG files in the folder given as the first argument.
+#include "cli/ContainerCLI.h"
+#include "state/ContainerViewModel.h"
+#include "ui/ContainersView.h"
+#include "ui/ContentView.h"
+#include "ui/InstallStatusSheet.h"
+#include "ui/MainWindow.h"
+#include "ui/ResourceTable.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace moorline;
+
+namespace {
+
+QString folder;
+
+void save(QWidget *widget, const QString &name)
+{
+    QTest::qWait(50);
+    const QString path = folder + u'/' + name + u".png"_s;
+    widget->grab().save(path);
+    std::printf("%s\n", qPrintable(path));
+}
+
+QString fileName(QString title)
+{
+    return title.toLower().replace(u' ', u'-');
+}
+
+// The newest dialog or message box on screen.
+QWidget *topDialog()
+{
+    QWidget *found = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if ((qobject_cast<QDialog *>(widget)) && widget->isVisible())
+            found = widget;
+    return found;
+}
+
+void closeDialogs()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    QTest::qWait(20);
+}
+
+bool waitForFirstLoad(MainWindow &window)
+{
+    bool loaded = false;
+    QObject::connect(window.content(), &ContentView::firstLoadFinished, [&loaded] { loaded = true; });
+    window.show();
+    return QTest::qWaitFor([&] { return loaded; }, 30000);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(u"Moorline"_s);
+    QApplication::setApplicationName(u"Moorline"_s);
+    folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"build/screenshots"_s;
+    QDir().mkpath(folder);
+
+    MainWindow window;
+    window.resize(1180, 780);
+    if (!waitForFirstLoad(window)) {
+        std::fprintf(stderr, "screenshots: the first load did not finish\n");
+        return 1;
+    }
+    // A few recorded runs, so the console and the log have something to show.
+    QCoro::waitFor(window.model()->containerArea().refreshContainers(true, true));
+    QCoro::waitFor(window.model()->imageArea().refreshImages(true));
+    QTabWidget *tabs = window.content()->tabs();
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QTest::qWait(300); // tabs that load on appearance
+        save(&window, u"tab-"_s + fileName(tabs->tabText(i)));
+    }
+
+    // The Containers tab's sheets, for its first running container.
+    tabs->setCurrentIndex(0);
+    auto *containers = window.findChild<ContainersView *>();
+    for (const ContainerListItem &item : window.model()->containerArea().containers())
+        if (item.state.contains(u"running"_s, Qt::CaseInsensitive)) {
+            containers->table()->selectId(item.id);
+            break;
+        }
+    save(&window, u"containers-selected"_s);
+    for (const char *button : {"inspect", "editResources"}) {
+        containers->findChild<QPushButton *>(QString::fromLatin1(button))->click();
+        if (QWidget *sheet = topDialog())
+            save(sheet, u"sheet-"_s + QString::fromLatin1(button));
+        closeDialogs();
+    }
+
+    // The install progress sheet over a console that shows a Homebrew run.
+    window.model()->console().recordRun(
+        u"brew install container"_s,
+        u"==> Fetching container\n==> Downloading https://ghcr.io/v2/homebrew/core/"
+        u"container/blobs/sha256:4be0\n==> Pouring container--0.7.1.arm64_sequoia"
+        u".bottle.tar.gz"_s,
+        {}, {});
+    {
+        InstallStatusSheet sheet(&window.model()->installArea(), &window.model()->console(), &window);
+        sheet.show();
+        save(&sheet, u"sheet-install-status"_s);
+    }
+
+    // The alerts of a window that finds no tool and no Homebrew.
+    ViewModelServices missing;
+    missing.runner = std::make_shared<ContainerCLI>(QStringList{u"/nonexistent/container"_s});
+    MainWindow lonely(missing);
+    lonely.model()->installArea().setHomebrewPaths({u"/nonexistent/brew"_s});
+    lonely.resize(1180, 780);
+    waitForFirstLoad(lonely);
+    if (QMessageBox *prompt = lonely.content()->installPrompt()) {
+        save(prompt, u"alert-install"_s);
+        prompt->reject();
+    }
+    QCoro::waitFor(lonely.model()->installArea().installContainerTool());
+    if (QMessageBox *prompt = lonely.content()->homebrewPrompt())
+        save(prompt, u"alert-homebrew"_s);
+    closeDialogs();
+    return 0;
+}
