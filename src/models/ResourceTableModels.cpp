@@ -113,4 +113,31 @@ QList<ResourceTableModelCore::Cell> LogEntriesTableModel::cells(const LogEntryRo
     return cells;
 }
 
+SearchResultsTableModel::SearchResultsTableModel(QObject *parent)
+    : ResourceTableModel({tr("Image"), tr("Stars"), tr("Pulls"), tr("Official")}, parent)
+{
+    Q_ASSERT(columnCount() == ColumnCount);
+}
+
+void SearchResultsTableModel::setResults(const QList<DockerHubRepository> &results)
+{
+    QList<SearchResultRow> rows;
+    rows.reserve(results.size());
+    for (const DockerHubRepository &repository : results)
+        rows.append(SearchResultRow{repository.id(), repository});
+    setRows(rows);
+}
+
+QList<ResourceTableModelCore::Cell> SearchResultsTableModel::cells(const SearchResultRow &row) const
+{
+    const qint64 stars = row.repository.star_count.value_or(0);
+    const qint64 pulls = row.repository.pull_count.value_or(0);
+    QList<Cell> cells(ColumnCount);
+    cells[ImageColumn] = row.id;
+    cells[StarsColumn] = Cell(QString::number(stars), stars);
+    cells[PullsColumn] = Cell(QString::number(pulls), pulls);
+    cells[OfficialColumn] = row.repository.is_official.value_or(false) ? tr("Yes") : tr("No");
+    return cells;
+}
+
 } // namespace moorline

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ResourceTableModel.h"
+#include "records/ImageSearchRecords.h"
 #include "records/ListRecords.h"
 #include "state/LogEntry.h"
 
@@ -78,6 +79,26 @@ class LogEntriesTableModel : public ResourceTableModel<LogEntryRow> {
 
   protected:
     QList<Cell> cells(const LogEntryRow &row) const override;
+};
+
+// One repository of an image search as a table row; the id is the repository's pull name.
+struct SearchResultRow {
+    QString id;
+    DockerHubRepository repository;
+};
+
+class SearchResultsTableModel : public ResourceTableModel<SearchResultRow> {
+    Q_OBJECT
+
+  public:
+    enum Column { ImageColumn, StarsColumn, PullsColumn, OfficialColumn, ColumnCount };
+
+    explicit SearchResultsTableModel(QObject *parent = nullptr);
+
+    void setResults(const QList<DockerHubRepository> &results);
+
+  protected:
+    QList<Cell> cells(const SearchResultRow &row) const override;
 };
 
 } // namespace moorline

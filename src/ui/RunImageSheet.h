@@ -1,0 +1,54 @@
+#pragma once
+
+#include "records/RunConfiguration.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace moorline {
+
+class ContainerViewModel;
+
+// The options for running a container from an image: name, resources, ports, volumes,
+// environment, command and extra arguments. "Run" starts the run and closes at once.
+class RunImageSheet : public QDialog {
+    Q_OBJECT
+  public:
+    RunImageSheet(ContainerViewModel *model, QString imageReference, QWidget *parent = nullptr);
+
+    QString imageReference() const { return m_reference; }
+    // The configuration as the sheet holds it now (the name not yet trimmed).
+    const RunImageConfig &config() const { return m_config; }
+
+    // The container name suggested for a reference: its last path piece with ":" made "-".
+    static QString suggestedName(const QString &reference);
+
+  Q_SIGNALS:
+    // The patched entrypoint script asked for by the override toggle is ready (or was not made).
+    void entrypointScriptPrepared();
+
+  private:
+    QWidget *buildGeneral();
+    QWidget *rowSection(const QString &title, const QString &addText, QVBoxLayout **rows, std::function<void()> add);
+    void rebuildPorts();
+    void rebuildVolumes();
+    void rebuildEnvironment();
+    void prepareEntrypointScript();
+    void run();
+
+    ContainerViewModel *m_model;
+    QString m_reference;
+    RunImageConfig m_config;
+    QLabel *m_overrideNote = nullptr;
+    QVBoxLayout *m_portRows = nullptr;
+    QVBoxLayout *m_volumeRows = nullptr;
+    QVBoxLayout *m_environmentRows = nullptr;
+};
+
+} // namespace moorline

@@ -1,0 +1,171 @@
+// The Images tab and its run sheet, against the stand-in tool holding the demo state.
+#include "cli/ContainerCLI.h"
+#include "models/ResourceTableModels.h"
+#include "state/ContainerViewModel.h"
+#include "support/TestSupport.h"
+#include "ui/ImagesView.h"
+#include "ui/ListSection.h"
+#include "ui/ResourceTable.h"
+#include "ui/RunImageSheet.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+using test::await;
+
+namespace {
+
+class ImagesViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
+        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
+        ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
+        await(model.containerArea().refreshContainers(false, false));
+        await(model.imageArea().refreshImages(false));
+        ASSERT_FALSE(model.imageArea().images().isEmpty());
+    }
+    void TearDown() override
+    {
+        qunsetenv("CONTAINER_APP_ROOT");
+        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
+    }
+
+    QPushButton *button(const QString &name) { return view.findChild<QPushButton *>(name); }
+    QStringList enabledButtons()
+    {
+        QStringList names;
+        for (QPushButton *b : view.findChildren<QPushButton *>())
+            if (b->isEnabled())
+                names.append(b->objectName());
+        return names;
+    }
+    // Selects the image with this reference.
+    ImageListItem select(const QString &reference)
+    {
+        for (const ImageListItem &image : model.imageArea().images())
+            if (image.reference == reference) {
+                view.section()->table()->selectId(image.id);
+                return image;
+            }
+        ADD_FAILURE() << "no image " << reference.toStdString();
+        return {};
+    }
+    // The commands recorded in the log since `from` entries.
+    QStringList loggedSince(qsizetype from)
+    {
+        QStringList commands;
+        const QList<LogEntry> log = model.console().logEntries();
+        for (qsizetype i = from; i < log.size(); ++i)
+            commands.append(log[i].command);
+        return commands;
+    }
+
+    test::TempHome home;
+    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
+    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
+    ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, nullptr}};
+    ImagesView view{&model};
+};
+
+TEST_F(ImagesViewTest, SelectionEnablesTheButtonsAndTheDigestColumnShowsTheId)
+{
+    EXPECT_EQ(enabledButtons(), QStringList{u"refresh"_s});
+    const ImageListItem alpine = select(u"docker.io/library/alpine:3.20"_s);
+    EXPECT_EQ(enabledButtons().size(), 5);
+    const int row = view.rows()->rowOf(alpine.id);
+    EXPECT_EQ(view.rows()->index(row, ImagesTableModel::DigestColumn).data().toString(), alpine.id);
+}
+
+TEST_F(ImagesViewTest, DeletingAnImageInUseIsRefusedWithoutRunningAnything)
+{
+    select(u"docker.io/library/nginx:latest"_s); // the demo's web container uses it
+    const qsizetype logBefore = model.console().logEntries().size();
+    button(u"delete"_s)->click();
+    QTest::qWait(50);
+    EXPECT_FALSE(model.console().lastError().isEmpty());
+    for (const QString &command : loggedSince(logBefore))
+        EXPECT_FALSE(command.contains(u"delete"_s)) << command.toStdString();
+    EXPECT_NE(view.rows()->rowOf(view.selectedImage()->id), -1);
+}
+
+TEST_F(ImagesViewTest, SuggestedNames)
+{
+    const struct {
+        const char16_t *reference;
+        const char16_t *name;
+    } cases[] = {
+        {u"registry/team/web:1.2", u"web-1.2"},
+        {u"docker.io/library/alpine:3.20", u"alpine-3.20"},
+        {u"nginx", u"nginx"},
+        {u"localhost:5000/app", u"app"},
+        {u"//", u"//"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RunImageSheet::suggestedName(QString::fromUtf16(c.reference)), QString::fromUtf16(c.name));
+}
+
+TEST_F(ImagesViewTest, RunSheetRunsWhatItHoldsAndClosesAtOnce)
+{
+    select(u"docker.io/library/alpine:3.20"_s);
+    button(u"run"_s)->click();
+    RunImageSheet *sheet = view.runSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLineEdit *>(u"name"_s)->text(), u"alpine-3.20"_s);
+    sheet->findChild<QLineEdit *>(u"name"_s)->setText(u"  tiny \n"_s);
+    sheet->findChild<QLineEdit *>(u"command"_s)->setText(u"sleep 60"_s);
+    // Two environment rows, the first removed again.
+    const QList<QPushButton *> buttons = sheet->findChildren<QPushButton *>();
+    QPushButton *addEnv = nullptr;
+    for (QPushButton *b : buttons)
+        if (b->text() == u"Add Env Var"_s)
+            addEnv = b;
+    ASSERT_NE(addEnv, nullptr);
+    addEnv->click();
+    addEnv->click();
+    ASSERT_EQ(sheet->config().environment.size(), 2);
+    const QUuid kept = sheet->config().environment[1].id;
+    QPushButton *firstRemove = nullptr;
+    for (QPushButton *b : sheet->findChildren<QPushButton *>())
+        if (b->text() == u"Remove"_s && !firstRemove)
+            firstRemove = b;
+    firstRemove->click();
+    ASSERT_EQ(sheet->config().environment.size(), 1);
+    EXPECT_EQ(sheet->config().environment[0].id, kept);
+
+    const qsizetype logBefore = model.console().logEntries().size();
+    sheet->findChild<QPushButton *>(u"run"_s)->click();
+    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QString &command : loggedSince(logBefore))
+                if (command.startsWith(u"container run"_s))
+                    return true;
+            return false;
+        },
+        10000));
+    EXPECT_TRUE(model.console().lastCommand().contains(u"--name tiny"_s)) << model.console().lastCommand().toStdString();
+}
+
+TEST_F(ImagesViewTest, OverrideWithoutAProbedScriptLeavesThePathEmpty)
+{
+    select(u"docker.io/library/alpine:3.20"_s);
+    button(u"run"_s)->click();
+    RunImageSheet *sheet = view.runSheet();
+    ASSERT_NE(sheet, nullptr);
+    QSignalSpy prepared(sheet, &RunImageSheet::entrypointScriptPrepared);
+    sheet->findChild<QCheckBox *>(u"overrideEntrypoint"_s)->setChecked(true);
+    ASSERT_TRUE(prepared.wait(10000));
+    EXPECT_TRUE(sheet->config().overrideEntrypoint);
+    EXPECT_TRUE(sheet->config().customEntrypointPath.isEmpty());
+}
+
+} // namespace
