@@ -113,6 +113,15 @@ void CommandConsole::showProgress(const QString &command, const QString &output,
     m_lastError = friendlyError;
 }
 
+void CommandConsole::showRun(const QString &command, const QString &output, const QString &rawError,
+                             const QString &friendlyError)
+{
+    m_lastCommand = command;
+    m_lastOutput = output;
+    m_lastRawError = rawError;
+    m_lastError = friendlyError;
+}
+
 void CommandConsole::showError(const QString &message)
 {
     m_lastError = message;

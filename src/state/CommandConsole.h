@@ -77,6 +77,9 @@ class CommandConsole : public QObject {
     // Shows a step in progress: the command and its output, no error, and no log entry.
     void showProgress(const QString &command, const QString &output,
                       const QString &friendlyError = QString());
+    // Shows a finished run in the four console fields without a log entry (the run logged itself).
+    void showRun(const QString &command, const QString &output, const QString &rawError,
+                 const QString &friendlyError);
     // Shows a message without recording a run (empty clears it).
     void showError(const QString &message);
 

@@ -35,8 +35,9 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
     : QObject(parent), m_services(withDefaults(std::move(services))), m_settings(this),
       m_console(m_services.runner, m_services.clock, this), m_entrypoints(areaContext(), this),
       m_service(areaContext(), this), m_containers(areaContext(), &m_entrypoints, this),
-      m_images(areaContext(), this), m_volumes(areaContext(), this), m_networks(areaContext(), this),
-      m_snapshots(this), m_kernel(areaContext(), m_services.endpoints, this),
+      m_images(areaContext(), &m_containers, m_services.endpoints, this),
+      m_imageSearch(&m_images, m_services.endpoints, this), m_volumes(areaContext(), this),
+      m_networks(areaContext(), this), m_snapshots(this), m_kernel(areaContext(), m_services.endpoints, this),
       m_install(
           areaContext(), [this] { return m_service.startService(); },
           [this] { return m_kernel.configureKernel(); }, [this] { return refreshAll(); },
