@@ -46,23 +46,33 @@ bool isGone(qint64 pid)
 
 LocalRegistry::LocalRegistry()
 {
+    // A second try covers a free port taken by another process before a server could bind it.
+    for (int attempt = 0; attempt < 2 && m_skipReason.isEmpty(); ++attempt) {
+        if (start())
+            break;
+    }
+}
+
+bool LocalRegistry::start()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
     QProcess start;
     start.start(u"bash"_s,
-                {scriptPath(), m_folder.path(), QString::number(QCoreApplication::applicationPid())});
+                {scriptPath(), m_folder->path(), QString::number(QCoreApplication::applicationPid())});
     if (!start.waitForFinished(60000)) {
         m_failure = u"the start script did not finish"_s;
         start.kill();
         start.waitForFinished();
-        return;
+        return false;
     }
     const QString errors = QString::fromUtf8(start.readAllStandardError());
     if (start.exitCode() == 2) {
         m_skipReason = errors.trimmed();
-        return;
+        return false;
     }
     if (start.exitCode() != 0) {
         m_failure = errors;
-        return;
+        return false;
     }
     for (const QByteArray &line : start.readAllStandardOutput().split('\n')) {
         const qsizetype equals = line.indexOf('=');
@@ -81,6 +91,7 @@ LocalRegistry::LocalRegistry()
     config.addCaCertificates(m_values.value(u"CA_CERT"_s));
     QSslConfiguration::setDefaultConfiguration(config);
     m_running = !m_pids.isEmpty();
+    return m_running;
 }
 
 LocalRegistry::~LocalRegistry()

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace moorline::test {
 
 // Real container registries on 127.0.0.1 for one test: Debian's docker-registry over HTTPS
@@ -35,7 +37,10 @@ class LocalRegistry {
     QStringList tokenRequests() const;
 
   private:
-    QTemporaryDir m_folder;
+    // One run of the start script in a new folder; false when it failed.
+    bool start();
+
+    std::unique_ptr<QTemporaryDir> m_folder;
     QHash<QString, QString> m_values;
     QList<qint64> m_pids;
     bool m_running = false;

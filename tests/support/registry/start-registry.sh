@@ -165,6 +165,10 @@ for port in map(int, sys.argv[1:]):
     else:
         sys.exit("port %d never answered" % port)
 PYEOF
+# A server that lost its port to another process has exited by now.
+for p in "${STARTED[@]}"; do
+  kill -0 "$p" 2>/dev/null || { echo "server $p exited:" >&2; tail -n 5 "$W"/*.log >&2; false; }
+done
 
 if [ -n "$WATCHED" ]; then
   # Stops the servers once the test process is gone, whatever way it ended.
