@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 
@@ -25,6 +28,19 @@ struct DockerHubRepository {
 
     friend bool operator==(const DockerHubRepository &, const DockerHubRepository &) = default;
 };
+
+// The answer of a Docker Hub repository search.
+struct DockerHubSearchResponse {
+    QList<DockerHubRepository> results;
+
+    friend bool operator==(const DockerHubSearchResponse &, const DockerHubSearchResponse &) = default;
+};
+
+// A repository from one search result object; a member that is missing, null or of the wrong
+// type counts as absent. None when the value is not an object.
+std::optional<DockerHubRepository> decodeDockerHubRepository(const QJsonValue &value);
+// The search answer: an object whose "results" is an array of objects; none otherwise.
+std::optional<DockerHubSearchResponse> decodeDockerHubSearchResponse(const QByteArray &body);
 
 } // namespace moorline
 

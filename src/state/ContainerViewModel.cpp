@@ -36,8 +36,10 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
     : QObject(parent), m_activity(this), m_services(withDefaults(std::move(services), &m_activity)),
       m_settings(this), m_console(m_services.runner, m_services.clock, this),
       m_entrypoints(areaContext(), this), m_service(areaContext(), this),
-      m_containers(areaContext(), &m_entrypoints, this), m_images(areaContext(), this),
-      m_volumes(areaContext(), this), m_networks(areaContext(), this), m_snapshots(&m_console, this),
+      m_containers(areaContext(), &m_entrypoints, this),
+      m_images(areaContext(), &m_containers, m_services.endpoints, this),
+      m_imageSearch(&m_images, m_services.endpoints, this), m_volumes(areaContext(), this),
+      m_networks(areaContext(), this), m_snapshots(&m_console, this),
       m_kernel(areaContext(), m_services.endpoints, this),
       m_install(
           areaContext(), [this] { return m_service.startService(); },

@@ -9,6 +9,7 @@
 #include "state/ContainersArea.h"
 #include "state/Endpoints.h"
 #include "state/EntrypointScripts.h"
+#include "state/ImageSearchArea.h"
 #include "state/ImagesArea.h"
 #include "state/InstallArea.h"
 #include "state/KernelArea.h"
@@ -56,6 +57,7 @@ class ContainerViewModel : public QObject {
     ServiceArea &serviceArea() { return m_service; }
     ContainersArea &containerArea() { return m_containers; }
     ImagesArea &imageArea() { return m_images; }
+    ImageSearchArea &imageSearchArea() { return m_imageSearch; }
     VolumesArea &volumeArea() { return m_volumes; }
     NetworksArea &networkArea() { return m_networks; }
     SnapshotsArea &snapshotArea() { return m_snapshots; }
@@ -87,6 +89,7 @@ class ContainerViewModel : public QObject {
     ServiceArea m_service;
     ContainersArea m_containers;
     ImagesArea m_images;
+    ImageSearchArea m_imageSearch;
     VolumesArea m_volumes;
     NetworksArea m_networks;
     SnapshotsArea m_snapshots;

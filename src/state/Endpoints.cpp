@@ -18,6 +18,8 @@ Endpoints Endpoints::fromEnvironment()
     Endpoints endpoints;
     override(endpoints.dockerHubRegistry, "MOORLINE_DOCKER_HUB_REGISTRY");
     override(endpoints.dockerHubRegistryAPI, "MOORLINE_DOCKER_HUB_REGISTRY_API");
+    override(endpoints.dockerHubTokenRealm, "MOORLINE_DOCKER_HUB_TOKEN_REALM");
+    override(endpoints.dockerHubRegistryService, "MOORLINE_DOCKER_HUB_REGISTRY_SERVICE");
     override(endpoints.dockerHubSearchHost, "MOORLINE_DOCKER_HUB_SEARCH_HOST");
     override(endpoints.gitHubAPIHost, "MOORLINE_GITHUB_API_HOST");
     override(endpoints.gitHubRegistry, "MOORLINE_GITHUB_REGISTRY");

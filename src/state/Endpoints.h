@@ -16,6 +16,15 @@ struct Endpoints {
     QString gitLabRegistry = QStringLiteral("registry.gitlab.com");        // MOORLINE_GITLAB_REGISTRY
     QString scheme = QStringLiteral("https");                              // MOORLINE_HTTP_SCHEME
 
+    // Docker Hub's token service, asked when its registry sends no usable challenge.
+    QString dockerHubTokenRealm =
+        QStringLiteral("https://auth.docker.io/token"); // MOORLINE_DOCKER_HUB_TOKEN_REALM
+    QString dockerHubRegistryService =
+        QStringLiteral("registry.docker.io"); // MOORLINE_DOCKER_HUB_REGISTRY_SERVICE
+    // Registry requests (manifests, tokens) and the search give up after this long without
+    // progress; tests shorten it.
+    int httpTimeoutMs = 60000;
+
     static Endpoints fromEnvironment();
 };
 

@@ -72,8 +72,7 @@ ContainersView::ContainersView(ContainerViewModel *model, PlatformActions *, Ope
         runFromButton(button, containers->deleteContainer(item), rules);
     });
     connectOperation(update, [=](QPushButton *button, const ContainerListItem &item) {
-        Q_UNUSED(item);
-        Q_UNUSED(button); // PENDING-IMAGES-MERGE
+        runFromButton(button, model->imageArea().updateContainerImage(item), rules);
     });
     connectOperation(
         folder, [=](QPushButton *, const ContainerListItem &item) { containers->openContainerFolder(item); });

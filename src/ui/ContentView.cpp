@@ -6,9 +6,11 @@
 #include "ui/ButtonActions.h"
 #include "ui/ContainersView.h"
 #include "ui/Icons.h"
+#include "ui/ImagesView.h"
 #include "ui/InstallStatusSheet.h"
 #include "ui/ListSection.h"
 #include "ui/LogsView.h"
+#include "ui/SearchView.h"
 #include "ui/Widgets.h"
 
 #include <QClipboard>
@@ -147,16 +149,14 @@ void ContentView::buildTabs()
         m_tabs->addTab(section, symbolIcon(symbol), title);
     };
     add(new ContainersView(m_model, m_platform), tr("Containers"), u"shippingbox"_s);
-    add(listSection<ImagesTableModel>(m_model, &m_model->imageArea(), &ImagesArea::imagesChanged,
-                                      &ImagesArea::images, &ImagesArea::refreshImages, this),
-        tr("Images"), u"square.stack.3d.up"_s);
+    add(new ImagesView(m_model), tr("Images"), u"square.stack.3d.up"_s);
     add(listSection<VolumesTableModel>(m_model, &m_model->volumeArea(), &VolumesArea::volumesChanged,
                                        &VolumesArea::volumes, &VolumesArea::refreshVolumes, this),
         tr("Volumes"), u"externaldrive"_s);
     add(listSection<NetworksTableModel>(m_model, &m_model->networkArea(), &NetworksArea::networksChanged,
                                         &NetworksArea::networks, &NetworksArea::refreshNetworks, this),
         tr("Networks"), u"network"_s);
-    add(new QWidget, tr("Image Search"), u"magnifyingglass"_s);
+    add(new SearchView(m_model), tr("Image Search"), u"magnifyingglass"_s);
     add(new QWidget, tr("Command"), u"terminal"_s);
     add(new QWidget, tr("Snapshots"), u"camera"_s);
     add(new LogsView(&m_model->console()), tr("Logs"), u"list.bullet.rectangle"_s);

@@ -1,12 +1,12 @@
 #include "ui/ImagesView.h"
 
-#include "json/PrettyPrint.h"
 #include "models/ResourceTableModels.h"
 #include "state/ContainerViewModel.h"
 #include "ui/ButtonActions.h"
 #include "ui/ListSection.h"
 #include "ui/ResourceTable.h"
 #include "ui/Widgets.h"
+#include "json/PrettyPrint.h"
 
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -44,7 +44,8 @@ ImagesView::ImagesView(ContainerViewModel *model, QWidget *parent) : QWidget(par
     m_section = new ListSection(m_rows, &model->console(), [images] { return images->refreshImages(true); });
     ResourceTable *table = m_section->table();
     table->setColumnWidths({420, 110});
-    table->view()->setItemDelegateForColumn(ImagesTableModel::DigestColumn, new CaptionDelegate(table->view()));
+    table->view()->setItemDelegateForColumn(ImagesTableModel::DigestColumn,
+                                            new CaptionDelegate(table->view()));
 
     const auto add = [this](const QString &name, const QString &text, const QString &symbol) {
         QPushButton *button = symbolButton(text, symbol);
@@ -106,7 +107,8 @@ void ImagesView::showInspector()
     const std::optional<ImageListItem> image = selectedImage();
     if (!image)
         return;
-    auto *sheet = new InspectView(tr("Image %1").arg(image->reference), prettyJSON(JSONValue::object(image->raw)), this);
+    auto *sheet = new InspectView(tr("Image %1").arg(image->reference),
+                                  prettyJSON(JSONValue::object(image->raw)), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_inspectSheet = sheet;
     sheet->open();

@@ -96,7 +96,8 @@ RunImageSheet::RunImageSheet(ContainerViewModel *model, QString imageReference, 
     auto *commandLayout = new QVBoxLayout(command);
     QLineEdit *commandField = field(tr("Override command (optional)"), {});
     commandField->setObjectName(u"command"_s);
-    connect(commandField, &QLineEdit::textChanged, this, [this](const QString &text) { m_config.command = text; });
+    connect(commandField, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_config.command = text; });
     commandLayout->addWidget(commandField);
     sections->addWidget(command);
 
@@ -104,7 +105,8 @@ RunImageSheet::RunImageSheet(ContainerViewModel *model, QString imageReference, 
     auto *advancedLayout = new QVBoxLayout(advanced);
     QLineEdit *extraArgs = field(tr("Extra args (optional)"), {});
     extraArgs->setObjectName(u"extraArgs"_s);
-    connect(extraArgs, &QLineEdit::textChanged, this, [this](const QString &text) { m_config.extraArgs = text; });
+    connect(extraArgs, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_config.extraArgs = text; });
     advancedLayout->addWidget(extraArgs);
     sections->addWidget(advanced);
     sections->addStretch(1);
@@ -127,7 +129,6 @@ RunImageSheet::RunImageSheet(ContainerViewModel *model, QString imageReference, 
     layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(runButton, &QPushButton::clicked, this, &RunImageSheet::run);
-
 }
 
 QWidget *RunImageSheet::buildGeneral()
@@ -286,8 +287,9 @@ void RunImageSheet::rebuildEnvironment()
 
 void RunImageSheet::prepareEntrypointScript()
 {
-    m_model->entrypointScripts().createPatchedEntrypointScript(m_reference).then(
-        [sheet = QPointer<RunImageSheet>(this)](const std::optional<QString> &path) {
+    m_model->entrypointScripts()
+        .createPatchedEntrypointScript(m_reference)
+        .then([sheet = QPointer<RunImageSheet>(this)](const std::optional<QString> &path) {
             if (!sheet)
                 return;
             if (path)

@@ -35,7 +35,8 @@ class RunImageSheet : public QDialog {
 
   private:
     QWidget *buildGeneral();
-    QWidget *rowSection(const QString &title, const QString &addText, QVBoxLayout **rows, std::function<void()> add);
+    QWidget *rowSection(const QString &title, const QString &addText, QVBoxLayout **rows,
+                        std::function<void()> add);
     void rebuildPorts();
     void rebuildVolumes();
     void rebuildEnvironment();

@@ -46,6 +46,7 @@ void LoopbackHttpServer::serve(QTcpSocket *socket)
         const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
         const QString path = requestLine.size() > 1 ? QString::fromUtf8(requestLine.at(1)) : QString();
         m_requested.append(path);
+        m_heads.append(request.left(request.indexOf("\r\n\r\n")));
         HttpResponse response;
         if (m_routes.contains(path))
             response = m_routes.value(path);

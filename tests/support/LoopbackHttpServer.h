@@ -35,6 +35,8 @@ class LoopbackHttpServer : public QObject {
 
     void setRoute(const QString &path, HttpResponse response) { m_routes.insert(path, std::move(response)); }
     QStringList requestedPaths() const { return m_requested; }
+    // The request line and headers of every request, in order.
+    QList<QByteArray> requestHeads() const { return m_heads; }
 
   private:
     void serve(class QTcpSocket *socket);
@@ -42,6 +44,7 @@ class LoopbackHttpServer : public QObject {
     QTcpServer m_server;
     QHash<QString, HttpResponse> m_routes;
     QStringList m_requested;
+    QList<QByteArray> m_heads;
 };
 
 } // namespace moorline::test

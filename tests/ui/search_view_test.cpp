@@ -1,0 +1,137 @@
+// The Image Search tab over a fake tool and a loopback server playing the search API.
+#include "state/ContainerViewModel.h"
+#include "support/FakeTools.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestSupport.h"
+#include "ui/ResourceTable.h"
+#include "ui/SearchView.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Endpoints againstLoopback(const test::LoopbackHttpServer &hub)
+{
+    Endpoints endpoints;
+    endpoints.dockerHubSearchHost = hub.hostAndPort();
+    endpoints.scheme = u"http"_s;
+    return endpoints;
+}
+
+class SearchViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        hub.setRoute(
+            u"/v2/search/repositories/?query=nginx"_s,
+            test::HttpResponse{200,
+                               R"({"results":[{"repo_name":"nginx","star_count":20000,"is_official":true},
+                                                        {"repo_name":"bitnami/nginx","pull_count":7}]})",
+                               {}});
+    }
+    bool shown(QWidget *widget) { return widget->isVisibleTo(&view); }
+    QStringList toolCalls() { return tool->calls(); }
+
+    test::TempHome home;
+    test::LoopbackHttpServer hub;
+    std::shared_ptr<test::RecordingToolRunner> tool = std::make_shared<test::RecordingToolRunner>();
+    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
+    ContainerViewModel model{ViewModelServices{tool, clock, againstLoopback(hub), nullptr}};
+    SearchView view{&model};
+};
+
+TEST_F(SearchViewTest, PlaceholdersAndTheCustomHostFieldFollowTheRegistry)
+{
+    const struct {
+        int index;
+        const char16_t *placeholder;
+        bool hostField;
+    } cases[] = {
+        {0, u"imagename or owner/image:tag", false},
+        {1, u"owner/image:tag", false},
+        {2, u"owner/image:tag", false},
+        {3, u"owner/image:tag", false},
+        {4, u"image:tag", true},
+    };
+    QStringList names;
+    for (int i = 0; i < view.registryPicker()->count(); ++i)
+        names.append(view.registryPicker()->itemText(i));
+    EXPECT_EQ(names, (QStringList{u"Docker Hub"_s, u"GitHub (GHCR)"_s, u"Quay"_s, u"GitLab"_s,
+                                  u"Custom Registry"_s}));
+    for (const auto &c : cases) {
+        view.registryPicker()->setCurrentIndex(c.index);
+        EXPECT_EQ(view.queryField()->placeholderText(), QString::fromUtf16(c.placeholder)) << c.index;
+        EXPECT_EQ(shown(view.hostField()), c.hostField) << c.index;
+    }
+    // The host survives a change of registry.
+    view.registryPicker()->setCurrentIndex(4);
+    view.hostField()->setText(u"registry.local:5000"_s);
+    view.registryPicker()->setCurrentIndex(0);
+    view.registryPicker()->setCurrentIndex(4);
+    EXPECT_EQ(view.hostField()->text(), u"registry.local:5000"_s);
+    EXPECT_EQ(model.imageSearchArea().customRegistryHost(), u"registry.local:5000"_s);
+}
+
+TEST_F(SearchViewTest, ReturnSearchesAndPullPrefersTheSelectedResult)
+{
+    QTest::keyClicks(view.queryField(), u"nginx"_s);
+    QSignalSpy results(&model.imageSearchArea(), &ImageSearchArea::dockerHubResultsChanged);
+    QTest::keyClick(view.queryField(), Qt::Key_Return);
+    ASSERT_TRUE(results.wait(5000));
+    QAbstractItemModel *rows = view.results()->view()->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->index(0, 0).data().toString(), u"library/nginx"_s);
+    EXPECT_EQ(rows->index(0, 3).data().toString(), u"Yes"_s);
+    EXPECT_EQ(rows->index(1, 1).data().toString(), u"0"_s); // no stars given
+    EXPECT_EQ(rows->index(1, 2).data().toString(), u"7"_s);
+    EXPECT_EQ(rows->index(1, 3).data().toString(), u"No"_s);
+
+    auto *pullSelected = view.findChild<QPushButton *>(u"pullSelected"_s);
+    EXPECT_FALSE(pullSelected->isEnabled());
+    view.results()->selectId(u"bitnami/nginx"_s);
+    EXPECT_TRUE(pullSelected->isEnabled());
+    view.findChild<QPushButton *>(u"pull"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toolCalls().filter(u"image pull"_s).isEmpty(); }, 5000));
+    EXPECT_TRUE(toolCalls().filter(u"image pull"_s).first().endsWith(u"bitnami/nginx"_s))
+        << toolCalls().join(u" | ").toStdString();
+
+    // Without a selection "Pull" pulls the typed query.
+    view.results()->view()->clearSelection();
+    view.findChild<QPushButton *>(u"pull"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toolCalls().filter(u"image pull"_s).size() == 2; }, 5000));
+    EXPECT_TRUE(toolCalls().filter(u"image pull"_s).last().endsWith(u"library/nginx"_s))
+        << toolCalls().join(u" | ").toStdString();
+}
+
+TEST_F(SearchViewTest, ErrorAndInfoLinesShowOnlyWithText)
+{
+    auto *error = view.findChild<QLabel *>(u"searchError"_s);
+    auto *info = view.findChild<QLabel *>(u"searchInfo"_s);
+    EXPECT_FALSE(shown(error));
+    EXPECT_FALSE(shown(info));
+    // A typed reference is not searched: the information line says so.
+    view.queryField()->setText(u"nginx:1.25"_s);
+    view.findChild<QPushButton *>(u"search"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(info); }, 5000));
+    EXPECT_FALSE(info->text().isEmpty());
+    EXPECT_FALSE(shown(error));
+    // An answer the search cannot read shows in red.
+    hub.setRoute(u"/v2/search/repositories/?query=broken"_s, test::HttpResponse{200, "<html>", {}});
+    view.queryField()->setText(u"broken"_s);
+    view.findChild<QPushButton *>(u"search"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(error); }, 5000));
+    EXPECT_TRUE(error->text().contains(u"<html>"_s)) << error->text().toStdString();
+}
+
+} // namespace
