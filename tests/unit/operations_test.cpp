@@ -112,6 +112,7 @@ TEST_F(Operations, ContainerFolderIsFoundByFolderKeyNameOrId)
     }
     // A name cannot lead out of the containers folder.
     QDir().mkpath(appRoot + u"/outside"_s);
+    QDir().mkpath(appRoot + u"/containers"_s);
     model.containerArea().openContainerFolder(
         container(u"../outside"_s, u"../outside"_s, R"({"configuration":{"id":"../outside"}})"));
     EXPECT_EQ(console.lastError(), u"Unable to resolve container folder."_s);
