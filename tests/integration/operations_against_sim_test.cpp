@@ -234,8 +234,9 @@ TEST_F(OperationsAgainstSim, PermissionFixPicksTheOwnerTheContainerNeeds)
     const Case cases[] = {
         {"nginxinc/nginx-unprivileged:latest", "unpriv", "101:101", false}, // the container's own user
         {"php:8.3-apache", "php", "33:33", true},                           // root: the web root's owner
-        {"httpd:2.4", "httpd", "33:33", true},                              // root: the www-data account
-        {"redis:7", "redis", "0:0", true},                                  // root and the group id reported
+        {"nginx:latest", "nginx", "0:0", true}, // root: the web root's owner, though www-data exists
+        {"httpd:2.4", "httpd", "33:33", true},  // root: the www-data account
+        {"redis:7", "redis", "0:0", true},      // root and the group id reported
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.image);
