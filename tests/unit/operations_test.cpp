@@ -333,3 +333,58 @@ TEST_F(Operations, RunsReleaseTheirScriptWhateverTheOutcome)
         EXPECT_FALSE(scripts.entrypointScriptGuard().isProtected(importScript));
     }
 }
+
+TEST_F(Operations, OverrideWithoutCommandAsksTheImageOnlyWhenTheNameDoesNotTell)
+{
+    struct Case {
+        QString reference;
+        Reply probe;
+        QString expectedEnd;
+        bool probed;
+    };
+    const Case cases[] = {
+        {u"httpd:2.4"_s, {0, "exec httpd-foreground\n", {}}, u"httpd:2.4 httpd-foreground"_s, false},
+        {u"nginx"_s, {1, {}, {}}, u"nginx apache2-foreground"_s, true},
+        {u"team/web"_s,
+         {0, "#!/bin/sh\nexec httpd-foreground \"$@\"\n", {}},
+         u"team/web httpd-foreground"_s,
+         true},
+        {u"team/site"_s,
+         {0, "exec apache2-foreground # not httpd-foreground\n", {}},
+         u"team/site apache2-foreground"_s,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reference.toStdString());
+        tool->setTable({{u"run --rm --entrypoint sh *"_s, {c.probe}}, {u"list *"_s, {{0, "[]", {}}}}});
+        const qsizetype before = tool->calls().size();
+        RunImageConfig config;
+        config.overrideEntrypoint = true;
+        await(model.runImageArea().runImage(c.reference, config));
+        EXPECT_TRUE(console.lastCommand().endsWith(c.expectedEnd)) << console.lastCommand().toStdString();
+        const QStringList calls = tool->calls().mid(before);
+        const bool probed = std::any_of(calls.cbegin(), calls.cend(), [](const QString &call) {
+            return call.startsWith(u"run --rm --entrypoint sh "_s);
+        });
+        EXPECT_EQ(probed, c.probed);
+    }
+}
+
+TEST_F(Operations, RunWithoutNameFixesTheLastListedContainer)
+{
+    const QByteArray list = R"([
+        {"configuration":{"id":"a","mounts":[{"source":"data","destination":"/d"}]},"status":{"state":"running"}},
+        {"configuration":{"id":"b","mounts":[{"source":"data","destination":"/srv/data"}]},"status":{"state":"running"}}])";
+    tool->setTable({{u"list *"_s, {{0, list, {}}}}, {u"exec b id"_s, {{0, "uid=5(app) gid=6(app)\n", {}}}}});
+    RunImageConfig named;
+    named.name = u"a"_s;
+    await(model.runImageArea().runImage(u"alpine"_s, named));
+    EXPECT_EQ(model.runImageArea().lastRunContainerName(), u"a"_s);
+
+    RunImageConfig unnamed;
+    unnamed.volumes = {RunVolumeMapping{{}, u"data"_s, u"/srv/data"_s, false}};
+    await(model.runImageArea().runImage(u"alpine"_s, unnamed));
+    EXPECT_EQ(model.runImageArea().lastRunContainerName(), QString());
+    EXPECT_EQ(tool->calls().last(), u"exec b sh -c chown -R 5:6 '/srv/data'"_s);
+    EXPECT_EQ(console.lastOutput(), u"Permissions updated."_s);
+}
