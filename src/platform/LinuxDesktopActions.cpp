@@ -43,8 +43,8 @@ class LinuxDesktopActions : public PlatformActions {
                                                            u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
         call << fileManagerItemUris(paths) << QString();
         // Answered later; without a file manager on the bus the parent folders open instead.
-        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, paths] {
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, paths] {
             if (watcher->isError())
                 openFolders(paths);
             watcher->deleteLater();

@@ -104,7 +104,7 @@ class Install : public ::testing::Test {
         service.reset();
         clock = std::move(newClock);
         console = std::make_unique<CommandConsole>(runner, clock);
-        const AreaContext context{runner, clock, console.get(), nullptr};
+        const AreaContext context{runner, clock, console.get(), nullptr, nullptr};
         service = std::make_unique<ServiceArea>(context);
         area = std::make_unique<InstallArea>(
             context,

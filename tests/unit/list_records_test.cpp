@@ -382,13 +382,13 @@ TEST(ListRecordsFixtures, VolumeAndNetworkList1x)
     EXPECT_EQ(volumeNames, (QStringList{QStringLiteral("pgdata"), QStringLiteral("webdata"),
                                         QStringLiteral("9c1f6a2e-54b7-4d0e-8f3a-6b2d1e7c4a90")}));
 
-    // 1.x networks have a mode and a plugin but no driver member at all
+    // 1.x networks have a mode and a plugin but no driver member at all: the mode stands in for it
     QStringList networkNames;
     for (const JSONObject &source : fixtureObjects("network-list.json")) {
         const NetworkListItem network = networkListItem(source);
         networkNames << network.name;
         EXPECT_EQ(network.id, network.name);
-        EXPECT_EQ(network.driver, u"");
+        EXPECT_EQ(network.driver, u"nat");
     }
     EXPECT_EQ(networkNames, (QStringList{QStringLiteral("backend"), QStringLiteral("default")}));
 }

@@ -1,0 +1,333 @@
+// Running images, recreating containers, imported command lines and the permission fix,
+// end to end against the stand-in tool in a temporary home.
+#include "cli/ContainerCLI.h"
+#include "records/ContainerReaders.h"
+#include "state/ContainerViewModel.h"
+#include "state/EntrypointScriptText.h"
+#include "support/RecordingPlatformActions.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+using moorline::test::await;
+
+namespace {
+
+class OperationsAgainstSim : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        appRoot = home.path() + u"/app-root"_s;
+        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(appRoot));
+        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
+        ASSERT_EQ(tool({u"system"_s, u"start"_s, u"--disable-kernel-install"_s}).exitCode, 0);
+        QFile kernel(home.path() + u"/vmlinux"_s);
+        ASSERT_TRUE(kernel.open(QIODevice::WriteOnly));
+        kernel.write("kernel");
+        kernel.close();
+        ASSERT_EQ(tool({u"system"_s, u"kernel"_s, u"set"_s, u"--binary"_s, kernel.fileName()}).exitCode, 0);
+    }
+    void TearDown() override
+    {
+        qunsetenv("CONTAINER_APP_ROOT");
+        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
+    }
+
+    CLIResult tool(const QStringList &args) { return await(runner->run(args)); }
+
+    std::optional<ContainerListItem> row(const QString &name)
+    {
+        await(model.containerArea().refreshContainers(false, false));
+        for (const ContainerListItem &item : model.containerArea().containers()) {
+            if (item.name == name)
+                return item;
+        }
+        return std::nullopt;
+    }
+    static RunVolumeMapping mount(const QString &host, const QString &container)
+    {
+        RunVolumeMapping volume;
+        volume.hostPath = host;
+        volume.containerPath = container;
+        return volume;
+    }
+    QStringList loggedCommands() const
+    {
+        QStringList commands;
+        for (const LogEntry &entry : console.logEntries())
+            commands.append(entry.command);
+        return commands;
+    }
+    QString entrypointsFolder() const { return home.dataHome() + u"/Moorline/entrypoints"_s; }
+
+    test::TempHome home;
+    QString appRoot;
+    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
+    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
+    std::shared_ptr<test::RecordingPlatformActions> desktop =
+        std::make_shared<test::RecordingPlatformActions>();
+    ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, desktop}};
+    CommandConsole &console = model.console();
+};
+
+} // namespace
+
+TEST_F(OperationsAgainstSim, RunImageBuildsTheArgumentsInTheirFixedOrder)
+{
+    const QString data = home.path() + u"/data"_s;
+    RunImageConfig config;
+    config.detach = true;
+    config.name = u"web"_s;
+    config.cpus = u" 2 "_s;
+    config.ports = {RunPortMapping{{}, u"8080"_s, u"80"_s}, RunPortMapping{{}, QString(), u"81"_s}};
+    config.volumes = {RunVolumeMapping{{}, data, u"/srv"_s, true},
+                      RunVolumeMapping{{}, u"~/site"_s, u" "_s, false}};
+    config.environment = {RunEnvVar{{}, u"MODE"_s, u"dev"_s}, RunEnvVar{{}, u" "_s, u"x"_s}};
+    config.extraArgs = u"--restart always --rm"_s;
+    await(model.runImageArea().runImage(u"  'nginx:latest' "_s, config));
+
+    EXPECT_EQ(console.lastCommand(), u"container run -d --name web --cpus 2 -p 8080:80 -v "_s + data +
+                                         u":/srv:ro -e MODE=dev --rm nginx:latest"_s);
+    EXPECT_EQ(console.lastError(), QString()) << console.lastRawError().toStdString();
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    EXPECT_TRUE(
+        QFileInfo(home.path() + u"/site"_s).isDir()); // created, though its row is left out of the run
+    EXPECT_EQ(model.runImageArea().lastRunContainerName(), u"web"_s);
+    const auto web = row(u"web"_s);
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->state, u"running"_s);
+    EXPECT_EQ(web->portsText(), u"8080:80"_s);
+
+    // A reference made only of refused characters runs nothing.
+    const int logged = console.logEntries().size();
+    await(model.runImageArea().runImage(u"\u00e9 !"_s, config));
+    EXPECT_EQ(console.lastCommand(), u"container run (invalid reference)"_s);
+    EXPECT_EQ(console.lastError(), u"Invalid image reference. Raw: [\u00e9 !] Sanitized: []"_s);
+    EXPECT_EQ(console.logEntries().size(), logged);
+}
+
+TEST_F(OperationsAgainstSim, OverrideMountsThePassThroughOrThePatchedScript)
+{
+    const QString site = home.path() + u"/site"_s;
+    RunImageConfig config;
+    config.detach = true;
+    config.name = u"php"_s;
+    config.overrideEntrypoint = true;
+    config.volumes = {mount(u"~/site"_s, u"/var/www/html"_s)};
+    await(model.runImageArea().runImage(u"php:8.3-apache"_s, config));
+
+    const QString script = entrypointsFolder() + u"/entrypoint_php_8.3-apache.sh"_s;
+    EXPECT_EQ(console.lastCommand(),
+              u"container run -d --name php -v "_s + script +
+                  u":/usr/local/bin/entrypoint.sh --entrypoint /usr/local/bin/entrypoint.sh "
+                  u"-v ~/site:/var/www/html php:8.3-apache apache2-foreground"_s);
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_EQ(text.size(), 36);
+    EXPECT_EQ(QString::fromUtf8(text), passThroughEntrypointScript);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(script).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u);
+    EXPECT_TRUE(QFileInfo(site).isDir());
+    ASSERT_TRUE(row(u"php"_s));
+    EXPECT_EQ(row(u"php"_s)->state, u"running"_s); // no chown refused on the bind mount
+
+    // The image's own script without its ownership changes, from the probe.
+    const auto patched = await(model.entrypointScripts().createPatchedEntrypointScript(u"php:8.3-apache"_s));
+    ASSERT_TRUE(patched);
+    QFile patchedFile(*patched);
+    ASSERT_TRUE(patchedFile.open(QIODevice::ReadOnly));
+    const QString patchedText = QString::fromUtf8(patchedFile.readAll());
+    EXPECT_FALSE(patchedText.contains(u"chown"_s));
+    EXPECT_TRUE(patchedText.contains(u"exec \"$@\""_s));
+    config.name = u"php2"_s;
+    config.customEntrypointPath = *patched;
+    await(model.runImageArea().runImage(u"php:8.3-apache"_s, config));
+    EXPECT_TRUE(console.lastCommand().contains(u"-v "_s + *patched + u":/usr/local/bin/entrypoint.sh"_s));
+    ASSERT_TRUE(row(u"php2"_s));
+    EXPECT_EQ(row(u"php2"_s)->state, u"running"_s);
+    EXPECT_FALSE(model.entrypointScripts().entrypointScriptGuard().isProtected(*patched));
+}
+
+TEST_F(OperationsAgainstSim, RecreateStopsDeletesAndRunsWithTheNewResources)
+{
+    RunImageConfig config;
+    config.detach = true;
+    config.name = u"site"_s;
+    config.overrideEntrypoint = true;
+    config.ports = {RunPortMapping{{}, u"8081"_s, u"80"_s}};
+    config.volumes = {mount(home.path() + u"/www"_s, u"/var/www/html"_s), mount(u"cache"_s, u"/cache"_s)};
+    config.environment = {RunEnvVar{{}, u"MODE"_s, u"prod"_s}};
+    await(model.runImageArea().runImage(u"php:8.3-apache"_s, config));
+    const auto before = row(u"site"_s);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->state, u"running"_s);
+    const QString script = entrypointScriptMount(before->raw).hostPath;
+    ASSERT_FALSE(script.isEmpty());
+
+    const qsizetype logged = console.logEntries().size();
+    await(model.runImageArea().recreateContainer(*before, u"2"_s, u"1g"_s));
+    const QStringList commands = loggedCommands().mid(logged);
+    ASSERT_GE(commands.size(), 3);
+    EXPECT_EQ(commands.at(0), u"container stop site"_s);
+    EXPECT_EQ(commands.at(1), u"container delete site"_s);
+    const QString run = commands.at(2);
+    EXPECT_TRUE(run.startsWith(
+        u"container run -d --name site --cpus 2 --memory 1g -v "_s + script +
+        u":/usr/local/bin/entrypoint.sh --entrypoint /usr/local/bin/entrypoint.sh -p 8081:80 -v "_s +
+        home.path() + u"/www:/var/www/html -v "_s))
+        << run.toStdString();
+    EXPECT_EQ(run.count(u":/usr/local/bin/entrypoint.sh"_s), 1);
+    EXPECT_TRUE(run.contains(u"-e MODE=prod"_s));
+
+    const auto after = row(u"site"_s);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->state, u"running"_s);
+    EXPECT_EQ(containerResources(after->raw), (ContainerResources{u"2"_s, u"1g"_s}));
+    EXPECT_EQ(after->portsText(), u"8081:80"_s);
+    EXPECT_TRUE(QFileInfo::exists(script)); // still mounted: the sweep keeps it
+}
+
+TEST_F(OperationsAgainstSim, DockerRunImportAddsAutoStartOnlyForUnlessStopped)
+{
+    CommandImportArea &import = model.commandImportArea();
+    const QString typed = u"docker run -d --name web --restart unless-stopped -p 8080:80 nginx:latest"_s;
+    await(import.runImportedCommand(typed, false, QString()));
+    EXPECT_EQ(console.lastCommand(), u"container "_s + typed);
+    EXPECT_EQ(console.lastError(), QString()) << console.lastRawError().toStdString();
+    EXPECT_EQ(console.lastOutput().trimmed(), u"web"_s);
+    EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{u"web"_s});
+    const auto web = row(u"web"_s);
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->portsText(), u"8080:80"_s);
+    EXPECT_EQ(model.runImageArea().lastRunContainerName(), u"web"_s);
+    EXPECT_FALSE(import.isRunningCommand());
+    EXPECT_EQ(import.commandStatusText(), QString());
+
+    await(
+        import.runImportedCommand(u"docker run -d --name api --restart always redis:7"_s, false, QString()));
+    EXPECT_TRUE(row(u"api"_s));
+    EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{u"web"_s});
+
+    await(import.runImportedCommand(u"docker ps"_s, false, QString()));
+    EXPECT_EQ(console.lastCommand(), u"container docker ps"_s);
+    EXPECT_FALSE(console.lastError().isEmpty());
+}
+
+TEST_F(OperationsAgainstSim, PermissionFixPicksTheOwnerTheContainerNeeds)
+{
+    struct Case {
+        const char *image;
+        const char *name;
+        const char *owner;
+        bool updated; // a non-root user may not change owners in the stand-in
+    };
+    const Case cases[] = {
+        {"nginxinc/nginx-unprivileged:latest", "unpriv", "101:101", false}, // the container's own user
+        {"php:8.3-apache", "php", "33:33", true},                           // root: the web root's owner
+        {"nginx:latest", "nginx", "0:0", true}, // root: the web root's owner, though www-data exists
+        {"httpd:2.4", "httpd", "33:33", true},  // root: the www-data account
+        {"redis:7", "redis", "0:0", true},      // root and the group id reported
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.image);
+        const QString name = QString::fromUtf8(c.name);
+        RunImageConfig config;
+        config.detach = true;
+        config.name = name;
+        config.volumes = {mount(name + u"-data"_s, u"/appdata"_s)};
+        await(model.runImageArea().runImage(QString::fromUtf8(c.image), config));
+        const QString display = u"container exec "_s + name + u" sh -c \"chown -R "_s +
+                                QString::fromUtf8(c.owner) + u" '/appdata'\""_s;
+        EXPECT_EQ(console.lastCommand(), display);
+        if (c.updated)
+            EXPECT_EQ(console.lastOutput(), u"Permissions updated."_s)
+                << console.lastRawError().toStdString();
+    }
+
+    // Asked for by hand: a stopped container cannot tell its ids.
+    ASSERT_EQ(tool({u"stop"_s, u"redis"_s}).exitCode, 0);
+    const auto stopped = row(u"redis"_s);
+    ASSERT_TRUE(stopped);
+    await(model.volumeArea().fixVolumePermissions(u"/Users/me/site"_s, *stopped));
+    EXPECT_EQ(console.lastCommand(), u"container exec redis id"_s);
+    EXPECT_EQ(console.lastError(), u"Unable to read UID/GID from container. Make sure it is running."_s);
+    EXPECT_EQ(console.lastOutput(), QString());
+
+    // A bind path is no volume name: refused once the ids have been read.
+    const auto running = row(u"httpd"_s);
+    ASSERT_TRUE(running);
+    await(model.volumeArea().fixVolumePermissions(u"/Users/me/site"_s, *running));
+    EXPECT_EQ(console.lastCommand(), u"volume fix permissions"_s);
+    EXPECT_EQ(console.lastError(), u"Invalid volume name. Please use a named volume (no slashes)."_s);
+    await(model.volumeArea().fixVolumePermissions(u"elsewhere"_s, *running));
+    EXPECT_EQ(console.lastError(), u"Selected volume is not mounted in the chosen container."_s);
+}
+
+TEST_F(OperationsAgainstSim, RefusedChownInTheLogEndsTheErrorWithTheRemedy)
+{
+    const QString site = home.path() + u"/site"_s;
+    RunImageConfig config;
+    config.detach = true;
+    config.name = u"legacy"_s;
+    config.volumes = {mount(site, u"/var/www/html"_s)};
+    await(model.runImageArea().runImage(u"php:8.3-apache"_s, config));
+    ASSERT_TRUE(row(u"legacy"_s));
+    EXPECT_NE(row(u"legacy"_s)->state, u"running"_s);
+    const QString remedy =
+        u"The container could not change the owner of its files. To give the host folders to "
+        u"its user, run:\nsudo chown -R UID:GID "_s +
+        site;
+    EXPECT_TRUE(console.lastError().endsWith(remedy)) << console.lastError().toStdString();
+    EXPECT_TRUE(console.lastRawError().endsWith(remedy));
+    EXPECT_TRUE(console.logEntries().last().error.endsWith(remedy));
+    EXPECT_TRUE(console.lastCommand().startsWith(u"container run -d --name legacy"_s));
+
+    // The same through an imported command line, its host path written with "~".
+    await(model.commandImportArea().runImportedCommand(
+        u"docker run -d --name legacy2 -v ~/site2:/var/www/html php:8.3-apache"_s, false, QString()));
+    EXPECT_TRUE(console.lastError().endsWith(u"sudo chown -R UID:GID "_s + home.path() + u"/site2"_s))
+        << console.lastError().toStdString();
+    EXPECT_TRUE(QFileInfo(home.path() + u"/site2"_s).isDir());
+
+    // A container that starts cleanly gets no remedy.
+    await(model.commandImportArea().runImportedCommand(u"docker run -d --name clean nginx:latest"_s, false,
+                                                       QString()));
+    EXPECT_EQ(console.lastError(), QString());
+}
+
+TEST_F(OperationsAgainstSim, VolumesAndNetworksOfTheCurrentTool)
+{
+    await(model.volumeArea().createVolume(u"webdata"_s));
+    EXPECT_EQ(console.lastCommand(), u"container volume create webdata"_s);
+    ASSERT_EQ(model.volumeArea().volumes().size(), 1);
+    VolumeListItem volume = model.volumeArea().volumes().first();
+    await(model.volumeArea().revealVolume(volume));
+    EXPECT_EQ(console.lastCommand(), u"open volume webdata"_s);
+    EXPECT_EQ(console.lastOutput(), appRoot + u"/volumes/webdata"_s);
+    volume.raw = {}; // as if the list had not said: inspect it
+    await(model.volumeArea().revealVolume(volume));
+    EXPECT_EQ(console.lastOutput(), appRoot + u"/volumes/webdata"_s);
+    EXPECT_EQ(desktop->shownInFileViewer.size(), 2);
+    await(model.volumeArea().deleteVolume(volume));
+    EXPECT_TRUE(model.volumeArea().volumes().isEmpty());
+
+    await(model.networkArea().createNetwork(u"backend"_s));
+    await(model.networkArea().createNetwork(u"backend"_s));
+    EXPECT_FALSE(console.lastError().isEmpty());
+    bool found = false;
+    for (const NetworkListItem &network : model.networkArea().networks()) {
+        if (network.name == u"backend")
+            found = network.driver == u"nat";
+    }
+    EXPECT_TRUE(found);
+}
