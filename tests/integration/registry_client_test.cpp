@@ -155,10 +155,13 @@ TEST(RegistryTransport, ClosedPortAndSilentServerFailWithTheirDescription)
     EXPECT_EQ(await(RegistryClient().remoteDigest(u"127.0.0.1:%1/app"_s.arg(closedPort))),
               (DigestLookup{std::nullopt, u"Connection refused"_s}));
 
-    // Accepts and never answers: the shortened time-out ends the request.
+    // Accepts and never answers: the shortened time-out ends the request. Plain HTTP: a TLS
+    // handshake abandoned this way leaves OpenSSL's per-thread state to Qt's network thread,
+    // which may still be ending when the test process exits (a leak report outside this code).
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     Endpoints endpoints;
+    endpoints.scheme = u"http"_s;
     endpoints.httpTimeoutMs = 200;
     EXPECT_EQ(await(RegistryClient(endpoints).remoteDigest(u"127.0.0.1:%1/app"_s.arg(silent.serverPort()))),
               (DigestLookup{std::nullopt, u"The request timed out."_s}));
