@@ -137,7 +137,7 @@ void setAndCheck(ContainersTableModel &model, const QList<ContainerListItem> &li
     QStringList changedKeys;
     for (int row = 0; row < list.size(); ++row) {
         const ContainerListItem &item = list[row];
-        EXPECT_EQ(texts(model, row), (QStringList{item.name, item.image, item.state, item.portsText()}))
+        EXPECT_EQ(texts(model, row), (QStringList{item.name, item.image, item.state, item.portsText(), item.id}))
             << "row " << row;
         const QString key = keyAt(model, row);
         EXPECT_EQ(model.index(row, 0).data(ContainersTableModel::IdRole).toString(), item.id);
