@@ -4,6 +4,7 @@
 #include "state/RunImageArea.h"
 #include "ui/Widgets.h"
 
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,16 +32,16 @@ EditResourcesSheet::EditResourcesSheet(RunImageArea *runImage, ContainerListItem
 
     const ContainerResources current = containerResources(m_container.raw);
     auto *resources = new QGroupBox(tr("Resources"));
-    auto *fields = new QVBoxLayout(resources);
-    fields->setSpacing(8);
+    auto *fields = new QFormLayout(resources);
+    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_cpus = new QLineEdit(current.cpus);
     m_cpus->setObjectName(QStringLiteral("cpus"));
     m_cpus->setPlaceholderText(tr("CPUs (e.g. 2, 4, 8)"));
     m_memory = new QLineEdit(current.memory);
     m_memory->setObjectName(QStringLiteral("memory"));
     m_memory->setPlaceholderText(tr("Memory (e.g. 2g, 4096m)"));
-    fields->addWidget(m_cpus);
-    fields->addWidget(m_memory);
+    fields->addRow(tr("CPUs"), m_cpus);
+    fields->addRow(tr("Memory"), m_memory);
     layout->addWidget(resources);
 
     auto *info = new QGroupBox(tr("Info"));

@@ -161,10 +161,16 @@ QWidget *RunImageSheet::buildGeneral()
         if (on)
             prepareEntrypointScript();
     });
-    for (QWidget *widget : {static_cast<QWidget *>(name), static_cast<QWidget *>(detach),
-                            static_cast<QWidget *>(cpus), static_cast<QWidget *>(memory),
-                            static_cast<QWidget *>(override), static_cast<QWidget *>(m_overrideNote)})
-        layout->addWidget(widget);
+    // Labels beside the fields, so a filled field still says what it holds.
+    auto *fields = new QFormLayout;
+    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    fields->addRow(tr("Name"), name);
+    fields->addRow(QString(), detach);
+    fields->addRow(tr("CPUs"), cpus);
+    fields->addRow(tr("Memory"), memory);
+    fields->addRow(QString(), override);
+    fields->addRow(QString(), m_overrideNote);
+    layout->addLayout(fields);
     return general;
 }
 

@@ -87,7 +87,8 @@ TEST_F(ImagesViewTest, SelectionEnablesTheButtonsAndTheDigestColumnShowsTheId)
 
 TEST_F(ImagesViewTest, DeletingAnImageInUseIsRefusedWithoutRunningAnything)
 {
-    const ImageListItem nginx = select(u"docker.io/library/nginx:latest"_s); // the demo's web container uses it
+    const ImageListItem nginx =
+        select(u"docker.io/library/nginx:latest"_s); // the demo's web container uses it
     button(u"delete"_s)->click();
     QTest::qWait(50);
     EXPECT_FALSE(model.console().lastError().isEmpty());

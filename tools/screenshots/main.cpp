@@ -4,7 +4,9 @@
 #include "state/ContainerViewModel.h"
 #include "ui/ContainersView.h"
 #include "ui/ContentView.h"
+#include "ui/ImagesView.h"
 #include "ui/InstallStatusSheet.h"
+#include "ui/ListSection.h"
 #include "ui/MainWindow.h"
 #include "ui/ResourceTable.h"
 
@@ -107,6 +109,20 @@ int main(int argc, char **argv)
             save(sheet, u"sheet-"_s + QString::fromLatin1(button));
         closeDialogs();
     }
+
+    // The Images tab's run sheet, with a row in each list.
+    tabs->setCurrentIndex(1);
+    auto *images = window.findChild<ImagesView *>();
+    if (!window.model()->imageArea().images().isEmpty())
+        images->section()->table()->selectId(window.model()->imageArea().images().first().id);
+    images->findChild<QPushButton *>(u"run"_s)->click();
+    if (QWidget *sheet = topDialog()) {
+        for (QPushButton *button : sheet->findChildren<QPushButton *>())
+            if (button->text().startsWith(u"Add "_s))
+                button->click();
+        save(sheet, u"sheet-run-image"_s);
+    }
+    closeDialogs();
 
     // The install progress sheet over a console that shows a Homebrew run.
     window.model()->console().recordRun(
