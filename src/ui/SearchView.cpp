@@ -64,6 +64,9 @@ SearchView::SearchView(ContainerViewModel *model, QWidget *parent) : QWidget(par
     QPushButton *pullButton = symbolButton(tr("Pull"), u"arrow.down.circle"_s);
     pullButton->setObjectName(u"pull"_s);
     auto *toolbar = new QHBoxLayout;
+    auto *registryLabel = new QLabel(tr("Registry"));
+    registryLabel->setBuddy(m_registry);
+    toolbar->addWidget(registryLabel);
     toolbar->addWidget(m_registry);
     toolbar->addWidget(m_host);
     toolbar->addWidget(m_query, 1);
