@@ -36,8 +36,19 @@ ConsolePanel::ConsolePanel(CommandConsole *console, QWidget *parent)
     update();
 }
 
+void ConsolePanel::showEvent(QShowEvent *event)
+{
+    RoundedPanel::showEvent(event);
+    if (m_stale)
+        update();
+}
+
 void ConsolePanel::update()
 {
+    // Every tab has a panel; only the one on screen lays out its text now.
+    m_stale = !isVisible();
+    if (m_stale)
+        return;
     m_command->setText(m_console->lastCommand());
     const QString error = m_console->lastError();
     m_error->setText(error);

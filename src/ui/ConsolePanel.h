@@ -16,6 +16,9 @@ class ConsolePanel : public RoundedPanel {
   public:
     explicit ConsolePanel(CommandConsole *console, QWidget *parent = nullptr);
 
+  protected:
+    void showEvent(QShowEvent *event) override;
+
   private:
     void update();
 
@@ -25,6 +28,7 @@ class ConsolePanel : public RoundedPanel {
     QLabel *m_error;
     QLabel *m_outputHeading;
     ScrollingText *m_output;
+    bool m_stale = true;
 };
 
 } // namespace moorline

@@ -81,9 +81,27 @@ ScrollingText::ScrollingText(int maximumHeight, QWidget *parent)
 
 void ScrollingText::setText(const QString &text)
 {
-    if (text == toPlainText())
+    if (text == m_text)
         return;
-    setPlainText(text);
+    m_text = text;
+    // The first lines up to the limit, then how many were left out.
+    qsizetype end = 0;
+    int lines = 0;
+    while (lines < m_maximumLines) {
+        end = text.indexOf(u'\n', end);
+        if (end < 0)
+            break;
+        ++end;
+        ++lines;
+    }
+    if (end < 0 || end >= text.size()) {
+        setPlainText(text);
+    } else {
+        const qsizetype more = QStringView(text).mid(end).count(u'\n') + 1;
+        const QString note =
+            more == 1 ? tr("… 1 more line not shown") : tr("… %1 more lines not shown").arg(more);
+        setPlainText(text.left(end) + note);
+    }
     updateGeometry();
 }
 

@@ -22,14 +22,21 @@ QLabel *headlineLabel(const QString &text);
 QLabel *selectableLabel(bool monospace);
 QPushButton *symbolButton(const QString &text, const QString &symbol);
 
-// A read-only text that grows with its lines up to a maximum height, then scrolls.
+// A read-only text that grows with its lines up to a maximum height, then scrolls. It shows
+// at most a number of lines and says how many more there are: laying out a list of a thousand
+// containers' JSON (100,000 lines) would hold the main thread for seconds.
 class ScrollingText : public QPlainTextEdit {
     Q_OBJECT
   public:
+    static constexpr int defaultMaximumLines = 1000;
+
     explicit ScrollingText(int maximumHeight, QWidget *parent = nullptr);
 
     // Replaces the text; does nothing when it is unchanged, so the reader's scroll position stays.
     void setText(const QString &text);
+    // The text as given, which may hold more lines than are shown.
+    QString text() const { return m_text; }
+    void setMaximumLines(int lines) { m_maximumLines = lines; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -38,6 +45,8 @@ class ScrollingText : public QPlainTextEdit {
     int contentHeight() const;
 
     int m_maximumHeight;
+    int m_maximumLines = defaultMaximumLines;
+    QString m_text;
 };
 
 // A frame on a soft grey background with rounded corners.

@@ -77,6 +77,7 @@ TEST_F(ContentViewTest, EightTabsInOrderAndTheMinimumSize)
 TEST_F(ContentViewTest, ConsolePanelShowsOnlyWhatIsThereWithTheErrorAboveTheOutput)
 {
     ConsolePanel panel(&console);
+    panel.show();
     EXPECT_EQ(visibleLabels(&panel), (QStringList{u"Last Command"_s, u""_s}));
 
     console.recordRun(u"container stop web"_s, u"partial output"_s, u"boom"_s, u"Stopping failed"_s);
@@ -88,10 +89,21 @@ TEST_F(ContentViewTest, ConsolePanelShowsOnlyWhatIsThereWithTheErrorAboveTheOutp
 
     // Long output scrolls inside its area instead of growing the panel.
     QStringList lines;
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 1500; ++i)
         lines.append(u"line %1"_s.arg(i));
     console.recordRun(u"container logs web"_s, lines.join(u'\n'), {}, {});
     EXPECT_EQ(output->sizeHint().height(), 220);
+    // Only the first thousand lines are laid out; the rest is counted.
+    EXPECT_EQ(output->document()->blockCount(), 1001);
+    EXPECT_TRUE(output->toPlainText().endsWith(u"line 999\n… 500 more lines not shown"_s));
+    EXPECT_EQ(output->text(), lines.join(u'\n'));
+
+    // A hidden panel catches up when it is shown again.
+    panel.hide();
+    console.recordRun(u"container stop db"_s, u"db"_s, {}, {});
+    EXPECT_EQ(output->text(), lines.join(u'\n'));
+    panel.show();
+    EXPECT_EQ(output->text(), u"db"_s);
 }
 
 TEST_F(ContentViewTest, MissingToolOpensTheInstallPromptAndCancelOnlyClosesIt)
