@@ -3,7 +3,7 @@
 // delegate shows the window at once), over the tool of MOORLINE_CONTAINER_TOOL.
 //
 //   moorline-window-probe [--until paint|first-load|idle|refresh] [--settle-ms N] [--idle-ms N]
-//                         [--refreshes N]
+//                         [--refreshes N] [--still-activity-bar]
 //
 // Prints main-ns and first-paint-ns; then populated-ns (the Containers table first holds
 // rows), first-load-ns (ContentView::firstLoadFinished) and the row count; the longest
@@ -11,7 +11,8 @@
 // --until idle the idle figures of WindowProbe.h's measureIdle; with --until refresh one
 // "refresh" line per containerArea().refreshContainers(true, true) with the Containers
 // table on screen (wall, busy, longest busy stretch and its CPU time, in ms; the repaint
-// that follows the refresh included).
+// that follows the refresh included). --still-activity-bar makes the header's activity bar
+// determinate (no busy animation), to tell its animation from other timers.
 #include "window_probe/WindowProbe.h"
 
 #include "models/ResourceTableModels.h"
@@ -24,7 +25,11 @@
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
 
+#include <QProgressBar>
 #include <QTabWidget>
+
+#include <algorithm>
+#include <cstring>
 
 #include <qcorotask.h>
 
@@ -81,6 +86,12 @@ int main(int argc, char **argv)
     if (!containers) {
         std::fprintf(stderr, "moorline-window-probe: no main window with a Containers tab\n");
         return 2;
+    }
+    if (std::find_if(argv, argv + argc, [](const char *a) {
+            return std::strcmp(a, "--still-activity-bar") == 0;
+        }) != argv + argc) {
+        if (auto *bar = window->findChild<QProgressBar *>(QStringLiteral("activityBar")))
+            bar->setRange(0, 1);
     }
     QAbstractItemModel *rows = containers->rows();
     bool populated = false;
