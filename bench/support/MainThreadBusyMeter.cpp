@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 namespace moorline::bench {
 
@@ -81,11 +80,14 @@ MainThreadBusyMeter::Stretch MainThreadBusyMeter::Report::stretchAround(double s
 
 void MainThreadBusyMeter::install()
 {
-    const char *dispatcher = QAbstractEventDispatcher::instance()->metaObject()->className();
+    // QCoreApplication's dispatcher is QEventDispatcherGlib; a QGuiApplication's is the
+    // platform's subclass of it (QPAEventDispatcherGlib), which waits the same way.
+    const QAbstractEventDispatcher *instance = QAbstractEventDispatcher::instance();
+    const char *dispatcher = instance->metaObject()->className();
     auto defaultContext =
         reinterpret_cast<DefaultContextFunction>(dlsym(RTLD_DEFAULT, "g_main_context_default"));
     auto setPoll = reinterpret_cast<SetPollFunction>(dlsym(RTLD_DEFAULT, "g_main_context_set_poll_func"));
-    if (std::string_view(dispatcher) != "QEventDispatcherGlib" || !defaultContext || !setPoll) {
+    if (!instance->inherits("QEventDispatcherGlib") || !defaultContext || !setPoll) {
         std::fprintf(stderr,
                      "The busy meter needs Qt's GLib event dispatcher (found %s); unset QT_NO_GLIB.\n",
                      dispatcher);
