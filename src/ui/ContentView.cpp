@@ -4,11 +4,15 @@
 #include "platform/PlatformActions.h"
 #include "state/ContainerViewModel.h"
 #include "ui/ButtonActions.h"
+#include "ui/CommandView.h"
 #include "ui/ContainersView.h"
 #include "ui/Icons.h"
 #include "ui/InstallStatusSheet.h"
 #include "ui/ListSection.h"
 #include "ui/LogsView.h"
+#include "ui/NetworksView.h"
+#include "ui/SnapshotsView.h"
+#include "ui/VolumesView.h"
 #include "ui/Widgets.h"
 
 #include <QClipboard>
@@ -136,15 +140,11 @@ void ContentView::buildTabs()
     add(listSection<ImagesTableModel>(m_model, &m_model->imageArea(), &ImagesArea::imagesChanged,
                                       &ImagesArea::images, &ImagesArea::refreshImages, this),
         tr("Images"), u"square.stack.3d.up"_s);
-    add(listSection<VolumesTableModel>(m_model, &m_model->volumeArea(), &VolumesArea::volumesChanged,
-                                       &VolumesArea::volumes, &VolumesArea::refreshVolumes, this),
-        tr("Volumes"), u"externaldrive"_s);
-    add(listSection<NetworksTableModel>(m_model, &m_model->networkArea(), &NetworksArea::networksChanged,
-                                        &NetworksArea::networks, &NetworksArea::refreshNetworks, this),
-        tr("Networks"), u"network"_s);
+    add(new VolumesView(m_model), tr("Volumes"), u"externaldrive"_s);
+    add(new NetworksView(m_model), tr("Networks"), u"network"_s);
     add(new QWidget, tr("Image Search"), u"magnifyingglass"_s);
-    add(new QWidget, tr("Command"), u"terminal"_s);
-    add(new QWidget, tr("Snapshots"), u"camera"_s);
+    add(new CommandView(m_model), tr("Command"), u"terminal"_s);
+    add(new SnapshotsView(m_model), tr("Snapshots"), u"camera"_s);
     add(new LogsView(&m_model->console()), tr("Logs"), u"list.bullet.rectangle"_s);
 }
 
