@@ -105,7 +105,7 @@ TEST_F(SnapshotsViewTest, AppearingListsNewestFirstAndSizesFillIn)
     EXPECT_EQ(view.table()->view()->model()->rowCount(), 0); // nothing read before it appears
 
     showInTabs();
-    EXPECT_EQ(column(SnapshotsTableModel::NameColumn), (QStringList{u"newest"_s, u"middle"_s, u"older"_s}));
+    ASSERT_EQ(column(SnapshotsTableModel::NameColumn), (QStringList{u"newest"_s, u"middle"_s, u"older"_s}));
     EXPECT_EQ(
         column(SnapshotsTableModel::ModifiedColumn).first(),
         SnapshotsTableModel::modifiedText(model.snapshotArea().snapshots().first().modifiedAt, QLocale()));
