@@ -86,6 +86,34 @@ QList<ResourceTableModelCore::Cell> NetworksTableModel::cells(const NetworkListI
     return cells;
 }
 
+SnapshotsTableModel::SnapshotsTableModel(QObject *parent)
+    : ResourceTableModel({tr("Name"), tr("Modified"), tr("Size")}, parent)
+{
+    Q_ASSERT(columnCount() == ColumnCount);
+}
+
+QString SnapshotsTableModel::modifiedText(const QDateTime &modifiedAt, const QLocale &locale)
+{
+    // The locale's short date and time, with the year in full: a two-digit year would show
+    // the placeholder date of a folder without one (year 1) as if it were 2001.
+    QString format = locale.dateTimeFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("yyyy")))
+        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    // That placeholder is a fixed UTC instant; in local time it could fall into year 0.
+    const QDateTime shown = modifiedAt.date().year() > 1 ? modifiedAt.toLocalTime() : modifiedAt;
+    return locale.toString(shown, format);
+}
+
+QList<ResourceTableModelCore::Cell> SnapshotsTableModel::cells(const SnapshotItem &item) const
+{
+    QList<Cell> cells(ColumnCount);
+    cells[NameColumn] = item.name;
+    cells[ModifiedColumn] =
+        Cell(modifiedText(item.modifiedAt, QLocale()), item.modifiedAt.toMSecsSinceEpoch());
+    cells[SizeColumn] = Cell(item.size, byteCount(item.size));
+    return cells;
+}
+
 LogEntriesTableModel::LogEntriesTableModel(QObject *parent)
     : ResourceTableModel({tr("Time"), tr("Command")}, parent)
 {

@@ -3,6 +3,7 @@
 #include "models/ResourceTableModel.h"
 #include "records/ImageSearchRecords.h"
 #include "records/ListRecords.h"
+#include "records/SnapshotItem.h"
 #include "state/LogEntry.h"
 
 namespace moorline {
@@ -59,6 +60,24 @@ class NetworksTableModel : public ResourceTableModel<NetworkListItem> {
 
   protected:
     QList<Cell> cells(const NetworkListItem &item) const override;
+};
+
+// The snapshot folders. "Modified" shows the time in the user's locale and sorts by time;
+// "Size" sorts by bytes, the placeholder of a size not yet measured first.
+class SnapshotsTableModel : public ResourceTableModel<SnapshotItem> {
+    Q_OBJECT
+
+  public:
+    enum Column { NameColumn, ModifiedColumn, SizeColumn, ColumnCount };
+    enum Role { IdRole = ResourceTableModelCore::IdRole, SortRole = ResourceTableModelCore::SortRole };
+
+    explicit SnapshotsTableModel(QObject *parent = nullptr);
+
+    // A modification time as the "Modified" column shows it, in the given locale.
+    static QString modifiedText(const QDateTime &modifiedAt, const QLocale &locale);
+
+  protected:
+    QList<Cell> cells(const SnapshotItem &item) const override;
 };
 
 // One command-log entry as a table row; the id is the entry's.

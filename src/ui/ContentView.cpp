@@ -1,16 +1,18 @@
 #include "ui/ContentView.h"
 
-#include "models/ResourceTableModels.h"
 #include "platform/PlatformActions.h"
 #include "state/ContainerViewModel.h"
 #include "ui/ButtonActions.h"
+#include "ui/CommandView.h"
 #include "ui/ContainersView.h"
 #include "ui/Icons.h"
 #include "ui/ImagesView.h"
 #include "ui/InstallStatusSheet.h"
-#include "ui/ListSection.h"
 #include "ui/LogsView.h"
+#include "ui/NetworksView.h"
 #include "ui/SearchView.h"
+#include "ui/SnapshotsView.h"
+#include "ui/VolumesView.h"
 #include "ui/Widgets.h"
 
 #include <QClipboard>
@@ -28,17 +30,6 @@ using namespace Qt::StringLiterals;
 namespace moorline {
 
 namespace {
-
-// A list tab over one area's rows, kept in step with the area.
-template <typename Model, typename Area, typename Rows, typename Refresh>
-ListSection *listSection(ContainerViewModel *model, Area *area, void (Area::*changed)(), Rows rows,
-                         Refresh refresh, QWidget *owner)
-{
-    auto *table = new Model(owner);
-    table->setRows((area->*rows)());
-    QObject::connect(area, changed, table, [table, area, rows] { table->setRows((area->*rows)()); });
-    return new ListSection(table, &model->console(), [area, refresh] { return (area->*refresh)(true); });
-}
 
 // A message box that shows its title above the message, as the window title alone is easy to miss.
 QMessageBox *alert(QMessageBox::Icon icon, const QString &title, const QString &message, QWidget *parent)
@@ -150,15 +141,11 @@ void ContentView::buildTabs()
     };
     add(new ContainersView(m_model, m_platform), tr("Containers"), u"shippingbox"_s);
     add(new ImagesView(m_model), tr("Images"), u"square.stack.3d.up"_s);
-    add(listSection<VolumesTableModel>(m_model, &m_model->volumeArea(), &VolumesArea::volumesChanged,
-                                       &VolumesArea::volumes, &VolumesArea::refreshVolumes, this),
-        tr("Volumes"), u"externaldrive"_s);
-    add(listSection<NetworksTableModel>(m_model, &m_model->networkArea(), &NetworksArea::networksChanged,
-                                        &NetworksArea::networks, &NetworksArea::refreshNetworks, this),
-        tr("Networks"), u"network"_s);
+    add(new VolumesView(m_model), tr("Volumes"), u"externaldrive"_s);
+    add(new NetworksView(m_model), tr("Networks"), u"network"_s);
     add(new SearchView(m_model), tr("Image Search"), u"magnifyingglass"_s);
-    add(new QWidget, tr("Command"), u"terminal"_s);
-    add(new QWidget, tr("Snapshots"), u"camera"_s);
+    add(new CommandView(m_model), tr("Command"), u"terminal"_s);
+    add(new SnapshotsView(m_model), tr("Snapshots"), u"camera"_s);
     add(new LogsView(&m_model->console()), tr("Logs"), u"list.bullet.rectangle"_s);
 }
 

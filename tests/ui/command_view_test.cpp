@@ -1,0 +1,148 @@
+// The Command tab against the stand-in tool holding the demo state.
+#include "cli/ContainerCLI.h"
+#include "state/ContainerViewModel.h"
+#include "support/TestSupport.h"
+#include "ui/CommandView.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+using test::await;
+
+namespace {
+
+const QString missingRunCommand = u"No run command detected. Example: run -d --name myapp image:tag"_s;
+
+class CommandViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
+        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
+        ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
+    }
+    void TearDown() override
+    {
+        qunsetenv("CONTAINER_APP_ROOT");
+        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
+    }
+
+    // Turns the override on and waits for the script it prepares.
+    void turnOverrideOn(CommandView &view)
+    {
+        QSignalSpy prepared(&view, &CommandView::entrypointPrepared);
+        view.overrideBox()->setChecked(true);
+        ASSERT_TRUE(prepared.count() > 0 || prepared.wait(10000));
+    }
+    // Where the container mounts its entrypoint script from.
+    QString mountedScript(const QString &container)
+    {
+        const CLIResult result = await(runner->run({u"inspect"_s, container}));
+        static const QRegularExpression script(u"[^\"]*/entrypoint_[^\"]*\\.sh"_s);
+        return script.match(result.stdout).captured();
+    }
+
+    test::TempHome home;
+    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
+    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
+    ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, nullptr}};
+};
+
+TEST_F(CommandViewTest, OverrideWithoutARunCommandOnlyShowsTheMessage)
+{
+    const struct {
+        const char *what;
+        QString text;
+        bool override;
+        QString error;
+    } cases[] = {
+        {"empty, no override", u""_s, false, u""_s},
+        {"empty, override", u""_s, true, missingRunCommand},
+        {"a start command, override", u"container start web"_s, true, missingRunCommand},
+    };
+    for (const auto &c : cases) {
+        CommandView view(&model);
+        model.console().showError(QString());
+        view.argumentsField()->setPlainText(c.text);
+        {
+            const QSignalBlocker noPreparation(view.overrideBox());
+            view.overrideBox()->setChecked(c.override);
+        }
+        QSignalSpy finished(&view, &CommandView::runFinished);
+        view.runButton()->click();
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(10000)) << c.what;
+        EXPECT_EQ(model.console().lastError(), c.error) << c.what;
+        EXPECT_TRUE(model.console().logEntries().isEmpty()) << c.what; // nothing ran
+        EXPECT_TRUE(view.runButton()->isEnabled());
+    }
+
+    // Turning the check box on with no run command says the same.
+    CommandView view(&model);
+    view.argumentsField()->setPlainText(u"container start web"_s);
+    model.console().showError(QString());
+    turnOverrideOn(view);
+    EXPECT_EQ(model.console().lastError(), missingRunCommand);
+    EXPECT_TRUE(view.customEntrypointPath().isEmpty());
+}
+
+TEST_F(CommandViewTest, TheScriptIsPreparedForTheImageTheCommandRuns)
+{
+    CommandView view(&model);
+    view.argumentsField()->setPlainText(u"docker run -d --name first php:8.3-apache"_s);
+    turnOverrideOn(view);
+    const QString phpScript = view.customEntrypointPath();
+    EXPECT_TRUE(phpScript.endsWith(u"entrypoint_php_8.3-apache.sh"_s)) << phpScript.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(phpScript));
+    EXPECT_EQ(view.lastEntrypointImageRef(), u"php:8.3-apache"_s);
+
+    // Another image: its own script, prepared at the press of Run.
+    view.argumentsField()->setPlainText(u"docker run -d --name second nginx:latest"_s);
+    await(view.run());
+    EXPECT_EQ(view.lastEntrypointImageRef(), u"nginx:latest"_s);
+    EXPECT_TRUE(mountedScript(u"second"_s).endsWith(u"entrypoint_nginx_latest.sh"_s))
+        << mountedScript(u"second"_s).toStdString();
+
+    // An image without a script of its own gets the pass-through script, not another image's.
+    view.argumentsField()->setPlainText(u"docker run -d --name third httpd:2.4"_s);
+    await(view.run());
+    EXPECT_TRUE(mountedScript(u"third"_s).endsWith(u"entrypoint_httpd_2.4.sh"_s))
+        << mountedScript(u"third"_s).toStdString();
+
+    // Off forgets the script; on again prepares it anew.
+    view.argumentsField()->setPlainText(u"docker run -d --name fourth php:8.3-apache"_s);
+    view.overrideBox()->setChecked(false);
+    EXPECT_TRUE(view.customEntrypointPath().isEmpty());
+    EXPECT_TRUE(view.lastEntrypointImageRef().isEmpty());
+    turnOverrideOn(view);
+    EXPECT_EQ(view.customEntrypointPath(), phpScript);
+}
+
+TEST_F(CommandViewTest, ProgressRowShowsWhileTheCommandRunsWithItsLatestLine)
+{
+    CommandView view(&model);
+    EXPECT_TRUE(view.progressRow()->isHidden());
+    QList<std::pair<bool, QString>> seen;
+    CommandImportArea *import = &model.commandImportArea();
+    const auto note = [&] { seen.append({!view.progressRow()->isHidden(), view.progressLabel()->text()}); };
+    QObject::connect(import, &CommandImportArea::commandStatusTextChanged, &view, note);
+
+    view.argumentsField()->setPlainText(u"run -d --name progress alpine:3.20 sleep 100"_s);
+    await(view.run());
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_EQ(seen.first(), std::make_pair(true, u"Running command..."_s));
+    // The container's name is the last line the run printed.
+    EXPECT_TRUE(seen.contains(std::make_pair(true, u"progress"_s)));
+    EXPECT_TRUE(view.progressRow()->isHidden());
+    EXPECT_EQ(model.console().lastCommand(), u"container run -d --name progress alpine:3.20 sleep 100"_s);
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The Snapshots tab over snapshot folders in a temporary tool data folder.
+#include "models/ResourceTableModels.h"
+#include "support/ModelFixture.h"
+#include "ui/ResourceTable.h"
+#include "ui/SnapshotsView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+using test::await;
+
+namespace {
+
+class SnapshotsViewTest : public test::ModelOverFakeTool {
+  protected:
+    void SetUp() override
+    {
+        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
+        QDir().mkpath(snapshotsFolder());
+    }
+    void TearDown() override { qunsetenv("CONTAINER_APP_ROOT"); }
+
+    QString snapshotsFolder() const { return home.path() + u"/app-root/snapshots"_s; }
+    // A snapshot folder holding one file of the given size, last changed at the given time.
+    void addSnapshot(const QString &name, qint64 bytes, const QDateTime &modified)
+    {
+        const QString folder = snapshotsFolder() + u'/' + name;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(folder + u"/snapshot"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes, 'x'));
+        file.close();
+        const auto since = std::chrono::milliseconds(modified.toMSecsSinceEpoch()) -
+                           std::chrono::milliseconds(QDateTime::currentMSecsSinceEpoch());
+        std::filesystem::last_write_time(folder.toStdString(),
+                                         std::filesystem::file_time_type::clock::now() + since);
+    }
+    QStringList column(int column)
+    {
+        QStringList texts;
+        QAbstractItemModel *shown = view.table()->view()->model();
+        for (int row = 0; row < shown->rowCount(); ++row)
+            texts.append(shown->index(row, column).data().toString());
+        return texts;
+    }
+    QPushButton *button(const QString &name) { return view.findChild<QPushButton *>(name); }
+    void showInTabs()
+    {
+        tabs.addTab(&view, u"Snapshots"_s);
+        tabs.addTab(new QWidget, u"Other"_s);
+        tabs.resize(1000, 600);
+        tabs.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    }
+    bool sizesMeasured()
+    {
+        return QTest::qWaitFor([&] { return !column(SnapshotsTableModel::SizeColumn).contains(u"\u2014"_s); },
+                               10000);
+    }
+
+    QTabWidget tabs;
+    SnapshotsView view{&model};
+};
+
+TEST_F(SnapshotsViewTest, ModifiedShowsTheLocalesShortFormWithTheWholeYear)
+{
+    const QDateTime march(QDate(2026, 3, 1), QTime(14, 5), Qt::LocalTime);
+    const QDateTime distantPast(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    const struct {
+        QLocale locale;
+        QDateTime time;
+        QString date; // the date as the locale writes it, year in full
+        QString time_;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), march, u"3/1/2026"_s, u"2:05"_s},
+        {QLocale(QLocale::German, QLocale::Germany), march, u"01.03.2026"_s, u"14:05"_s},
+        // A folder without a time: year 1, not 2001 and not year 0 of a western time zone.
+        {QLocale(QLocale::English, QLocale::UnitedStates), distantPast, u"1/1/0001"_s, u"12:00"_s},
+    };
+    for (const auto &c : cases) {
+        const QString text = SnapshotsTableModel::modifiedText(c.time, c.locale);
+        EXPECT_TRUE(text.startsWith(c.date)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.time_)) << text.toStdString();
+    }
+}
+
+TEST_F(SnapshotsViewTest, AppearingListsNewestFirstAndSizesFillIn)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    addSnapshot(u"older"_s, 1536, now.addDays(-2));
+    addSnapshot(u"newest"_s, 10, now.addSecs(-60));
+    addSnapshot(u"middle"_s, 3 * 1024 * 1024, now.addDays(-1));
+    EXPECT_EQ(view.table()->view()->model()->rowCount(), 0); // nothing read before it appears
+
+    showInTabs();
+    ASSERT_EQ(column(SnapshotsTableModel::NameColumn), (QStringList{u"newest"_s, u"middle"_s, u"older"_s}));
+    EXPECT_EQ(
+        column(SnapshotsTableModel::ModifiedColumn).first(),
+        SnapshotsTableModel::modifiedText(model.snapshotArea().snapshots().first().modifiedAt, QLocale()));
+    ASSERT_TRUE(sizesMeasured());
+    EXPECT_EQ(column(SnapshotsTableModel::SizeColumn), (QStringList{u"10 B"_s, u"3.0 MB"_s, u"1.5 KB"_s}));
+
+    // Sorting goes by time and by bytes, not by the texts.
+    view.table()->view()->sortByColumn(SnapshotsTableModel::SizeColumn, Qt::AscendingOrder);
+    EXPECT_EQ(column(SnapshotsTableModel::NameColumn), (QStringList{u"newest"_s, u"older"_s, u"middle"_s}));
+    view.table()->view()->sortByColumn(SnapshotsTableModel::ModifiedColumn, Qt::AscendingOrder);
+    EXPECT_EQ(column(SnapshotsTableModel::NameColumn), (QStringList{u"older"_s, u"middle"_s, u"newest"_s}));
+
+    // Each appearance reads the folder again.
+    tabs.setCurrentIndex(1);
+    addSnapshot(u"later"_s, 1, now);
+    tabs.setCurrentIndex(0);
+    EXPECT_TRUE(column(SnapshotsTableModel::NameColumn).contains(u"later"_s));
+}
+
+TEST_F(SnapshotsViewTest, DeleteButtonsFollowTheSelectionAndTheList)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    showInTabs();
+    EXPECT_FALSE(button(u"delete"_s)->isEnabled());
+    EXPECT_FALSE(button(u"deleteAll"_s)->isEnabled());
+    EXPECT_TRUE(button(u"refresh"_s)->isEnabled());
+
+    addSnapshot(u"one"_s, 10, now.addSecs(-10));
+    addSnapshot(u"two"_s, 10, now);
+    button(u"refresh"_s)->click();
+    EXPECT_EQ(column(SnapshotsTableModel::NameColumn), (QStringList{u"two"_s, u"one"_s}));
+    EXPECT_FALSE(button(u"delete"_s)->isEnabled());
+    EXPECT_TRUE(button(u"deleteAll"_s)->isEnabled());
+
+    view.table()->selectId(u"one"_s);
+    ASSERT_TRUE(button(u"delete"_s)->isEnabled());
+    button(u"delete"_s)->click();
+    EXPECT_FALSE(QFileInfo::exists(snapshotsFolder() + u"/one"_s));
+    EXPECT_EQ(column(SnapshotsTableModel::NameColumn), (QStringList{u"two"_s}));
+    EXPECT_FALSE(button(u"delete"_s)->isEnabled()); // the selection left with its row
+    EXPECT_EQ(console.lastCommand(), u"delete snapshot one"_s);
+
+    button(u"deleteAll"_s)->click();
+    EXPECT_TRUE(QDir(snapshotsFolder()).isEmpty());
+    EXPECT_EQ(view.table()->view()->model()->rowCount(), 0);
+    EXPECT_FALSE(button(u"deleteAll"_s)->isEnabled());
+}
+
+} // namespace

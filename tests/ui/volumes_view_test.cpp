@@ -1,0 +1,206 @@
+// The Volumes tab and its permission sheet against the stand-in tool holding the demo state.
+#include "cli/ContainerCLI.h"
+#include "models/ResourceTableModels.h"
+#include "state/ContainerViewModel.h"
+#include "support/RecordingPlatformActions.h"
+#include "support/TestSupport.h"
+#include "ui/FixVolumePermissionsSheet.h"
+#include "ui/InspectView.h"
+#include "ui/ResourceTable.h"
+#include "ui/VolumesView.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+using test::await;
+
+namespace {
+
+ContainerListItem containerRow(const QString &id, const QString &state)
+{
+    ContainerListItem item;
+    item.id = id;
+    item.name = id;
+    item.state = state;
+    return item;
+}
+
+class VolumesViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
+        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
+        ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
+        await(model.containerArea().refreshContainers(false, false));
+        await(model.volumeArea().refreshVolumes(false));
+        ASSERT_FALSE(model.volumeArea().volumes().isEmpty());
+    }
+    void TearDown() override
+    {
+        qunsetenv("CONTAINER_APP_ROOT");
+        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
+    }
+
+    QPushButton *button(const QString &name) { return view.findChild<QPushButton *>(name); }
+    QStringList enabledButtons()
+    {
+        QStringList names;
+        for (QPushButton *b : view.findChildren<QPushButton *>())
+            if (b->isEnabled())
+                names.append(b->objectName());
+        return names;
+    }
+    QStringList volumeNames()
+    {
+        QStringList names;
+        for (const VolumeListItem &volume : model.volumeArea().volumes())
+            names.append(volume.name);
+        return names;
+    }
+
+    test::TempHome home;
+    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
+    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
+    std::shared_ptr<test::RecordingPlatformActions> platform =
+        std::make_shared<test::RecordingPlatformActions>();
+    ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, platform}};
+    VolumesView view{&model};
+};
+
+TEST_F(VolumesViewTest, ButtonsFollowTheSelectionAndTheContainers)
+{
+    const QStringList always{u"create"_s, u"refresh"_s};
+    EXPECT_EQ(enabledButtons(), always);
+    view.table()->selectId(u"webdata"_s);
+    EXPECT_EQ(enabledButtons(),
+              (always + QStringList{u"delete"_s, u"reveal"_s, u"fixPermissions"_s, u"inspect"_s}));
+
+    // Without any container there is nobody to give the files to.
+    ASSERT_EQ(await(runner->run({u"delete"_s, u"--all"_s, u"--force"_s})).exitCode, 0);
+    await(model.containerArea().refreshContainers(false, false));
+    ASSERT_TRUE(model.containerArea().containers().isEmpty());
+    EXPECT_EQ(enabledButtons(), (always + QStringList{u"delete"_s, u"reveal"_s, u"inspect"_s}));
+
+    // Deleting the selected volume leaves nothing selected once the list is reloaded.
+    button(u"delete"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !volumeNames().contains(u"webdata"_s); }, 10000));
+    EXPECT_FALSE(view.selectedVolume().has_value());
+    EXPECT_EQ(enabledButtons(), always);
+}
+
+TEST_F(VolumesViewTest, CreateTrimsTheNameKeepsTheFieldAndIgnoresBlanks)
+{
+    const qsizetype logBefore = model.console().logEntries().size();
+    view.nameField()->setText(u"  \t "_s);
+    button(u"create"_s)->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button(u"create"_s)->isEnabled()); // nothing was started
+    EXPECT_EQ(model.console().logEntries().size(), logBefore);
+    EXPECT_EQ(model.console().lastCommand(), QString());
+
+    view.nameField()->setText(u"  data \n"_s);
+    button(u"create"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return volumeNames().contains(u"data"_s); }, 10000));
+    EXPECT_EQ(model.console().logEntries().at(logBefore).command, u"container volume create data"_s);
+    EXPECT_EQ(view.nameField()->text(), u"  data \n"_s);
+}
+
+TEST_F(VolumesViewTest, DefaultContainerIsTheFirstRunningOneElseTheFirst)
+{
+    const struct {
+        const char *what;
+        QList<ContainerListItem> containers;
+        std::optional<QString> chosen;
+    } cases[] = {
+        {"a running one after a stopped one",
+         {containerRow(u"db"_s, u"stopped"_s), containerRow(u"web"_s, u"running"_s)},
+         u"web"_s},
+        {"state in capitals",
+         {containerRow(u"db"_s, u"stopped"_s), containerRow(u"web"_s, u"Running"_s)},
+         u"web"_s},
+        {"none running",
+         {containerRow(u"db"_s, u"stopped"_s), containerRow(u"web"_s, u"stopped"_s)},
+         u"db"_s},
+        {"no containers", {}, std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VolumesView::defaultFixContainerId(c.containers), c.chosen) << c.what;
+}
+
+TEST_F(VolumesViewTest, SheetListsContainersByNameAndStateAndApplyClosesWhenTheFixIsDone)
+{
+    view.table()->selectId(u"site-html"_s);
+    button(u"fixPermissions"_s)->click();
+    FixVolumePermissionsSheet *sheet = view.fixPermissionsSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    QComboBox *picker = sheet->containerPicker();
+    const QList<ContainerListItem> containers = model.containerArea().containers();
+    ASSERT_EQ(picker->count(), containers.size());
+    for (int i = 0; i < picker->count(); ++i) {
+        EXPECT_EQ(picker->itemText(i), containers[i].name + u" ("_s + containers[i].state + u")"_s);
+        EXPECT_EQ(picker->itemData(i).toString(), containers[i].id);
+    }
+    // It opens on the first running container.
+    EXPECT_EQ(sheet->selectedContainerId(), VolumesView::defaultFixContainerId(containers));
+    EXPECT_TRUE(picker->currentText().endsWith(u"(running)"_s)) << picker->currentText().toStdString();
+
+    picker->setCurrentIndex(picker->findData(u"php-site"_s));
+    Q_EMIT picker->activated(picker->currentIndex());
+    EXPECT_EQ(sheet->selectedContainerId(), u"php-site"_s);
+    const qsizetype logBefore = model.console().logEntries().size();
+    QPointer<FixVolumePermissionsSheet> watched(sheet);
+    sheet->applyButton()->click();
+    EXPECT_TRUE(watched && watched->isVisible()); // open while the fix runs
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watched || !watched->isVisible(); }, 10000));
+    // The fix has recorded its outcome by the time the sheet closes.
+    EXPECT_GT(model.console().logEntries().size(), logBefore);
+    EXPECT_TRUE(model.console().lastError().isEmpty()) << model.console().lastError().toStdString();
+}
+
+TEST_F(VolumesViewTest, ApplyAfterTheChosenContainerVanishedLeavesTheSheetOpen)
+{
+    view.table()->selectId(u"site-html"_s);
+    button(u"fixPermissions"_s)->click();
+    FixVolumePermissionsSheet *sheet = view.fixPermissionsSheet();
+    ASSERT_NE(sheet, nullptr);
+    const std::optional<QString> chosen = sheet->selectedContainerId();
+    ASSERT_TRUE(chosen.has_value());
+    ASSERT_EQ(await(runner->run({u"delete"_s, u"--force"_s, *chosen})).exitCode, 0);
+    await(model.containerArea().refreshContainers(false, false));
+    EXPECT_EQ(sheet->containerPicker()->currentIndex(), -1); // shown as no choice
+
+    const qsizetype logBefore = model.console().logEntries().size();
+    sheet->applyButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->applyButton()->isEnabled());
+    EXPECT_EQ(model.console().logEntries().size(), logBefore);
+}
+
+TEST_F(VolumesViewTest, RevealShowsTheVolumeFolderAndInspectShowsItsJson)
+{
+#ifndef Q_OS_MACOS
+    EXPECT_EQ(button(u"reveal"_s)->text(), u"Show in Files"_s);
+#endif
+    view.table()->selectId(u"webdata"_s);
+    button(u"reveal"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !platform->shownInFileViewer.isEmpty(); }, 10000));
+    ASSERT_EQ(platform->shownInFileViewer.first().size(), 1);
+    EXPECT_TRUE(platform->shownInFileViewer.first().first().contains(u"webdata"_s));
+
+    button(u"inspect"_s)->click();
+    InspectView *sheet = view.inspectSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), u"Volume webdata"_s);
+    EXPECT_TRUE(sheet->json().contains(u"\"webdata\""_s));
+}
+
+} // namespace
