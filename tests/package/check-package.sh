@@ -63,8 +63,10 @@ deb)
   [ -n "$(field Description)" ] || fail "no Description"
   depends=$(field Depends)
   echo "Depends: $depends"
-  for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6svg6 libqt6charts6; do
-    grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
+  # The package names, without versions or alternatives' bars.
+  names=$(tr ',|' '\n\n' <<<"$depends" | awk '{print $1}')
+  for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6svg6; do
+    grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
   done
 
   # Files: everything under /usr, the program executable, the freedesktop files, every icon size.

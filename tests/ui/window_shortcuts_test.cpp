@@ -70,8 +70,15 @@ class WindowShortcutsTest : public ::testing::Test {
     // The key goes where the user's would: to the widget with the focus.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QWidget *active = QApplication::activeWindow() ? QApplication::activeWindow() : window.get();
+        QWidget *target = active->focusWidget() ? active->focusWidget() : active;
         QTest::keyClick(target, Qt::Key(key), modifiers);
+    }
+    // A sheet that has come up, made the active window as the desktop would.
+    static bool sheetActive(QDialog *sheet)
+    {
+        sheet->activateWindow();
+        return QTest::qWaitFor([sheet] { return QApplication::activeWindow() == sheet; }, 10000);
     }
     static QDialog *openSheet()
     {
@@ -94,12 +101,14 @@ class WindowShortcutsTest : public ::testing::Test {
         }
         return visited;
     }
-    // Buttons a user can see and press in `root` (the tab bar's own scroll arrows aside).
+    // Buttons a user can see and press in `root` (the parts of a tab bar or text field aside:
+    // scroll arrows, a field's icon).
     static QList<QAbstractButton *> pressableButtons(QWidget *root)
     {
         QList<QAbstractButton *> buttons;
         for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
-            if (b->isVisible() && b->isEnabled() && !qobject_cast<QTabBar *>(b->parentWidget()))
+            if (b->isVisible() && b->isEnabled() && !qobject_cast<QTabBar *>(b->parentWidget()) &&
+                !qobject_cast<QLineEdit *>(b->parentWidget()))
                 buttons.append(b);
         return buttons;
     }
@@ -187,19 +196,22 @@ TEST_F(WindowShortcutsTest, EscapeClosesASheetAndReturnPressesItsMainButton)
         button(c.tab, c.opener)->click();
         QDialog *sheet = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = openSheet()) != nullptr; }, 10000));
+        ASSERT_TRUE(sheetActive(sheet));
         press(Qt::Key_Escape);
         EXPECT_FALSE(sheet->isVisible());
 
         button(c.tab, c.opener)->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = openSheet()) != nullptr; }, 10000));
+        ASSERT_TRUE(sheetActive(sheet));
         QAbstractButton *main =
             c.mainButton.isEmpty() ? nullptr : sheet->findChild<QAbstractButton *>(c.mainButton);
         std::optional<QSignalSpy> pressed;
         if (main)
             pressed.emplace(main, &QAbstractButton::clicked);
         press(Qt::Key_Return);
-        if (pressed)
+        if (pressed) {
             EXPECT_EQ(pressed->size(), 1);
+        }
         EXPECT_FALSE(sheet->isVisible()); // the main button (or the only one) closes it
         QTest::qWait(50);
     }
@@ -213,7 +225,8 @@ TEST_F(WindowShortcutsTest, TabReachesEveryButton)
         const QSet<QWidget *> visited = tabThrough(tabs()->tabBar());
         for (QAbstractButton *b : pressableButtons(window.get()))
             EXPECT_TRUE(visited.contains(b))
-                << b->objectName().toStdString() << " " << b->text().toStdString();
+                << b->metaObject()->className() << " " << b->objectName().toStdString() << " "
+                << b->text().toStdString();
     }
 
     // And on a sheet.
@@ -221,9 +234,11 @@ TEST_F(WindowShortcutsTest, TabReachesEveryButton)
     button(ImagesTab, u"run"_s)->click();
     QDialog *sheet = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = openSheet()) != nullptr; }, 10000));
+    ASSERT_TRUE(sheetActive(sheet));
     const QSet<QWidget *> visited = tabThrough(sheet->findChild<QLineEdit *>(u"name"_s));
     for (QAbstractButton *b : pressableButtons(sheet))
-        EXPECT_TRUE(visited.contains(b)) << b->objectName().toStdString() << " " << b->text().toStdString();
+        EXPECT_TRUE(visited.contains(b)) << b->metaObject()->className() << " "
+                                         << b->objectName().toStdString() << " " << b->text().toStdString();
     sheet->reject();
 }
 
