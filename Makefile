@@ -4,7 +4,7 @@ TEST_DIR    := build/test
 BENCH_DIR   := build/bench
 JOBS        ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu)
 
-.PHONY: deps build run test bench screenshots clean
+.PHONY: deps build run test bench screenshots package clean
 
 deps:
 	@scripts/install-deps
@@ -28,6 +28,13 @@ bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOORLINE_BUILD_TESTS=OFF -DMOORLINE_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
 	@scripts/run-bench $(BENCH_DIR)
+
+# A Debian package (macOS: a disk image) of the release build, in build/release/.
+package: deps
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOORLINE_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@cd $(RELEASE_DIR) && cpack
+	@ls $(RELEASE_DIR)/moorline_* $(RELEASE_DIR)/moorline-* 2>/dev/null || true
 
 # The main window's tabs, sheets and alerts as PNG files in build/screenshots/, over the demo state.
 screenshots: build

@@ -131,6 +131,7 @@ void AppDelegate::presentMainWindow()
             window->setWindowTitle(tr("Moorline"));
             bringForward(window);
             scheduleFrontmostRetries(window);
+            Q_EMIT windowPresented(window);
             return;
         }
     }
@@ -139,6 +140,7 @@ void AppDelegate::presentMainWindow()
     window->setWindowTitle(tr("Moorline"));
     bringForward(window);
     scheduleFrontmostRetries(window);
+    Q_EMIT windowPresented(window);
 }
 
 MainWindow *AppDelegate::createWindow(QSize size)

@@ -47,6 +47,8 @@ class AppDelegate : public QObject {
   Q_SIGNALS:
     // A run of "system start" or "system stop" from the menu has finished.
     void systemCommandFinished();
+    // The main window was shown and brought forward (at launch or on a request to open it).
+    void windowPresented(MainWindow *window);
 
   private:
     void presentMainWindow();

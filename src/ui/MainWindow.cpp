@@ -3,6 +3,7 @@
 #include "platform/PlatformActions.h"
 #include "ui/ContentView.h"
 #include "ui/Icons.h"
+#include "ui/WindowShortcuts.h"
 
 #include <QCloseEvent>
 
@@ -16,6 +17,7 @@ MainWindow::MainWindow(ViewModelServices services, QWidget *parent) : QMainWindo
     m_model = new ContainerViewModel(std::move(services), this);
     m_content = new ContentView(m_model, platform);
     setCentralWidget(m_content);
+    new WindowShortcuts(this, m_content->tabs());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -49,6 +49,8 @@ ResourceTable::ResourceTable(ResourceTableModelCore *model, QWidget *parent) : Q
     m_view->setModel(m_proxy);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab moves on to the next control; the arrow keys move between rows.
+    m_view->setTabKeyNavigation(false);
     m_view->setAlternatingRowColors(true);
     m_view->setShowGrid(false);
     m_view->setWordWrap(false);

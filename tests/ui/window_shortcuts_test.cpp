@@ -1,0 +1,245 @@
+// The main window's keys, against the stand-in tool holding the demo state: Ctrl+R, Delete,
+// Escape and Return on sheets, and Tab through every button.
+#include "cli/ContainerCLI.h"
+#include "state/ContainerViewModel.h"
+#include "support/TestSupport.h"
+#include "ui/ContentView.h"
+#include "ui/MainWindow.h"
+#include "ui/ResourceTable.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+using test::await;
+
+namespace {
+
+constexpr int ContainersTab = 0;
+constexpr int ImagesTab = 1;
+
+class WindowShortcutsTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
+        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
+        ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
+        window = std::make_unique<MainWindow>(ViewModelServices{runner, clock, Endpoints{}, nullptr});
+        QSignalSpy loaded(window->content(), &ContentView::firstLoadFinished);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(loaded.wait(30000));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        qunsetenv("CONTAINER_APP_ROOT");
+        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
+    }
+
+    QTabWidget *tabs() const { return window->content()->tabs(); }
+    QWidget *page(int index) const { return tabs()->widget(index); }
+    QAbstractButton *button(int tab, const QString &name) const
+    {
+        return page(tab)->findChild<QAbstractButton *>(name);
+    }
+    // Opens a tab and selects its first row.
+    void selectFirstRow(int tab)
+    {
+        tabs()->setCurrentIndex(tab);
+        auto *table = page(tab)->findChild<ResourceTable *>();
+        ASSERT_NE(table, nullptr);
+        ASSERT_GT(table->view()->model()->rowCount(), 0);
+        table->view()->setFocus();
+        table->view()->selectRow(0);
+    }
+    // The key goes where the user's would: to the widget with the focus.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *active = QApplication::activeWindow() ? QApplication::activeWindow() : window.get();
+        QWidget *target = active->focusWidget() ? active->focusWidget() : active;
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+    }
+    // A sheet that has come up, made the active window as the desktop would.
+    static bool sheetActive(QDialog *sheet)
+    {
+        sheet->activateWindow();
+        return QTest::qWaitFor([sheet] { return QApplication::activeWindow() == sheet; }, 10000);
+    }
+    static QDialog *openSheet()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    // The widgets the focus visits while Tab is pressed, starting from `start`.
+    static QSet<QWidget *> tabThrough(QWidget *start)
+    {
+        start->setFocus(Qt::TabFocusReason);
+        QSet<QWidget *> visited;
+        for (int i = 0; i < 400; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus)
+                break;
+            visited.insert(focus);
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        return visited;
+    }
+    // Buttons a user can see and press in `root` (the parts of a tab bar or text field aside:
+    // scroll arrows, a field's icon).
+    static QList<QAbstractButton *> pressableButtons(QWidget *root)
+    {
+        QList<QAbstractButton *> buttons;
+        for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->isEnabled() && !qobject_cast<QTabBar *>(b->parentWidget()) &&
+                !qobject_cast<QLineEdit *>(b->parentWidget()))
+                buttons.append(b);
+        return buttons;
+    }
+
+    test::TempHome home;
+    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
+    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(WindowShortcutsTest, CtrlRPressesTheRefreshButtonOfTheCurrentTabOnly)
+{
+    QList<int> tabsWithRefresh;
+    for (int i = 0; i < tabs()->count(); ++i)
+        if (button(i, u"refresh"_s))
+            tabsWithRefresh.append(i);
+    ASSERT_TRUE(tabsWithRefresh.contains(ContainersTab));
+    ASSERT_TRUE(tabsWithRefresh.contains(ImagesTab));
+
+    for (const int current : tabsWithRefresh) {
+        tabs()->setCurrentIndex(current);
+        tabs()->currentWidget()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button(current, u"refresh"_s)->isEnabled(); }, 30000));
+        QList<std::shared_ptr<QSignalSpy>> spies;
+        for (const int tab : tabsWithRefresh)
+            spies.append(std::make_shared<QSignalSpy>(button(tab, u"refresh"_s), &QAbstractButton::clicked));
+        press(Qt::Key_R, Qt::ControlModifier);
+        for (qsizetype i = 0; i < tabsWithRefresh.size(); ++i)
+            EXPECT_EQ(spies[i]->size(), tabsWithRefresh[i] == current ? 1 : 0)
+                << "tab " << tabsWithRefresh[i] << " with tab " << current << " current";
+    }
+}
+
+TEST_F(WindowShortcutsTest, DeletePressesTheDeleteButtonOnlyWhenItIsEnabled)
+{
+    for (const int tab : {ContainersTab, ImagesTab}) {
+        SCOPED_TRACE(tab);
+        tabs()->setCurrentIndex(tab);
+        QAbstractButton *remove = button(tab, u"delete"_s);
+        ASSERT_NE(remove, nullptr);
+        QSignalSpy pressed(remove, &QAbstractButton::clicked);
+
+        // Nothing selected: the button is disabled and the key does nothing.
+        page(tab)->findChild<ResourceTable *>()->view()->setFocus();
+        page(tab)->findChild<ResourceTable *>()->view()->clearSelection();
+        ASSERT_FALSE(remove->isEnabled());
+        press(Qt::Key_Delete);
+        EXPECT_EQ(pressed.size(), 0);
+
+        // A text field with the focus keeps its Delete key.
+        selectFirstRow(tab);
+        ASSERT_TRUE(remove->isEnabled());
+        auto *filter = page(tab)->findChild<QLineEdit *>(u"filterField"_s);
+        ASSERT_NE(filter, nullptr);
+        filter->setFocus();
+        filter->setText(u"ab"_s);
+        filter->setCursorPosition(0);
+        press(Qt::Key_Delete);
+        EXPECT_EQ(filter->text(), u"b"_s);
+        EXPECT_EQ(pressed.size(), 0);
+        filter->clear();
+
+        // With the row selected and the list focused the key presses the button.
+        selectFirstRow(tab);
+        ASSERT_TRUE(remove->isEnabled());
+        press(Qt::Key_Delete);
+        EXPECT_EQ(pressed.size(), 1);
+    }
+}
+
+TEST_F(WindowShortcutsTest, EscapeClosesASheetAndReturnPressesItsMainButton)
+{
+    struct Case {
+        int tab;
+        QString opener;
+        QString mainButton;
+    };
+    const QList<Case> cases = {{ImagesTab, u"run"_s, u"run"_s},
+                               {ContainersTab, u"editResources"_s, u"apply"_s},
+                               {ContainersTab, u"inspect"_s, QString()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.opener.toStdString());
+        selectFirstRow(c.tab);
+        ASSERT_TRUE(button(c.tab, c.opener)->isEnabled());
+        button(c.tab, c.opener)->click();
+        QDialog *sheet = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = openSheet()) != nullptr; }, 10000));
+        ASSERT_TRUE(sheetActive(sheet));
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(sheet->isVisible());
+
+        button(c.tab, c.opener)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = openSheet()) != nullptr; }, 10000));
+        ASSERT_TRUE(sheetActive(sheet));
+        QAbstractButton *main =
+            c.mainButton.isEmpty() ? nullptr : sheet->findChild<QAbstractButton *>(c.mainButton);
+        std::optional<QSignalSpy> pressed;
+        if (main)
+            pressed.emplace(main, &QAbstractButton::clicked);
+        press(Qt::Key_Return);
+        if (pressed) {
+            EXPECT_EQ(pressed->size(), 1);
+        }
+        EXPECT_FALSE(sheet->isVisible()); // the main button (or the only one) closes it
+        QTest::qWait(50);
+    }
+}
+
+TEST_F(WindowShortcutsTest, TabReachesEveryButton)
+{
+    for (const int tab : {ContainersTab, ImagesTab}) {
+        SCOPED_TRACE(tab);
+        selectFirstRow(tab);
+        const QSet<QWidget *> visited = tabThrough(tabs()->tabBar());
+        for (QAbstractButton *b : pressableButtons(window.get()))
+            EXPECT_TRUE(visited.contains(b))
+                << b->metaObject()->className() << " " << b->objectName().toStdString() << " "
+                << b->text().toStdString();
+    }
+
+    // And on a sheet.
+    selectFirstRow(ImagesTab);
+    button(ImagesTab, u"run"_s)->click();
+    QDialog *sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = openSheet()) != nullptr; }, 10000));
+    ASSERT_TRUE(sheetActive(sheet));
+    const QSet<QWidget *> visited = tabThrough(sheet->findChild<QLineEdit *>(u"name"_s));
+    for (QAbstractButton *b : pressableButtons(sheet))
+        EXPECT_TRUE(visited.contains(b)) << b->metaObject()->className() << " "
+                                         << b->objectName().toStdString() << " " << b->text().toStdString();
+    sheet->reject();
+}
+
+} // namespace
