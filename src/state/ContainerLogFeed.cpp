@@ -149,13 +149,9 @@ ContainerLogFeed::~ContainerLogFeed()
         m_cancellation->cancel();
 }
 
-QStringList ContainerLogFeed::logArguments(bool follow) const
+QStringList ContainerLogFeed::logArguments() const
 {
-    QStringList args{u"logs"_s};
-    if (follow)
-        args << u"-f"_s;
-    else
-        args << u"-n"_s << QString::number(tailLines);
+    QStringList args{u"logs"_s, u"-f"_s, u"-n"_s, QString::number(tailLines)};
     if (m_boot)
         args << u"--boot"_s;
     args << m_id;
@@ -169,6 +165,7 @@ void ContainerLogFeed::start()
     m_cancellation = std::make_shared<RunCancellation>();
     m_decoder.resetState();
     const quint64 generation = ++m_generation;
+    setPhase(Phase::Loading);
     feed(generation, m_cancellation);
     watch(generation, m_cancellation);
 }
@@ -216,6 +213,9 @@ void ContainerLogFeed::receive(quint64 generation, const QByteArray &chunk)
     if (generation != m_generation)
         return;
     // A stateful decoder: a character split between two chunks is kept whole.
+    // The first output: the tail has arrived and the tool now follows.
+    if (m_phase == Phase::Loading)
+        setPhase(Phase::Following);
     const QStringList added = m_lines.append(m_decoder.decode(chunk));
     if (added.isEmpty())
         return;
@@ -245,48 +245,31 @@ QCoro::Task<> ContainerLogFeed::feed(quint64 generation, std::shared_ptr<RunCanc
 {
     QPointer<ContainerLogFeed> self(this);
     const auto runner = m_runner;
-    setPhase(Phase::Loading);
-
-    RunOptions tailOptions;
-    tailOptions.cancellation = cancellation;
-    tailOptions.keepStandardOutputBytes = true;
-    const QStringList tailArgs = logArguments(false);
-    const CLIResult tail = co_await runner->run(tailArgs, tailOptions);
-    if (!self || cancellation->isCancelled() || generation != m_generation)
-        co_return;
-    const QString tailLabel = u"container "_s + tailArgs.join(u' ');
-    if (m_console)
-        m_console->appendLogEntry(tailLabel, QString(), tail.stderr);
-    if (tail.exitCode != 0) {
-        addNotice(oneLineError(tail.stderr, tail.exitCode));
-        setPhase(Phase::Failed);
-        cancellation->cancel(); // the watch has nothing to watch
-        co_return;
-    }
-    receive(generation, tail.stdoutBytes);
-
-    RunOptions followOptions;
-    followOptions.cancellation = cancellation;
-    followOptions.keepStandardOutputBytes = true;
-    followOptions.onStandardOutput = [self, generation](const QByteArray &chunk) {
+    // One run gives the tail and then what is appended: `logs -f` alone would print the
+    // whole log first, however long it is.
+    RunOptions options;
+    options.cancellation = cancellation;
+    options.keepStandardOutputBytes = true;
+    options.onStandardOutput = [self, generation](const QByteArray &chunk) {
         if (self)
             self->receive(generation, chunk);
     };
-    const QStringList followArgs = logArguments(true);
-    setPhase(Phase::Following);
-    const CLIResult followed = co_await runner->run(followArgs, followOptions);
+    const QStringList args = logArguments();
+    setPhase(Phase::Loading);
+    const CLIResult result = co_await runner->run(args, options);
     if (!self)
         co_return;
-    // The followed lines are in the window, not repeated in the command log.
+    // The lines are in the window, not repeated in the command log; its errors are.
     if (m_console)
-        m_console->appendLogEntry(u"container "_s + followArgs.join(u' '), QString(),
-                                  followed.ending == RunEnding::Cancelled ? QString() : followed.stderr);
+        m_console->appendLogEntry(u"container "_s + args.join(u' '), QString(),
+                                  result.ending == RunEnding::Cancelled ? QString() : result.stderr);
     if (cancellation->isCancelled() || generation != m_generation)
         co_return;
-    m_lines.flushPartial();
-    if (followed.exitCode != 0) {
-        addNotice(oneLineError(followed.stderr, followed.exitCode));
+    m_pending.append(m_lines.flushPartial());
+    if (result.exitCode != 0) {
+        addNotice(oneLineError(result.stderr, result.exitCode));
         setPhase(Phase::Failed);
+        cancellation->cancel(); // nothing to watch
     } else {
         addNotice(tr("The log ended."));
         setPhase(Phase::Ended);
@@ -310,12 +293,7 @@ QCoro::Task<> ContainerLogFeed::watch(quint64 generation, std::shared_ptr<RunCan
         if (!self || cancellation->isCancelled() || generation != m_generation)
             co_return;
         const QJsonArray items = QJsonDocument::fromJson(result.stdout.toUtf8()).array();
-        if (result.exitCode == 0 && items.isEmpty()) {
-            // inspect of a container that is gone prints [] on some versions
-            addNotice(tr("The container %1 no longer exists.").arg(id));
-            co_return;
-        }
-        if (result.exitCode == 0) {
+        if (result.exitCode == 0 && !items.isEmpty()) {
             const QJsonObject status = items.first().toObject().value(u"status"_s).toObject();
             const QString state = status.value(u"state"_s).toString();
             const QString started = status.value(u"startedDate"_s).toString();
@@ -335,7 +313,9 @@ QCoro::Task<> ContainerLogFeed::watch(quint64 generation, std::shared_ptr<RunCan
             lastState = state;
             lastStarted = started;
         } else if (result.stderr.contains(u"not found"_s)) {
-            addNotice(tr("The container %1 no longer exists.").arg(id));
+            // While the tail is read, its own error says it (once).
+            if (m_phase == Phase::Following || m_phase == Phase::Ended)
+                addNotice(tr("The container %1 no longer exists.").arg(id));
             co_return;
         }
         const auto interval = watchInterval;

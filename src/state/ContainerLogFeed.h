@@ -66,8 +66,8 @@ class LogLines {
 };
 
 // The log of one container as a logs window shows it: the last lines first, then what the
-// container prints while the window is open. Runs `container logs -n <tail> <id>` and then
-// `container logs -f <id>` (with `--boot` for the boot log), watches the container's state
+// container prints while the window is open. Runs `container logs -f -n <tail> <id>` (with
+// `--boot` for the boot log) through the streaming runner, watches the container's state
 // and, when it stops or starts again, says so and follows the new run. Every run of the
 // tool is recorded in the command log; the watch's inspections are not.
 class ContainerLogFeed : public QObject {
@@ -121,7 +121,7 @@ class ContainerLogFeed : public QObject {
     void addNotice(const QString &text);
     void deliver();
     void setPhase(Phase phase);
-    QStringList logArguments(bool follow) const;
+    QStringList logArguments() const;
 
     std::shared_ptr<ToolRunner> m_runner;
     std::shared_ptr<Clock> m_clock;

@@ -193,11 +193,9 @@ void ContainersView::showLogs()
     auto *window = new ContainerLogsWindow(services.runner, services.clock, &m_model->console(), m_platform,
                                            item->id, item->name, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // Closed windows leave empty pointers behind.
+    m_logWindows.removeIf([](const auto &entry) { return entry.value().isNull(); });
     m_logWindows.insert(item->id, window);
-    connect(window, &QObject::destroyed, this, [this, id = item->id] {
-        if (!m_logWindows.value(id))
-            m_logWindows.remove(id);
-    });
     window->show();
 }
 

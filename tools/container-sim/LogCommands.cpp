@@ -108,6 +108,7 @@ void cmdSimLog(StateStore &store, const QStringList &args)
     if (parsed.positionals().isEmpty())
         failUsage(u"Missing expected argument '<container-id>'"_s, spec.usage, spec.path);
     const QString id = parsed.positionals().first();
+    store.load();
     if (findContainer(store, id).isNull())
         fail(u"container %1 not found"_s.arg(id));
     QByteArray appended;
