@@ -272,7 +272,8 @@ void ContainerLogsWindow::updateStatus()
         text = tr("Not following.");
         break;
     case ContainerLogFeed::Phase::Loading:
-        text = tr("Loading the last %1 lines…").arg(ContainerLogFeed::tailLines);
+        text = tr("Waiting for the log (the last %1 lines, then what follows)…")
+                   .arg(ContainerLogFeed::tailLines);
         break;
     case ContainerLogFeed::Phase::Following:
         text = tr("Following; the window keeps the last %L1 lines.").arg(m_feed->lines().capacity());
