@@ -129,12 +129,16 @@ TEST_F(ContainerLogsWindowTest, TheTailThenTheFollowedLinesArriveInOrder)
 
     tool({u"sim"_s, u"log"_s, u"web"_s, u"followed one"_s});
     tool({u"sim"_s, u"log"_s, u"web"_s, u"followed ü two"_s, u"-n not an option"_s});
-    QTRY_VERIFY_WITH_TIMEOUT(shownLines(window).contains(u"-n not an option"_s), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownLines(window).contains(u"-n not an option"_s); }, 10000));
     const QStringList lines = shownLines(window);
     EXPECT_EQ(lines.mid(lines.size() - 5), (QStringList{u"tail one"_s, u"tail two"_s, u"followed one"_s,
                                                         u"followed ü two"_s, u"-n not an option"_s}));
-    QTRY_VERIFY(window->textView()->toPlainText().endsWith(
-        u"tail two\nfollowed one\nfollowed ü two\n-n not an option"_s));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->textView()->toPlainText().endsWith(
+                u"tail two\nfollowed one\nfollowed ü two\n-n not an option"_s);
+        },
+        10000));
 
     // One window per container: the action again raises the same one.
     button(u"logs"_s)->click();
@@ -148,13 +152,18 @@ TEST_F(ContainerLogsWindowTest, ClosingTheWindowLeavesNoChildProcess)
     ASSERT_TRUE(window);
     EXPECT_FALSE(childProcesses().isEmpty()); // the follow
     window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(view.logsWindow(u"web"_s) == nullptr, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(childProcesses().isEmpty(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.logsWindow(u"web"_s) == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return childProcesses().isEmpty(); }, 10000));
     // Nothing starts again afterwards (the state watch ended with the window).
     QTest::qWait(200);
     EXPECT_TRUE(childProcesses().isEmpty());
-    const LogEntry last = model.console().logEntries().last();
-    EXPECT_EQ(last.command, u"container logs -f -n 1000 web"_s);
+    // The ended run is in the command log like every run.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<LogEntry> entries = model.console().logEntries();
+            return !entries.isEmpty() && entries.last().command == u"container logs -f -n 1000 web"_s;
+        },
+        5000));
 }
 
 TEST_F(ContainerLogsWindowTest, SearchFindsMatchesAcrossAppendedLines)
@@ -168,7 +177,7 @@ TEST_F(ContainerLogsWindowTest, SearchFindsMatchesAcrossAppendedLines)
     EXPECT_EQ(window->currentMatch(), 1);
 
     tool({u"sim"_s, u"log"_s, u"web"_s, u"needle needle"_s, u"no match here"_s, u"last NEEDLE"_s});
-    QTRY_COMPARE_WITH_TIMEOUT(window->matchCount(), 4, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->matchCount() == 4; }, 10000));
     EXPECT_EQ(window->matchLabel()->text(), u"1 of 4"_s);
 
     // Return goes forward, Shift+Return back, both wrapping around.
@@ -196,13 +205,16 @@ TEST_F(ContainerLogsWindowTest, ARestartIsNoticedAndTheNewRunFollowed)
     ContainerLogsWindow *window = openLogs(u"web"_s);
     ASSERT_TRUE(window);
     tool({u"stop"_s, u"web"_s});
-    QTRY_VERIFY_WITH_TIMEOUT(notices(window).contains(u"The container stopped."_s), 10000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return notices(window).contains(u"The container stopped."_s); }, 10000));
     tool({u"start"_s, u"web"_s});
-    QTRY_VERIFY_WITH_TIMEOUT(notices(window).contains(u"The container restarted; following the new run."_s),
-                             10000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->feed()->phase() == ContainerLogFeed::Phase::Following, 10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return notices(window).contains(u"The container restarted; following the new run."_s); },
+        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->feed()->phase() == ContainerLogFeed::Phase::Following; },
+                                10000));
     tool({u"sim"_s, u"log"_s, u"web"_s, u"from the new run"_s});
-    QTRY_VERIFY_WITH_TIMEOUT(shownLines(window).contains(u"from the new run"_s), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownLines(window).contains(u"from the new run"_s); }, 10000));
     // The new run's first lines come after the notice.
     const QStringList lines = shownLines(window);
     const qsizetype notice =
@@ -215,16 +227,18 @@ TEST_F(ContainerLogsWindowTest, ARestartIsNoticedAndTheNewRunFollowed)
 TEST_F(ContainerLogsWindowTest, AMissingContainerGivesItsOneLineError)
 {
     ContainerLogsWindow window(runner, clock, &model.console(), &platform, u"ghost"_s, u"ghost"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(window.feed()->phase() == ContainerLogFeed::Phase::Failed, 10000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.feed()->phase() == ContainerLogFeed::Phase::Failed; }, 10000));
     EXPECT_EQ(
         shownLines(&window),
         QStringList{
             ContainerLogFeed::noticePrefix +
             u"failed to get logs for container ghost (cause: \"internalError: \"failed to open container logs: notFound: \"container with ID ghost not found\"\"\")"_s});
+    ASSERT_FALSE(model.console().logEntries().isEmpty());
     const LogEntry last = model.console().logEntries().last();
     EXPECT_EQ(last.command, u"container logs -f -n 1000 ghost"_s);
     EXPECT_TRUE(last.error.startsWith(u"Error: failed to get logs for container ghost"_s));
-    QTRY_VERIFY_WITH_TIMEOUT(childProcesses().isEmpty(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return childProcesses().isEmpty(); }, 10000));
 }
 
 TEST_F(ContainerLogsWindowTest, TheBootLogSwitchShowsTheBootLog)
@@ -232,12 +246,16 @@ TEST_F(ContainerLogsWindowTest, TheBootLogSwitchShowsTheBootLog)
     ContainerLogsWindow *window = openLogs(u"web"_s);
     ASSERT_TRUE(window);
     window->findChild<QCheckBox *>(u"bootLog"_s)->setChecked(true);
-    QTRY_COMPARE_WITH_TIMEOUT(shownLines(window),
-                              (QStringList{u"vminitd: booted"_s, u"vminitd: starting container process"_s}),
-                              10000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->feed()->phase() == ContainerLogFeed::Phase::Following, 10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return shownLines(window) ==
+                   (QStringList{u"vminitd: booted"_s, u"vminitd: starting container process"_s});
+        },
+        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->feed()->phase() == ContainerLogFeed::Phase::Following; },
+                                10000));
     tool({u"sim"_s, u"log"_s, u"--boot"_s, u"web"_s, u"vminitd: later"_s});
-    QTRY_COMPARE_WITH_TIMEOUT(shownLines(window).size(), 3, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownLines(window).size() == 3; }, 10000));
 }
 
 TEST_F(ContainerLogsWindowTest, SaveWritesTheShownLines)
