@@ -255,14 +255,16 @@ QCoro::Task<> ContainerLogFeed::feed(quint64 generation, std::shared_ptr<RunCanc
             self->receive(generation, chunk);
     };
     const QStringList args = logArguments();
+    // The run is recorded even when the window has gone meanwhile.
+    const QPointer<CommandConsole> console = m_console;
     setPhase(Phase::Loading);
     const CLIResult result = co_await runner->run(args, options);
+    // The lines are in the window, not repeated in the command log; its errors are.
+    if (console)
+        console->appendLogEntry(u"container "_s + args.join(u' '), QString(),
+                                result.ending == RunEnding::Cancelled ? QString() : result.stderr);
     if (!self)
         co_return;
-    // The lines are in the window, not repeated in the command log; its errors are.
-    if (m_console)
-        m_console->appendLogEntry(u"container "_s + args.join(u' '), QString(),
-                                  result.ending == RunEnding::Cancelled ? QString() : result.stderr);
     if (cancellation->isCancelled() || generation != m_generation)
         co_return;
     m_pending.append(m_lines.flushPartial());
