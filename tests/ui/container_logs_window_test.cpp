@@ -64,6 +64,10 @@ class ContainerLogsWindowTest : public ::testing::Test {
     }
     void TearDown() override
     {
+        // Closed windows end their runs and watches; let them finish before the state goes.
+        qDeleteAll(view.findChildren<ContainerLogsWindow *>());
+        EXPECT_TRUE(QTest::qWaitFor([] { return childProcesses().isEmpty(); }, 10000));
+        QTest::qWait(100);
         qunsetenv("CONTAINER_APP_ROOT");
         qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
         qunsetenv("CONTAINER_SIM_FOLLOW_POLL_MS");
