@@ -1,5 +1,6 @@
 #include "platform/DesktopActions.h"
 #include "platform/FileViewerPaths.h"
+#include "platform/TerminalCommand.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -59,6 +61,20 @@ class LinuxDesktopActions : public PlatformActions {
             if (QProcess::startDetached(terminal, {}, QDir::homePath()))
                 return;
         }
+    }
+
+    bool openTerminalRunning(const QStringList &command) override
+    {
+        // The first terminal that is installed and starts, each given the command's words.
+        for (const TerminalLaunch &launch :
+             linuxTerminalLaunches(command, qEnvironmentVariable("TERMINAL"))) {
+            const QString program = QStandardPaths::findExecutable(launch.program);
+            if (program.isEmpty())
+                continue;
+            if (QProcess::startDetached(program, launch.arguments, QDir::homePath()))
+                return true;
+        }
+        return false;
     }
 
     void copyToClipboard(const QString &text) override

@@ -1,9 +1,12 @@
 // The macOS platform actions: the workspace's file viewer and Terminal, the general pasteboard.
 #include "platform/DesktopActions.h"
 #include "platform/FileViewerPaths.h"
+#include "platform/TerminalCommand.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #import <AppKit/AppKit.h>
@@ -29,13 +32,45 @@ class MacDesktopActions : public PlatformActions {
     void openTerminal() override
     {
         @autoreleasepool {
-            NSURL *terminal = [[NSWorkspace sharedWorkspace]
-                URLForApplicationWithBundleIdentifier:@"com.apple.Terminal"];
+            NSURL *terminal =
+                [[NSWorkspace sharedWorkspace] URLForApplicationWithBundleIdentifier:@"com.apple.Terminal"];
             if (terminal)
-                [[NSWorkspace sharedWorkspace] openApplicationAtURL:terminal
-                                                      configuration:[NSWorkspaceOpenConfiguration configuration]
-                                                  completionHandler:nil];
+                [[NSWorkspace sharedWorkspace]
+                    openApplicationAtURL:terminal
+                           configuration:[NSWorkspaceOpenConfiguration configuration]
+                       completionHandler:nil];
         }
+    }
+
+    bool openTerminalRunning(const QStringList &command) override
+    {
+        if (command.isEmpty())
+            return false;
+        // Terminal runs scripts, not argument vectors: a private .command file whose one
+        // line is the command with every word quoted, then removes itself.
+        QTemporaryFile script(QDir::tempPath() + QStringLiteral("/moorline-shell-XXXXXX.command"));
+        script.setAutoRemove(false);
+        if (!script.open())
+            return false;
+        const QByteArray text = "#!/bin/sh\nrm -f \"$0\"\nexec " + shellQuoted(command).toUtf8() + "\n";
+        if (script.write(text) != text.size() || !script.flush())
+            return false;
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString path = script.fileName();
+        script.close();
+        @autoreleasepool {
+            NSURL *terminal =
+                [[NSWorkspace sharedWorkspace] URLForApplicationWithBundleIdentifier:@"com.apple.Terminal"];
+            if (!terminal) {
+                QFile::remove(path);
+                return false;
+            }
+            [[NSWorkspace sharedWorkspace] openURLs:@[ [NSURL fileURLWithPath:path.toNSString()] ]
+                               withApplicationAtURL:terminal
+                                      configuration:[NSWorkspaceOpenConfiguration configuration]
+                                  completionHandler:nil];
+        }
+        return true;
     }
 
     void copyToClipboard(const QString &text) override

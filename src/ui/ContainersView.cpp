@@ -1,10 +1,13 @@
 #include "ui/ContainersView.h"
 
 #include "models/ResourceTableModels.h"
+#include "platform/PlatformActions.h"
+#include "platform/TerminalCommand.h"
 #include "state/ContainerViewModel.h"
 #include "ui/ButtonActions.h"
 #include "ui/ConsolePanel.h"
 #include "ui/ContainerCellDelegate.h"
+#include "ui/ContainerLogsWindow.h"
 #include "ui/EditResourcesSheet.h"
 #include "ui/InspectView.h"
 #include "ui/ResourceTable.h"
@@ -22,8 +25,9 @@ using namespace Qt::StringLiterals;
 
 namespace moorline {
 
-ContainersView::ContainersView(ContainerViewModel *model, PlatformActions *, OpenURL openURL, QWidget *parent)
-    : QWidget(parent), m_model(model)
+ContainersView::ContainersView(ContainerViewModel *model, PlatformActions *platform, OpenURL openURL,
+                               QWidget *parent)
+    : QWidget(parent), m_model(model), m_platform(platform ? platform : model->services().platform.get())
 {
     if (!openURL)
         openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
@@ -53,9 +57,12 @@ ContainersView::ContainersView(ContainerViewModel *model, PlatformActions *, Ope
     QPushButton *mounts =
         addButton(secondRow, u"openBindMounts"_s, tr("Open Bind Mounts"), u"externaldrive"_s);
     QPushButton *inspect = addButton(secondRow, u"inspect"_s, tr("Inspect"), u"info.circle"_s);
+    QPushButton *logs = addButton(secondRow, u"logs"_s, tr("Logs"), u"doc.text"_s);
+    m_shellButton = addButton(secondRow, u"openShell"_s, tr("Open Shell"), u"terminal"_s);
     firstRow->addStretch(1);
     secondRow->addStretch(1);
-    m_selectionButtons = {start, stop, remove, resources, update, folder, mounts, inspect};
+    m_selectionButtons = {start,  stop,   remove,  resources, update,
+                          folder, mounts, inspect, logs,      m_shellButton};
 
     const auto rules = [this] { updateButtons(); };
     connect(refresh, &QPushButton::clicked, this,
@@ -80,6 +87,8 @@ ContainersView::ContainersView(ContainerViewModel *model, PlatformActions *, Ope
                      [=](QPushButton *, const ContainerListItem &item) { containers->openBindMounts(item); });
     connect(resources, &QPushButton::clicked, this, &ContainersView::showResources);
     connect(inspect, &QPushButton::clicked, this, &ContainersView::showInspector);
+    connect(logs, &QPushButton::clicked, this, &ContainersView::showLogs);
+    connect(m_shellButton, &QPushButton::clicked, this, &ContainersView::openShell);
     connect(m_table, &ResourceTable::rowActivated, this, &ContainersView::showInspector);
     connect(m_table, &ResourceTable::selectionChanged, this, &ContainersView::updateButtons);
 
@@ -136,6 +145,8 @@ void ContainersView::updateButtons()
     const bool selected = selectedContainer().has_value();
     for (QPushButton *button : std::as_const(m_selectionButtons))
         setActionEnabled(button, selected);
+    const std::optional<ContainerListItem> item = selectedContainer();
+    setActionEnabled(m_shellButton, item && item->state.compare(u"running"_s, Qt::CaseInsensitive) == 0);
 }
 
 void ContainersView::showInspector()
@@ -159,6 +170,63 @@ void ContainersView::showResources()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_resourcesSheet = sheet;
     sheet->open();
+}
+
+ContainerLogsWindow *ContainersView::logsWindow(const QString &containerId) const
+{
+    return m_logWindows.value(containerId);
+}
+
+void ContainersView::showLogs()
+{
+    const std::optional<ContainerListItem> item = selectedContainer();
+    if (!item)
+        return;
+    if (ContainerLogsWindow *open = m_logWindows.value(item->id)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    const ViewModelServices &services = m_model->services();
+    // A window of its own, not modal; it belongs to this view and goes with it.
+    auto *window = new ContainerLogsWindow(services.runner, services.clock, &m_model->console(), m_platform,
+                                           item->id, item->name, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // Closed windows leave empty pointers behind.
+    m_logWindows.removeIf([](const auto &entry) { return entry.value().isNull(); });
+    m_logWindows.insert(item->id, window);
+    window->show();
+}
+
+QStringList ContainersView::shellCommand(const QString &toolPath, const QString &containerId)
+{
+    // The script runs inside the container; the container's ID is a word of its own.
+    return {toolPath,
+            u"exec"_s,
+            u"-it"_s,
+            containerId,
+            u"sh"_s,
+            u"-c"_s,
+            u"if command -v bash >/dev/null 2>&1; then exec bash -l; fi; exec sh"_s};
+}
+
+void ContainersView::openShell()
+{
+    const std::optional<ContainerListItem> item = selectedContainer();
+    if (!item || item->state.compare(u"running"_s, Qt::CaseInsensitive) != 0)
+        return;
+    const std::optional<QString> tool = m_model->services().runner->containerExecutableURL();
+    const QStringList command = shellCommand(tool.value_or(u"container"_s), item->id);
+    const QString label = u"container exec -it %1 sh"_s.arg(item->id);
+    if (m_platform && m_platform->openTerminalRunning(command)) {
+        m_model->console().recordNote(label, tr("Opened a terminal with a shell in %1.").arg(item->name),
+                                      QString());
+        return;
+    }
+    m_model->console().recordNote(
+        label, QString(),
+        tr("No terminal emulator could be started. Run this in a terminal:\n%1").arg(shellQuoted(command)));
 }
 
 } // namespace moorline

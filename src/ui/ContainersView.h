@@ -4,6 +4,7 @@
 #include "ui/EditResourcesSheet.h"
 #include "ui/InspectView.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,9 +12,11 @@
 #include <optional>
 
 class QPushButton;
+class QUrl;
 
 namespace moorline {
 
+class ContainerLogsWindow;
 class ContainerViewModel;
 class ContainersTableModel;
 class PlatformActions;
@@ -40,6 +43,15 @@ class ContainersView : public QWidget {
 
     void showInspector();
     void showResources();
+    // The logs window of the selected container (one per container: an open one is raised).
+    void showLogs();
+    // A terminal with a shell in the selected running container; without a terminal, the
+    // console says so and gives the command to copy.
+    void openShell();
+    // The open logs window of a container; none when it has none.
+    ContainerLogsWindow *logsWindow(const QString &containerId) const;
+    // What "Open Shell" runs: the tool's exec with a terminal, bash when the image has it.
+    static QStringList shellCommand(const QString &toolPath, const QString &containerId);
 
   private:
     QPushButton *addButton(QLayout *row, const QString &name, const QString &text, const QString &symbol);
@@ -49,6 +61,9 @@ class ContainersView : public QWidget {
     void updateButtons();
 
     ContainerViewModel *m_model;
+    PlatformActions *m_platform;
+    QPushButton *m_shellButton = nullptr;
+    QHash<QString, QPointer<ContainerLogsWindow>> m_logWindows;
     ContainersTableModel *m_rows;
     ResourceTable *m_table;
     QList<QPushButton *> m_selectionButtons;

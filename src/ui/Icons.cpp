@@ -61,6 +61,10 @@ const QHash<QString, QString> &iconFiles()
         {u"arrow.down.circle"_s, u"circle-arrow-down"_s},
         {u"key.fill"_s, u"key-round"_s},
         {u"doc.text"_s, u"scroll-text"_s},
+        {u"chevron.up"_s, u"chevron-up"_s},
+        {u"chevron.down"_s, u"chevron-down"_s},
+        {u"square.and.arrow.down"_s, u"save"_s},
+        {u"eraser"_s, u"eraser"_s},
     };
     return files;
 }

@@ -18,6 +18,7 @@ void cmdKill(StateStore &store, const QStringList &args);
 void cmdDelete(StateStore &store, const QStringList &args);
 void cmdPrune(StateStore &store, const QStringList &args);
 void cmdLogs(StateStore &store, const QStringList &args);
+void cmdSimLog(StateStore &store, const QStringList &args);
 void cmdRun(StateStore &store, const QStringList &args);
 void cmdCreate(StateStore &store, const QStringList &args);
 void cmdExec(StateStore &store, const QStringList &args);

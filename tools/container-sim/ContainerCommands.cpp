@@ -1,4 +1,4 @@
-// list, inspect, start, stop, kill, delete, prune, logs and exec.
+// list, inspect, start, stop, kill, delete, prune and exec (logs: LogCommands.cpp).
 
 #include "ArgParser.h"
 #include "Cli.h"
@@ -219,45 +219,6 @@ void cmdPrune(StateStore &store, const QStringList &args)
     };
     batch.afterOutput = [&](const QByteArray &) { printReclaimed(reclaimed); };
     runBatch(store, batch);
-}
-
-void cmdLogs(StateStore &store, const QStringList &args)
-{
-    static const CommandSpec spec{u"container logs"_s,
-                                  u"container logs [--follow] [--boot] [-n <n>] [--debug] <container-id>"_s,
-                                  {flag(u"follow"_s, {u"-f"_s, u"--follow"_s}),
-                                   flag(u"boot"_s, {u"--boot"_s}), option(u"n"_s, {u"-n"_s})}};
-    const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().size() != 1)
-        failUsage(u"Missing expected argument '<container-id>'"_s, spec.usage, spec.path);
-    bool numeric = true;
-    const int lines = parsed.has(u"n"_s) ? parsed.value(u"n"_s).toInt(&numeric) : -1;
-    if (!numeric)
-        failUsage(u"The value '%1' is invalid for '-n <n>'"_s.arg(parsed.value(u"n"_s)), spec.usage,
-                  spec.path);
-    const QString id = parsed.positionals().first();
-    requireService(store, false);
-    if (findContainer(store, id).isNull())
-        fail(
-            u"failed to get logs for container %1 (cause: \"internalError: \"failed to open container logs: notFound: \"container with ID %1 not found\"\"\")"_s
-                .arg(id));
-    QFile file(
-        store.path(u"containers/"_s + id + (parsed.has(u"boot"_s) ? u"/vminitd.log"_s : u"/stdio.log"_s)));
-    QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    while (text.startsWith('\n'))
-        text.remove(0, 1);
-    while (text.endsWith('\n'))
-        text.chop(1);
-    if (lines >= 0) {
-        QList<QByteArray> kept;
-        for (const QByteArray &line : text.split('\n')) {
-            if (!line.isEmpty())
-                kept.append(line);
-        }
-        text = kept.mid(std::max<qsizetype>(0, kept.size() - lines)).join('\n');
-    }
-    if (!text.isEmpty())
-        writeOut(text + '\n');
 }
 
 void cmdExec(StateStore &store, const QStringList &args)

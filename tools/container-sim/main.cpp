@@ -64,6 +64,7 @@ const Entry commands[] = {
     {"sim seed-demo", "sim seed-demo", cmdSeedDemo},
     {"sim service", "sim service", cmdSimService},
     {"sim json", "sim json", cmdSimJson},
+    {"sim log", "sim log", cmdSimLog},
 };
 
 const QStringList groups{u"image"_s, u"volume"_s, u"network"_s, u"system"_s, u"system kernel"_s, u"sim"_s};

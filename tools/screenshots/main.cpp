@@ -2,6 +2,7 @@
 // the sheets and alerts, to PNG files in the folder given as the first argument.
 #include "cli/ContainerCLI.h"
 #include "state/ContainerViewModel.h"
+#include "ui/ContainerLogsWindow.h"
 #include "ui/ContainersView.h"
 #include "ui/ContentView.h"
 #include "ui/ImagesView.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -108,6 +110,18 @@ int main(int argc, char **argv)
         if (QWidget *sheet = topDialog())
             save(sheet, u"sheet-"_s + QString::fromLatin1(button));
         closeDialogs();
+    }
+
+    // The selected container's logs window with a search in progress.
+    containers->findChild<QPushButton *>(u"logs"_s)->click();
+    if (ContainerLogsWindow *logs = containers->findChild<ContainerLogsWindow *>()) {
+        QTest::qWaitFor([logs] { return logs->feed()->phase() == ContainerLogFeed::Phase::Following; },
+                        10000);
+        QTest::qWait(300);
+        logs->searchField()->setText(u"start"_s);
+        logs->findNext();
+        save(logs, u"window-logs-search"_s);
+        logs->close();
     }
 
     // The Images tab's run sheet, with a row in each list.
