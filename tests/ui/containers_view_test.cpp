@@ -10,6 +10,7 @@
 #include "ui/ResourceTable.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -128,7 +129,7 @@ TEST_F(ContainersViewTest, InspectShowsTheRowsJsonWithSortedKeys)
 {
     view.table()->selectId(u"web"_s);
     button(u"inspect"_s)->click();
-    InspectView *sheet = view.inspectSheet();
+    QPointer<InspectView> sheet = view.inspectSheet(); // the sheet deletes itself when closed
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowTitle(), u"Container web"_s);
     const QString json = sheet->json();
@@ -167,6 +168,10 @@ TEST_F(ContainersViewTest, ResourcesSheetShowsTheLimitsAndApplyClosesAtOnceThenR
     EXPECT_TRUE(commands[1].startsWith(u"container delete"_s)) << commands.join(u" | ").toStdString();
     EXPECT_TRUE(commands[2].startsWith(u"container run"_s)) << commands.join(u" | ").toStdString();
     EXPECT_TRUE(commands[2].contains(u"4"_s));
+    // The recreation's last steps (the reload, the ownership checks) finish before the test ends.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },
+        10000));
 }
 
 } // namespace

@@ -156,6 +156,10 @@ TEST_F(ImagesViewTest, RunSheetRunsWhatItHoldsAndClosesAtOnce)
         10000));
     EXPECT_TRUE(model.console().lastCommand().contains(u"--name tiny"_s))
         << model.console().lastCommand().toStdString();
+    // The run's last steps finish before the test ends.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },
+        10000));
 }
 
 TEST_F(ImagesViewTest, OverrideWithoutAProbedScriptLeavesThePathEmpty)
