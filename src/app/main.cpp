@@ -104,7 +104,15 @@ int main(int argc, char **argv)
                              // One more pass of the event loop, so the last changes are drawn.
                              QTimer::singleShot(0, window, [window, screenshot] {
                                  window->grab().save(screenshot);
-                                 QApplication::quit();
+                                 // Quits once no tool run is left, so none is cut off.
+                                 moorline::ToolActivity *activity = &window->model()->toolActivity();
+                                 const auto quitWhenIdle = [activity] {
+                                     if (activity->activeRuns() == 0)
+                                         QTimer::singleShot(50, qApp, &QApplication::quit);
+                                 };
+                                 QObject::connect(activity, &moorline::ToolActivity::activeRunsChanged,
+                                                  activity, quitWhenIdle);
+                                 quitWhenIdle();
                              });
                          });
     }

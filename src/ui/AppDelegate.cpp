@@ -26,6 +26,7 @@ AppDelegate::~AppDelegate()
 {
     for (const QPointer<MainWindow> &window : std::as_const(m_windows))
         delete window.data();
+    delete m_menu; // a widget, so it has no QObject parent here
 }
 
 int AppDelegate::scaled(int milliseconds) const

@@ -18,6 +18,19 @@ namespace {
 
 class AppDelegateTest : public ::testing::Test {
   protected:
+    void TearDown() override
+    {
+        // The windows' first loads and the launch's service start finish before the test ends.
+        QTest::qWaitFor(
+            [&] {
+                for (MainWindow *window : delegate.windows())
+                    if (window->model()->toolActivity().activeRuns() > 0 || window->model()->isLoading())
+                        return false;
+                return true;
+            },
+            10000);
+        QTest::qWait(200);
+    }
     test::TempHome home;
     std::shared_ptr<test::RecordingToolRunner> tool = std::make_shared<test::RecordingToolRunner>();
     std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);

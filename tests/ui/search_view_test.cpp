@@ -40,6 +40,12 @@ class SearchViewTest : public ::testing::Test {
                                                         {"repo_name":"bitnami/nginx","pull_count":7}]})",
                                {}});
     }
+    void TearDown() override
+    {
+        // Pulls and reloads the test started finish before it ends.
+        QTest::qWaitFor([&] { return model.toolActivity().activeRuns() == 0; }, 10000);
+        QTest::qWait(50);
+    }
     bool shown(QWidget *widget) { return widget->isVisibleTo(&view); }
     QStringList toolCalls() { return tool->calls(); }
 

@@ -46,6 +46,10 @@ class WindowShortcutsTest : public ::testing::Test {
     }
     void TearDown() override
     {
+        // Operations the keys started finish before the window goes.
+        if (window)
+            QTest::qWaitFor([&] { return window->model()->toolActivity().activeRuns() == 0; }, 30000);
+        QTest::qWait(50);
         window.reset();
         qunsetenv("CONTAINER_APP_ROOT");
         qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
