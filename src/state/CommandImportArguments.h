@@ -28,9 +28,9 @@ QStringList withEntrypointOverride(const QStringList &arguments, const QString &
 bool acceptsEntrypointOverride(const QStringList &arguments);
 // The host sides of the volume arguments ("~" expanded), those that are absolute, in order.
 QStringList volumeSpecHostPaths(const QStringList &arguments);
-// The host sides of the volume arguments as typed (first piece of each specification).
+// The host sides of the volume arguments as typed (the piece before the first ":" of each "-v" value).
 QStringList volumeSpecHosts(const QStringList &arguments);
-// Named volumes of "-v"/"--volume" specifications and of "--mount type=volume" ones, without duplicates.
+// Named volumes of "-v"/"--volume" values and of "--mount type=volume" values, without duplicates.
 QStringList namedVolumesInArguments(const QStringList &arguments);
 // Whether the command creates, starts, stops or removes containers.
 bool isContainerChangingCommand(const QStringList &arguments);
