@@ -21,14 +21,14 @@ class AppDelegateTest : public ::testing::Test {
     void TearDown() override
     {
         // The windows' first loads and the launch's service start finish before the test ends.
-        QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 for (MainWindow *window : delegate.windows())
                     if (window->model()->toolActivity().activeRuns() > 0 || window->model()->isLoading())
                         return false;
                 return true;
             },
-            10000);
+            10000));
         QTest::qWait(200);
     }
     test::TempHome home;

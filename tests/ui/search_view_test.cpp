@@ -43,7 +43,7 @@ class SearchViewTest : public ::testing::Test {
     void TearDown() override
     {
         // Pulls and reloads the test started finish before it ends.
-        QTest::qWaitFor([&] { return model.toolActivity().activeRuns() == 0; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.toolActivity().activeRuns() == 0; }, 10000));
         QTest::qWait(50);
     }
     bool shown(QWidget *widget) { return widget->isVisibleTo(&view); }

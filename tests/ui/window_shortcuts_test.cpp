@@ -48,7 +48,8 @@ class WindowShortcutsTest : public ::testing::Test {
     {
         // Operations the keys started finish before the window goes.
         if (window)
-            QTest::qWaitFor([&] { return window->model()->toolActivity().activeRuns() == 0; }, 30000);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return window->model()->toolActivity().activeRuns() == 0; }, 30000));
         QTest::qWait(50);
         window.reset();
         qunsetenv("CONTAINER_APP_ROOT");
