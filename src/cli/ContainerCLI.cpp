@@ -7,6 +7,8 @@
 
 #include <qcorofuture.h>
 
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace moorline {
@@ -15,9 +17,9 @@ namespace {
 
 // The line a run that ended early adds to its standard error, so the console and the
 // log say why it stopped.
-QString endingNote(RunEnding ending, const RunOptions &options)
+QString endingNote(const ProcessOutcome &outcome, const RunOptions &options)
 {
-    switch (ending) {
+    switch (outcome.ending) {
     case RunEnding::Cancelled:
         return u"Cancelled."_s;
     case RunEnding::TimedOut: {
@@ -25,6 +27,9 @@ QString endingNote(RunEnding ending, const RunOptions &options)
         return u"Timed out after %1 s."_s.arg(seconds);
     }
     case RunEnding::Exited:
+        if (outcome.signal > 0)
+            return u"The tool was ended by signal %1 (%2)."_s.arg(outcome.signal)
+                .arg(QString::fromLocal8Bit(strsignal(outcome.signal)));
         break;
     }
     return {};
@@ -46,7 +51,7 @@ CLIResult resultFrom(const ProcessOutcome &outcome, const RunOptions &options)
             result.stdout = decodeUtf8Strict(outcome.standardOutput).value_or(QString());
         result.stderr = decodeUtf8Strict(outcome.standardError).value_or(QString());
     }
-    if (const QString note = endingNote(outcome.ending, options); !note.isEmpty()) {
+    if (const QString note = endingNote(outcome, options); !note.isEmpty()) {
         if (!result.stderr.isEmpty() && !result.stderr.endsWith(u'\n'))
             result.stderr += u'\n';
         result.stderr += note;

@@ -212,6 +212,7 @@ class ChildRun final : public QObject {
             // Qt reports the terminating signal as the exit code of a crashed child.
             // A signal death must never read as success: report it as shells do.
             const int signal = m_process->exitCode();
+            m_outcome.signal = signal;
             m_outcome.exitCode = signal > 0 ? 128 + signal : 128;
         } else {
             m_outcome.exitCode = m_process->exitCode();

@@ -21,6 +21,7 @@ struct ProcessOutcome {
     // was cancelled before it started (ending is Cancelled): exit code -1 either way.
     bool started = false;
     qint32 exitCode = -1; // 128 + signal for a child killed by a signal
+    int signal = 0;       // the signal that ended the child, if one did
     QByteArray standardOutput;
     QByteArray standardError;
     QString launchError; // the platform's description when the child could not be started

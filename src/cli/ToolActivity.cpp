@@ -6,25 +6,31 @@ using namespace Qt::StringLiterals;
 
 namespace moorline {
 
-quint64 ToolActivity::runStarted(const QString &command)
+quint64 ToolActivity::runStarted(const QString &command, std::shared_ptr<RunCancellation> cancellation)
 {
     const quint64 run = m_nextRun++;
-    m_runs.append({run, command});
+    m_runs.append({run, command, std::move(cancellation)});
     m_activeRuns = int(m_runs.size());
-    updateLatest();
+    updateOldest();
     return run;
 }
 
 void ToolActivity::runEnded(quint64 run)
 {
-    m_runs.removeIf([run](const auto &entry) { return entry.first == run; });
+    m_runs.removeIf([run](const Run &entry) { return entry.id == run; });
     m_activeRuns = int(m_runs.size());
-    updateLatest();
+    updateOldest();
 }
 
-void ToolActivity::updateLatest()
+void ToolActivity::updateOldest()
 {
-    m_latestCommand = m_runs.isEmpty() ? QString() : m_runs.last().second;
+    m_oldestCommand = m_runs.isEmpty() ? QString() : m_runs.first().command;
+}
+
+void ToolActivity::cancelOldest()
+{
+    if (!m_runs.isEmpty() && m_runs.first().cancellation)
+        m_runs.first().cancellation->cancel();
 }
 
 namespace {
@@ -32,10 +38,14 @@ namespace {
 // Reports a run as started while it lives.
 class RunScope {
   public:
-    RunScope(QPointer<ToolActivity> activity, const QString &command) : m_activity(std::move(activity))
+    RunScope(QPointer<ToolActivity> activity, const QString &command, RunOptions &options)
+        : m_activity(options.followed ? nullptr : std::move(activity))
     {
-        if (m_activity)
-            m_run = m_activity->runStarted(command);
+        if (!m_activity)
+            return;
+        if (!options.cancellation)
+            options.cancellation = std::make_shared<RunCancellation>();
+        m_run = m_activity->runStarted(command, options.cancellation);
     }
     ~RunScope()
     {
@@ -65,7 +75,7 @@ std::optional<QString> TrackingToolRunner::containerExecutableURL() const
 QCoro::Task<CLIResult> TrackingToolRunner::run(QStringList args, RunOptions options)
 {
     const QString command = (u"container "_s + args.join(u' ')).trimmed();
-    const RunScope scope(m_activity, command);
+    const RunScope scope(m_activity, command, options);
     const std::shared_ptr<ToolRunner> inner = m_inner;
     CLIResult result = co_await inner->run(std::move(args), std::move(options));
     co_return result;
@@ -76,7 +86,7 @@ QCoro::Task<CLIResult> TrackingToolRunner::runExecutable(QString program, QStrin
                                                          RunOptions options)
 {
     const QString command = (QFileInfo(program).fileName() + u' ' + arguments.join(u' ')).trimmed();
-    const RunScope scope(m_activity, command);
+    const RunScope scope(m_activity, command, options);
     const std::shared_ptr<ToolRunner> inner = m_inner;
     CLIResult result = co_await inner->runExecutable(std::move(program), std::move(arguments),
                                                      std::move(environment), std::move(options));

@@ -249,6 +249,7 @@ QCoro::Task<> ContainerLogFeed::feed(quint64 generation, std::shared_ptr<RunCanc
     // whole log first, however long it is.
     RunOptions options;
     options.cancellation = cancellation;
+    options.followed = true;
     options.keepStandardOutputBytes = true;
     options.onStandardOutput = [self, generation](const QByteArray &chunk) {
         if (self)
@@ -290,6 +291,7 @@ QCoro::Task<> ContainerLogFeed::watch(quint64 generation, std::shared_ptr<RunCan
     while (!cancellation->isCancelled()) {
         RunOptions options;
         options.cancellation = cancellation;
+        options.followed = true;
         const QStringList args{u"inspect"_s, id};
         const CLIResult result = co_await runner->run(args, options);
         if (!self || cancellation->isCancelled() || generation != m_generation)

@@ -5,6 +5,8 @@
 #include "state/ErrorMessage.h"
 #include "json/PrettyPrint.h"
 
+using namespace Qt::StringLiterals;
+
 namespace moorline {
 
 ListOutput readListOutput(const QByteArray &bytes, bool wantDisplayText)
@@ -22,10 +24,13 @@ ListOutput readListOutput(const QByteArray &bytes, bool wantDisplayText)
 }
 
 void recordListRun(CommandConsole &console, const QString &commandText, const QString &displayText,
-                   const CLIResult &result)
+                   const CLIResult &result, bool readAsList)
 {
-    console.recordListOutput(commandText, displayText, result.stderr,
-                             errorMessage(result.exitCode, result.stderr));
+    QString error = errorMessage(result.exitCode, result.stderr);
+    if (error.isEmpty() && !readAsList)
+        error =
+            u"The output could not be read as a list (it is not a JSON array); the list was not changed."_s;
+    console.recordListOutput(commandText, displayText, result.stderr, error);
 }
 
 } // namespace moorline

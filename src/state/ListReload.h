@@ -41,9 +41,10 @@ struct ListOutput {
 };
 ListOutput readListOutput(const QByteArray &bytes, bool wantDisplayText);
 
-// Records a list run that the user asked to see (raw error left as it was).
+// Records a list run that the user asked to see (raw error left as it was). A run that
+// succeeded but printed no JSON array is shown as a failure: the list was not changed.
 void recordListRun(CommandConsole &console, const QString &commandText, const QString &displayText,
-                   const CLIResult &result);
+                   const CLIResult &result, bool readAsList);
 
 // Frees large lists that are no longer needed on a worker thread: thousands of rows with
 // their JSON take milliseconds to free.
@@ -103,7 +104,7 @@ runListCommand(AreaContext context, ListCommand command, bool recordOutput,
     if (!console)
         co_return std::shared_ptr<BuiltList<Record>>();
     if (recordOutput)
-        recordListRun(*console, command.commandText, built->displayText, result);
+        recordListRun(*console, command.commandText, built->displayText, result, built->rows.has_value());
     if (!succeeded || !built->rows)
         co_return std::shared_ptr<BuiltList<Record>>();
     co_return built;

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -81,7 +82,7 @@ QWidget *ContentView::buildHeader()
     row->addWidget(credit);
     row->addStretch(1);
 
-    // While any tool runs: what it runs and an indeterminate bar.
+    // While any tool runs: what it runs, an indeterminate bar, and a button that stops it.
     m_activityLabel = new QLabel;
     m_activityLabel->setObjectName(u"activityLabel"_s);
     m_activityLabel->setFont(monospaceCaptionFont());
@@ -92,11 +93,18 @@ QWidget *ContentView::buildHeader()
     m_activityBar->setRange(0, 0);
     m_activityBar->setTextVisible(false);
     m_activityBar->setFixedSize(90, 8);
+    m_stopActivityButton = new QToolButton;
+    m_stopActivityButton->setObjectName(u"stopActivity"_s);
+    m_stopActivityButton->setIcon(symbolIcon(u"xmark"));
+    m_stopActivityButton->setAutoRaise(true);
+    m_stopActivityButton->setIconSize(QSize(14, 14));
     row->addWidget(m_activityLabel);
     row->addWidget(m_activityBar);
+    row->addWidget(m_stopActivityButton);
     ToolActivity *activity = &m_model->toolActivity();
+    connect(m_stopActivityButton, &QToolButton::clicked, activity, &ToolActivity::cancelOldest);
     connect(activity, &ToolActivity::activeRunsChanged, this, &ContentView::updateActivity);
-    connect(activity, &ToolActivity::latestCommandChanged, this, &ContentView::updateActivity);
+    connect(activity, &ToolActivity::oldestCommandChanged, this, &ContentView::updateActivity);
     updateActivity();
     return header;
 }
@@ -162,13 +170,16 @@ void ContentView::updateActivity()
     const bool busy = activity.activeRuns() > 0;
     m_activityBar->setVisible(busy);
     m_activityLabel->setVisible(busy);
+    m_stopActivityButton->setVisible(busy);
     if (!busy)
         return;
-    QString text = activity.latestCommand();
+    QString text = activity.oldestCommand();
     if (activity.activeRuns() > 1)
         text = tr("%1 (+%n more)", nullptr, activity.activeRuns() - 1).arg(text);
     m_activityLabel->setText(m_activityLabel->fontMetrics().elidedText(text, Qt::ElideRight, 420));
-    m_activityLabel->setToolTip(activity.latestCommand());
+    m_activityLabel->setToolTip(activity.oldestCommand());
+    m_stopActivityButton->setToolTip(tr("Stop “%1”").arg(activity.oldestCommand()));
+    m_stopActivityButton->setAccessibleName(tr("Stop the running command"));
 }
 
 void ContentView::connectInstallation()

@@ -7,10 +7,10 @@
 #include <QWidget>
 
 class QLabel;
-
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
 
 namespace moorline {
 
@@ -63,6 +63,7 @@ class ContentView : public QWidget {
     QPushButton *m_stopButton = nullptr;
     QProgressBar *m_activityBar = nullptr;
     QLabel *m_activityLabel = nullptr;
+    QToolButton *m_stopActivityButton = nullptr;
     QPointer<QMessageBox> m_installPrompt;
     QPointer<QMessageBox> m_homebrewPrompt;
     QPointer<InstallStatusSheet> m_installSheet;

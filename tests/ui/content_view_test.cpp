@@ -1,4 +1,5 @@
 // The main window's content: service buttons, console panel, install prompts and sheet.
+#include "cli/ContainerCLI.h"
 #include "platform/PlatformActions.h"
 #include "support/ModelFixture.h"
 #include "ui/ConsolePanel.h"
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -185,3 +188,41 @@ TEST_F(ContentViewTest, InstallSheetClosesWhenTheInstallationEndsButNotWhenOpene
 }
 
 } // namespace
+
+TEST(ContentViewActivity, StopButtonEndsAHungRunWhileTheWindowGoesOn)
+{
+    test::TempHome home;
+    // A tool whose next list never ends once the file "hang" exists; everything else succeeds at once.
+    const QString toolPath = test::writeScript(home.path(), u"container"_s,
+                                               "#!/bin/sh\n[ \"$1\" = list ] && rm \"$(dirname "
+                                               "\"$0\")/hang\" 2>/dev/null && exec sleep 30\nexit 0\n");
+    auto runner = std::make_shared<ContainerCLI>(QStringList{toolPath});
+    ContainerViewModel model{
+        ViewModelServices{runner, std::make_shared<ScaledClock>(0.0), Endpoints{}, nullptr}};
+    RecordingPlatform platform;
+    ContentView view(&model, &platform);
+    view.show();
+    auto *stop = view.findChild<QToolButton *>(u"stopActivity"_s);
+    auto *label = view.findChild<QLabel *>(u"activityLabel"_s);
+    ASSERT_TRUE(stop && label);
+    // The window's first load ends first.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !model.isLoading() && model.toolActivity().activeRuns() == 0; }, 10000));
+    EXPECT_FALSE(stop->isVisible());
+
+    QFile(home.path() + u"/hang"_s).open(QIODevice::WriteOnly);
+    QCoro::Task<> hung = model.containerArea().refreshContainers(true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stop->isVisible(); }, 5000));
+    EXPECT_EQ(label->toolTip(), u"container list --all --format json"_s);
+    // The window keeps serving other operations meanwhile.
+    await(model.volumeArea().createVolume(u"data"_s));
+    EXPECT_EQ(model.console().lastCommand(), u"container volume create data"_s);
+    EXPECT_TRUE(stop->isVisible());
+
+    // One press ends the hung list.
+    stop->click();
+    await(std::move(hung));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stop->isVisible(); }, 5000));
+    EXPECT_TRUE(model.console().lastError().contains(u"Cancelled."_s))
+        << model.console().lastError().toStdString();
+}

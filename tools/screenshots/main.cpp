@@ -115,8 +115,8 @@ int main(int argc, char **argv)
     // The selected container's logs window with a search in progress.
     containers->findChild<QPushButton *>(u"logs"_s)->click();
     if (ContainerLogsWindow *logs = containers->findChild<ContainerLogsWindow *>()) {
-        QTest::qWaitFor([logs] { return logs->feed()->phase() == ContainerLogFeed::Phase::Following; },
-                        10000);
+        (void)QTest::qWaitFor([logs] { return logs->feed()->phase() == ContainerLogFeed::Phase::Following; },
+                              10000);
         QTest::qWait(300);
         logs->searchField()->setText(u"start"_s);
         logs->findNext();
