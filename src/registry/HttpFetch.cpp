@@ -21,6 +21,12 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return code > 0 && code < 200;
 }
 
+// The coroutine resumes inside the reply's finished signal: the reply is deleted once that
+// signal has returned, never during it.
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
 } // namespace
 
 QByteArray HttpFetchResult::header(const QByteArray &name) const
@@ -36,7 +42,7 @@ QCoro::Task<HttpFetchResult> httpGet(QNetworkAccessManager &network, QNetworkReq
                                      std::chrono::milliseconds timeout)
 {
     request.setTransferTimeout(static_cast<int>(timeout.count()));
-    const std::unique_ptr<QNetworkReply> reply(network.get(request));
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(network.get(request));
     QNetworkReply *replyPointer = reply.get();
     // A body past the limit is refused as it arrives, before it fills memory.
     auto tooLarge = std::make_shared<bool>(false);

@@ -139,7 +139,8 @@ TEST_F(ToolRunner, SignalDeathIsNeverSuccess)
 
     const CLIResult terminated = runScript("printf 'x' >&2; kill -TERM $$");
     EXPECT_EQ(terminated.exitCode, 128 + 15);
-    EXPECT_EQ(terminated.stderr, QStringLiteral("x"));
+    // What the tool wrote, then why it ended.
+    EXPECT_EQ(terminated.stderr, QStringLiteral("x\nThe tool was ended by signal 15 (Terminated)."));
     EXPECT_EQ(terminated.ending, RunEnding::Exited);
 }
 
@@ -203,7 +204,9 @@ TEST_F(ToolRunner, CancelTerminatesTheChildAndWhatItStarted)
         EXPECT_EQ(result.ending, RunEnding::Cancelled);
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.stdout, QStringLiteral("partial"));
-        EXPECT_EQ(result.stderr, QStringLiteral("oops\nCancelled."));
+        // (The shell may add a line of its own about the background child it lost.)
+        EXPECT_TRUE(result.stderr.startsWith(u"oops\n"_s)) << result.stderr.toStdString();
+        EXPECT_TRUE(result.stderr.endsWith(u"\nCancelled."_s)) << result.stderr.toStdString();
         EXPECT_TRUE(processGone(child));
         EXPECT_TRUE(processGoneSoon(sleeper));
         options.cancellation->cancel(); // after the end: nothing left to stop
