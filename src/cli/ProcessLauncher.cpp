@@ -98,6 +98,7 @@ struct ChildSetup {
     QProcessEnvironment environment;
     bool forwardOutput = false;
     bool forwardError = false;
+    bool keepForwarded = true; // a followed run only forwards: what it printed is not kept as well
     std::optional<std::chrono::milliseconds> timeLimit;
     std::chrono::milliseconds gracePeriod;
 };
@@ -201,6 +202,8 @@ class ChildRun final : public QObject {
         QMetaObject::invokeMethod(
             m_caller, [caller, channel, chunk = collected.sliced(before)] { caller->chunk(channel, chunk); },
             Qt::QueuedConnection);
+        if (!m_setup.keepForwarded)
+            collected.resize(before);
     }
 
     void exited()
@@ -313,6 +316,7 @@ QCoro::Task<ProcessOutcome> launchProcess(ProcessRequest request)
     setup.environment = request.environment;
     setup.forwardOutput = bool(request.onStandardOutput);
     setup.forwardError = bool(request.onStandardError);
+    setup.keepForwarded = !options.followed;
     setup.timeLimit = options.timeLimit;
     setup.gracePeriod = options.gracePeriod;
     auto *run = new ChildRun(std::move(setup), &caller, processThreadHome());

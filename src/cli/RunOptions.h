@@ -43,8 +43,8 @@ struct RunOptions {
     std::chrono::milliseconds gracePeriod{3000};
     // The result carries standard output as bytes (CLIResult::stdoutBytes) instead of text.
     bool keepStandardOutputBytes = false;
-    // A run that goes on until its owner ends it (a followed log): not shown as an
-    // operation in progress.
+    // A run that goes on until its owner ends it (a followed log): not shown as an operation
+    // in progress, and output handed to the callbacks below is not kept in the result too.
     bool followed = false;
     // Called on the calling thread with every non-empty chunk of output as it arrives.
     std::function<void(const QByteArray &)> onStandardOutput;

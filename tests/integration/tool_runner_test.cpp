@@ -303,6 +303,20 @@ TEST_F(ToolRunner, ChunksReachTheCallingThreadInOrder)
     EXPECT_EQ(outcome.standardError, error);
     EXPECT_FALSE(offThread);
     EXPECT_FALSE(emptyChunk);
+
+    // A followed run hands its output to the callbacks only: nothing piles up for the result.
+    output.clear();
+    error.clear();
+    RunOptions followed;
+    followed.followed = true;
+    ProcessRequest following{
+        script,  {}, ContainerCLI::toolEnvironment(), collect(output, nullptr), collect(error, nullptr),
+        followed};
+    const ProcessOutcome followedOutcome = await(launchProcess(std::move(following)));
+    EXPECT_EQ(output, expected);
+    EXPECT_EQ(error, QByteArray("e1.e2.e3."));
+    EXPECT_TRUE(followedOutcome.standardOutput.isEmpty());
+    EXPECT_TRUE(followedOutcome.standardError.isEmpty());
 }
 
 TEST(ToolLocation, CandidatesInOrderAndEnvFallback)
