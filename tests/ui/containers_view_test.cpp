@@ -2,7 +2,9 @@
 #include "cli/ContainerCLI.h"
 #include "models/ResourceTableModels.h"
 #include "state/ContainerViewModel.h"
+#include "support/ModelFixture.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "ui/ContainerCellDelegate.h"
 #include "ui/ContainersView.h"
 #include "ui/EditResourcesSheet.h"
@@ -25,31 +27,10 @@ using test::await;
 
 namespace {
 
-class ContainersViewTest : public ::testing::Test {
+class ContainersViewTest : public test::ModelOverDemoState {
   protected:
-    void SetUp() override
-    {
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
-        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
-        ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
-        await(model.containerArea().refreshContainers(false, false));
-        ASSERT_FALSE(model.containerArea().containers().isEmpty());
-    }
-    void TearDown() override
-    {
-        qunsetenv("CONTAINER_APP_ROOT");
-        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
-    }
-
     QPushButton *button(const QString &name) { return view.findChild<QPushButton *>(name); }
-    QStringList enabledButtons()
-    {
-        QStringList names;
-        for (QPushButton *b : view.findChildren<QPushButton *>())
-            if (b->isEnabled())
-                names.append(b->objectName());
-        return names;
-    }
+    QStringList enabledButtons() { return test::enabledButtons(view); }
     // The table's index of a container's cell in the given column.
     QModelIndex cell(const QString &name, int column)
     {
@@ -57,10 +38,6 @@ class ContainersViewTest : public ::testing::Test {
         return view.table()->proxy()->mapFromSource(view.rows()->index(row, column));
     }
 
-    test::TempHome home;
-    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
-    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
-    ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, nullptr}};
     QList<QUrl> opened;
     ContainersView view{&model, nullptr, [this](const QUrl &url) { opened.append(url); }};
 };

@@ -2,7 +2,9 @@
 #include "cli/ContainerCLI.h"
 #include "models/ResourceTableModels.h"
 #include "state/ContainerViewModel.h"
+#include "support/ModelFixture.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "ui/ImagesView.h"
 #include "ui/ListSection.h"
 #include "ui/ResourceTable.h"
@@ -22,32 +24,19 @@ using test::await;
 
 namespace {
 
-class ImagesViewTest : public ::testing::Test {
+class ImagesViewTest : public test::ModelOverDemoState {
   protected:
     void SetUp() override
     {
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
-        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
-        ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
-        await(model.containerArea().refreshContainers(false, false));
+        ModelOverDemoState::SetUp();
+        if (HasFatalFailure())
+            return;
         await(model.imageArea().refreshImages(false));
         ASSERT_FALSE(model.imageArea().images().isEmpty());
     }
-    void TearDown() override
-    {
-        qunsetenv("CONTAINER_APP_ROOT");
-        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
-    }
 
     QPushButton *button(const QString &name) { return view.findChild<QPushButton *>(name); }
-    QStringList enabledButtons()
-    {
-        QStringList names;
-        for (QPushButton *b : view.findChildren<QPushButton *>())
-            if (b->isEnabled())
-                names.append(b->objectName());
-        return names;
-    }
+    QStringList enabledButtons() { return test::enabledButtons(view); }
     // Selects the image with this reference.
     ImageListItem select(const QString &reference)
     {
@@ -69,10 +58,6 @@ class ImagesViewTest : public ::testing::Test {
         return commands;
     }
 
-    test::TempHome home;
-    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
-    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
-    ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, nullptr}};
     ImagesView view{&model};
 };
 

@@ -3,6 +3,7 @@
 #include "cli/ContainerCLI.h"
 #include "state/ContainerViewModel.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "throughput/NetworkThroughputMonitor.h"
 #include "ui/InspectView.h"
 #include "ui/NetworkThroughputPanel.h"
@@ -101,13 +102,7 @@ class NetworksViewTest : public ::testing::Test {
 
 TEST_F(NetworksViewTest, DeleteAndInspectNeedASelectionAndBlankCreateDoesNothing)
 {
-    auto enabled = [&] {
-        QStringList names;
-        for (QPushButton *b : view->findChildren<QPushButton *>())
-            if (b->isEnabled())
-                names.append(b->objectName());
-        return names;
-    };
+    auto enabled = [&] { return test::enabledButtons(*view); };
     EXPECT_EQ(enabled(), (QStringList{u"create"_s, u"refresh"_s}));
     view->table()->selectId(u"backend"_s);
     EXPECT_EQ(enabled(), (QStringList{u"create"_s, u"refresh"_s, u"delete"_s, u"inspect"_s}));

@@ -2,8 +2,10 @@
 #include "cli/ContainerCLI.h"
 #include "models/ResourceTableModels.h"
 #include "state/ContainerViewModel.h"
+#include "support/ModelFixture.h"
 #include "support/RecordingPlatformActions.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "ui/FixVolumePermissionsSheet.h"
 #include "ui/InspectView.h"
 #include "ui/ResourceTable.h"
@@ -31,32 +33,19 @@ ContainerListItem containerRow(const QString &id, const QString &state)
     return item;
 }
 
-class VolumesViewTest : public ::testing::Test {
+class VolumesViewTest : public test::ModelOverDemoState {
   protected:
     void SetUp() override
     {
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
-        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
-        ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
-        await(model.containerArea().refreshContainers(false, false));
+        ModelOverDemoState::SetUp();
+        if (HasFatalFailure())
+            return;
         await(model.volumeArea().refreshVolumes(false));
         ASSERT_FALSE(model.volumeArea().volumes().isEmpty());
     }
-    void TearDown() override
-    {
-        qunsetenv("CONTAINER_APP_ROOT");
-        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
-    }
 
     QPushButton *button(const QString &name) { return view.findChild<QPushButton *>(name); }
-    QStringList enabledButtons()
-    {
-        QStringList names;
-        for (QPushButton *b : view.findChildren<QPushButton *>())
-            if (b->isEnabled())
-                names.append(b->objectName());
-        return names;
-    }
+    QStringList enabledButtons() { return test::enabledButtons(view); }
     QStringList volumeNames()
     {
         QStringList names;
@@ -65,12 +54,6 @@ class VolumesViewTest : public ::testing::Test {
         return names;
     }
 
-    test::TempHome home;
-    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
-    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
-    std::shared_ptr<test::RecordingPlatformActions> platform =
-        std::make_shared<test::RecordingPlatformActions>();
-    ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, platform}};
     VolumesView view{&model};
 };
 
