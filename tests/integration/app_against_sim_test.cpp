@@ -43,11 +43,9 @@ class AgainstSim : public ::testing::Test {
     void seedTwoContainers()
     {
         ASSERT_EQ(tool({u"system"_s, u"start"_s, u"--disable-kernel-install"_s}).exitCode, 0);
-        QFile kernel(home.path() + u"/vmlinux"_s);
-        kernel.open(QIODevice::WriteOnly);
-        kernel.write("kernel");
-        kernel.close();
-        ASSERT_EQ(tool({u"system"_s, u"kernel"_s, u"set"_s, u"--binary"_s, kernel.fileName()}).exitCode, 0);
+        test::setSimKernel(*runner, home.path());
+        if (HasFatalFailure())
+            return;
         const CLIResult web = tool({u"run"_s, u"-d"_s, u"--name"_s, u"web"_s, u"-p"_s, u"8080:80"_s, u"-v"_s,
                                     home.path() + u":/data"_s, u"nginx"_s});
         ASSERT_EQ(web.exitCode, 0) << web.stderr.toStdString();

@@ -32,11 +32,9 @@ class ToolFaults : public ::testing::Test {
         ASSERT_TRUE(QDir().mkpath(home.path() + u"/bin"_s));
         ASSERT_TRUE(QFile::copy(test::simToolPath(), toolPath));
         ASSERT_EQ(tool({u"system"_s, u"start"_s, u"--disable-kernel-install"_s}).exitCode, 0);
-        QFile kernel(home.path() + u"/vmlinux"_s);
-        ASSERT_TRUE(kernel.open(QIODevice::WriteOnly));
-        kernel.write("kernel");
-        kernel.close();
-        ASSERT_EQ(tool({u"system"_s, u"kernel"_s, u"set"_s, u"--binary"_s, kernel.fileName()}).exitCode, 0);
+        test::setSimKernel(*runner, home.path());
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(tool({u"run"_s, u"-d"_s, u"--name"_s, u"web"_s, u"nginx"_s}).exitCode, 0);
         ASSERT_EQ(tool({u"run"_s, u"-d"_s, u"--name"_s, u"db"_s, u"redis:7"_s}).exitCode, 0);
         // Registries and the search API are loopback servers, with a short time-out.

@@ -116,11 +116,8 @@ TEST_F(ImagesAgainstRegistry, UpToDateUpdateAndUnverifiable)
 
 TEST_F(ImagesAgainstRegistry, ContainerUpdateTrustsTheDigestItWasCreatedFrom)
 {
-    QFile kernel(home.path() + u"/vmlinux"_s);
-    ASSERT_TRUE(kernel.open(QIODevice::WriteOnly));
-    kernel.write("kernel");
-    kernel.close();
-    ASSERT_EQ(tool({u"system"_s, u"kernel"_s, u"set"_s, u"--binary"_s, kernel.fileName()}).exitCode, 0);
+    test::setSimKernel(*runner, home.path());
+    ASSERT_FALSE(HasFatalFailure());
     const CLIResult run = tool({u"run"_s, u"-d"_s, u"--name"_s, u"web"_s, current});
     ASSERT_EQ(run.exitCode, 0) << run.stderr.toStdString();
     await(model->containerArea().refreshContainers(false, false));

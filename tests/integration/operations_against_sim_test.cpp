@@ -29,11 +29,7 @@ class OperationsAgainstSim : public ::testing::Test {
         qputenv("CONTAINER_APP_ROOT", QFile::encodeName(appRoot));
         qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
         ASSERT_EQ(tool({u"system"_s, u"start"_s, u"--disable-kernel-install"_s}).exitCode, 0);
-        QFile kernel(home.path() + u"/vmlinux"_s);
-        ASSERT_TRUE(kernel.open(QIODevice::WriteOnly));
-        kernel.write("kernel");
-        kernel.close();
-        ASSERT_EQ(tool({u"system"_s, u"kernel"_s, u"set"_s, u"--binary"_s, kernel.fileName()}).exitCode, 0);
+        test::setSimKernel(*runner, home.path());
     }
     void TearDown() override
     {

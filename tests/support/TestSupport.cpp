@@ -1,8 +1,12 @@
 #include "support/TestSupport.h"
 
+#include "cli/ContainerCLI.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+
+#include <gtest/gtest.h>
 
 namespace moorline::test {
 
@@ -61,6 +65,18 @@ QByteArray readFixture(const QString &relative)
 QString simToolPath()
 {
     return QStringLiteral(CONTAINER_SIM_PATH);
+}
+
+void setSimKernel(ContainerCLI &tool, const QString &folder)
+{
+    QFile kernel(folder + QStringLiteral("/vmlinux"));
+    ASSERT_TRUE(kernel.open(QIODevice::WriteOnly));
+    kernel.write("kernel");
+    kernel.close();
+    const QStringList set{QStringLiteral("system"), QStringLiteral("kernel"), QStringLiteral("set"),
+                          QStringLiteral("--binary"), kernel.fileName()};
+    const CLIResult result = await(tool.run(set));
+    ASSERT_EQ(result.exitCode, 0) << result.stderr.toStdString();
 }
 
 QString writeScript(const QString &dir, const QString &name, const QByteArray &body)

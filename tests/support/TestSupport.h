@@ -14,6 +14,10 @@ inline void PrintTo(const QString &text, std::ostream *out)
     *out << '"' << text.toStdString() << '"';
 }
 
+namespace moorline {
+class ContainerCLI;
+}
+
 namespace moorline::test {
 
 // Points HOME and the XDG folders at a fresh temporary folder for one test,
@@ -39,6 +43,10 @@ QByteArray readFixture(const QString &relative);
 
 // The stand-in `container` executable built with the tests.
 QString simToolPath();
+
+// Gives the stand-in tool a kernel file written in `folder`, so containers can run
+// (gtest assertions: the caller checks HasFatalFailure()).
+void setSimKernel(ContainerCLI &tool, const QString &folder);
 
 // Writes an executable shell script and returns its path.
 QString writeScript(const QString &dir, const QString &name, const QByteArray &body);
