@@ -1,5 +1,6 @@
 #include "state/Settings.h"
 
+#include <QFile>
 #include <QLockFile>
 #include <QSettings>
 
@@ -23,7 +24,10 @@ QSettings store()
 // Qt removes a stale lock only when no living process still holds it.
 void clearAbandonedLock(const QSettings &settings)
 {
-    QLockFile lock(settings.fileName() + u".lock"_s);
+    const QString lockPath = settings.fileName() + u".lock"_s;
+    if (!QFile::exists(lockPath))
+        return; // the usual case, and every case where the settings take no lock file
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(std::chrono::milliseconds(200));
     if (lock.tryLock(std::chrono::milliseconds(1000)))
         lock.unlock();

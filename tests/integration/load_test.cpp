@@ -339,3 +339,41 @@ TEST_F(FiftyAtOnce, EveryOperationIsRecordedAndTheListsMatchTheTool)
     EXPECT_EQ(QSet<QString>(volumes.cbegin(), volumes.cend()).size(), 20);
     EXPECT_EQ(model->settings().lastRunningContainers()->size(), 15);
 }
+
+TEST(ReloadsOutOfOrder, AnOlderReloadEndingLastLeavesTheNewerList)
+{
+    // The first list run reads the state, then waits until the test lets it print; every later
+    // run prints the state at once. So the first reload ends last, with the older list.
+    test::TempHome home;
+    const QString folder = home.path();
+    const auto writeState = [&](const QByteArray &json) {
+        QFile state(folder + u"/volumes.json"_s);
+        ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        state.write(json);
+    };
+    writeState(R"([{"id":"a","configuration":{"name":"a"}}])");
+    const QString tool = test::writeScript(folder, u"container"_s, R"sh(#!/bin/sh
+cd "$(dirname "$0")"
+if mkdir first.lock 2>/dev/null; then
+  cp volumes.json first.json
+  touch first.started
+  while [ ! -f first.release ]; do sleep 0.01; done
+  cat first.json
+else
+  cat volumes.json
+fi
+)sh");
+    ContainerViewModel model(ViewModelServices{std::make_shared<ContainerCLI>(QStringList{tool}),
+                                               std::make_shared<ScaledClock>(0.0), Endpoints{}, nullptr});
+
+    QCoro::Task<> older = model.volumeArea().refreshVolumes(false);
+    while (!QFile::exists(folder + u"/first.started"_s))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    writeState(R"([{"id":"a","configuration":{"name":"a"}},{"id":"b","configuration":{"name":"b"}}])");
+    await(model.volumeArea().refreshVolumes(false));
+    ASSERT_EQ(model.volumeArea().volumes().size(), 2);
+
+    QFile(folder + u"/first.release"_s).open(QIODevice::WriteOnly);
+    await(std::move(older));
+    EXPECT_EQ(model.volumeArea().volumes().size(), 2) << "the older list replaced the newer one";
+}
