@@ -1,6 +1,6 @@
 // The window state under load: a container list of ten thousand rows from the stand-in tool,
-// the command log at its cap under a long stream of operations, and fifty operations started
-// at once against the stand-in tool.
+// the command log at its cap under a long stream of operations, fifty operations started at
+// once against the stand-in tool, and two reloads of one list that end in the wrong order.
 #include "cli/ContainerCLI.h"
 #include "models/ResourceTableModels.h"
 #include "state/ContainerViewModel.h"
