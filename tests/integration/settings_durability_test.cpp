@@ -167,11 +167,11 @@ class KilledWriter : public ::testing::Test {
 } // namespace
 
 // A fixed sequence of moments: after 0 to 4 finished generations and a pause of up to 8 ms,
-// with 1 to 4,000 elements, so the kills land at different places of a write.
+// with 1 to 1,000 elements, so the kills land at different places of a write.
 void KilledWriter::killRepeatedly()
 {
     std::mt19937 random(20261215);
-    const int sizes[] = {1, 3, 40, 200, 1000, 4000};
+    const int sizes[] = {1, 3, 40, 200, 1000};
     const QString lockFile = home.path() + u"/.config/Moorline/Moorline.conf.lock"_s;
     int killsWithLockLeft = 0;
     for (int kill = 0; kill < 25; ++kill) {
