@@ -5,8 +5,6 @@
 #include "state/ErrorMessage.h"
 #include "json/PrettyPrint.h"
 
-#include <QHash>
-
 namespace moorline {
 
 ListOutput readListOutput(const QByteArray &bytes, bool wantDisplayText)
@@ -28,13 +26,6 @@ void recordListRun(CommandConsole &console, const QString &commandText, const QS
 {
     console.recordListOutput(commandText, displayText, result.stderr,
                              errorMessage(result.exitCode, result.stderr));
-}
-
-ReloadOrder &reloadOrder(const void *list)
-{
-    // Keyed by address: a list made later at the same address only ever sees larger counts.
-    static QHash<const void *, ReloadOrder> orders;
-    return orders[list];
 }
 
 } // namespace moorline

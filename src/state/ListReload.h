@@ -4,6 +4,7 @@
 #include "state/CommandConsole.h"
 #include "json/JSONValue.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -115,8 +116,13 @@ struct ReloadOrder {
     quint64 started = 0;
     quint64 applied = 0;
 };
-// The order of the reloads of the list at this address.
-ReloadOrder &reloadOrder(const void *list);
+// The order of the reloads of the list at this address. Keyed by address: a list made later at
+// the same address only ever sees larger counts.
+inline ReloadOrder &reloadOrder(const void *list)
+{
+    static QHash<const void *, ReloadOrder> orders;
+    return orders[list];
+}
 
 // Replaces a list property with reloaded rows. The comparison made off the main thread
 // holds while the property still holds the list that was compared.
