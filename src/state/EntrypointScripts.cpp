@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 
@@ -28,32 +29,37 @@ QString scriptFileName(const QString &imageReference)
     return scriptPrefix + key + u".sh"_s;
 }
 
-// Writes text atomically with mode 755, replacing any file of that name.
-// Gives the failure's description, or none on success.
-std::optional<QString> writeExecutableScript(const QString &path, const QString &text)
-{
-    if (QFile::exists(path) && !QFile::remove(path))
-        return u"could not remove the old file at %1"_s.arg(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write(text.toUtf8());
-    if (!file.commit())
-        return file.errorString();
-    const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-                      QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup |
-                      QFile::ReadOther | QFile::ExeOther;
-    if (!QFile::setPermissions(path, mode))
-        return u"could not set the permissions of %1"_s.arg(path);
-    return std::nullopt;
-}
-
 bool reportsNotFound(const CLIResult &result)
 {
     return result.stderr.toLower().contains(u"not found");
 }
 
 } // namespace
+
+std::optional<QString> writeExecutableScript(const QString &path, const QString &text)
+{
+    // QSaveFile replaces a regular file with one rename, so the old script stays whole until the
+    // new one takes its place. It refuses a file it may not write and writes through a symbolic
+    // link to the link's target: those are removed first, so the script is always our own file at
+    // `path`. A folder there cannot be removed and fails as before.
+    const QFileInfo existing(path);
+    const bool replaceable = existing.isFile() && !existing.isSymLink() && existing.isWritable();
+    if ((existing.exists() || existing.isSymLink()) && !replaceable && !QFile::remove(path))
+        return u"could not remove the old file at %1"_s.arg(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                      QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup |
+                      QFile::ReadOther | QFile::ExeOther;
+    // The mode is set before the rename, so the script is never in place without it.
+    if (!file.setPermissions(mode))
+        return u"could not set the permissions of %1"_s.arg(path);
+    file.write(text.toUtf8());
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
 
 EntrypointScripts::EntrypointScripts(AreaContext context, QObject *parent)
     : QObject(parent), m_context(std::move(context))

@@ -44,4 +44,9 @@ class EntrypointScripts : public QObject {
     EntrypointScriptGuard m_scriptGuard;
 };
 
+// Writes text as an executable file (mode 755) at `path`, replacing whatever file is there in
+// one step: the old file stays whole until the new one takes its place. Gives the failure's
+// description, or none on success.
+std::optional<QString> writeExecutableScript(const QString &path, const QString &text);
+
 } // namespace moorline

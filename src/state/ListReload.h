@@ -4,6 +4,7 @@
 #include "state/CommandConsole.h"
 #include "json/JSONValue.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -110,6 +111,20 @@ runListCommand(AreaContext context, ListCommand command, bool recordOutput,
     co_return built;
 }
 
+// The reloads of one list, counted on the main thread: the last one started and the last one
+// whose rows replaced the list. Runs may end in any order.
+struct ReloadOrder {
+    quint64 started = 0;
+    quint64 applied = 0;
+};
+// The order of the reloads of the list at this address. Keyed by address: a list made later at
+// the same address only ever sees larger counts.
+inline ReloadOrder &reloadOrder(const void *list)
+{
+    static QHash<const void *, ReloadOrder> orders;
+    return orders[list];
+}
+
 // Replaces a list property with reloaded rows. The comparison made off the main thread
 // holds while the property still holds the list that was compared.
 template <typename Property, typename Record>
@@ -127,17 +142,28 @@ void replaceList(Property &property, BuiltList<Record> &built, QList<Record> bas
 }
 
 // Reloads the list an area holds in `property`: gives the list as it stands afterwards, or
-// none when it stayed as it was because the command failed or printed no JSON array.
+// none when it stayed as it was because the command failed or printed no JSON array. Rows
+// that arrive after those of a reload started later are dropped, so the list never goes back
+// to an older state of the tool.
 template <typename Area, typename Property, typename Record>
 QCoro::Task<std::optional<QList<Record>>>
 reloadListProperty(Area *area, Property Area::*property, AreaContext context, ListCommand command,
                    bool recordOutput, Record (*builder)(const JSONObject &))
 {
     QPointer<Area> self(area);
+    const void *list = &(area->*property);
+    const quint64 ticket = ++reloadOrder(list).started;
     QList<Record> basis = (area->*property).value();
     const auto built = co_await runListCommand(context, command, recordOutput, builder, basis);
     if (!self || !built)
         co_return std::nullopt;
+    ReloadOrder &order = reloadOrder(list);
+    if (ticket < order.applied) {
+        // A reload started after this one has replaced the list already: these rows are older.
+        releaseInBackground(std::move(*built->rows), std::move(basis));
+        co_return QList<Record>((area->*property).value());
+    }
+    order.applied = ticket;
     // Moved, so the rows replaced are last referenced, and freed, on a worker thread.
     replaceList(area->*property, *built, std::move(basis));
     co_return QList<Record>((area->*property).value());

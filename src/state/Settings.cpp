@@ -1,5 +1,7 @@
 #include "state/Settings.h"
 
+#include <QFile>
+#include <QLockFile>
 #include <QSettings>
 
 #include <algorithm>
@@ -13,6 +15,22 @@ namespace {
 QSettings store()
 {
     return QSettings(u"Moorline"_s, u"Moorline"_s);
+}
+
+// QSettings takes a lock file next to the settings before it writes them. A writer killed
+// between creating that file and writing its process id into it leaves an empty lock, which
+// Qt treats as held until it is 30 s old: the next write would stall the app that long.
+// Taking the lock and giving it back with a short staleness clears such a leftover first;
+// Qt removes a stale lock only when no living process still holds it.
+void clearAbandonedLock(const QSettings &settings)
+{
+    const QString lockPath = settings.fileName() + u".lock"_s;
+    if (!QFile::exists(lockPath))
+        return; // the usual case, and every case where the settings take no lock file
+    QLockFile lock(lockPath);
+    lock.setStaleLockTime(std::chrono::milliseconds(200));
+    if (lock.tryLock(std::chrono::milliseconds(1000)))
+        lock.unlock();
 }
 
 QStringList sorted(const QSet<QString> &set)
@@ -56,6 +74,7 @@ bool Settings::writeTextSet(const QString &key, const QSet<QString> &keys)
     QSettings settings = store();
     const QStringList list = sorted(keys);
     const bool changed = !settings.contains(key) || readTextSet(key) != keys;
+    clearAbandonedLock(settings);
     settings.setValue(key, list);
     return changed;
 }
@@ -94,7 +113,9 @@ void Settings::setKernelBinaryPath(const QString &path)
 {
     if (kernelBinaryPath() == path && store().contains(kernelBinaryPathKey))
         return;
-    store().setValue(kernelBinaryPathKey, path);
+    QSettings settings = store();
+    clearAbandonedLock(settings);
+    settings.setValue(kernelBinaryPathKey, path);
     Q_EMIT kernelBinaryPathChanged();
 }
 

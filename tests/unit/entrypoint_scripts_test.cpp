@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace moorline;
 using namespace Qt::StringLiterals;
 using moorline::test::await;
@@ -184,4 +186,53 @@ TEST_F(Entrypoints, ScriptWrittenForARunSurvivesASweepUntilTheRunFinishes)
     scripts.entrypointScriptGuard().release(*written);
     await(scripts.removeOrphanedEntrypointScripts({}));
     EXPECT_FALSE(QFile::exists(*written));
+}
+
+TEST(ExecutableScript, ReplacesWhateverFileIsThereWithItsOwn)
+{
+    const test::TempHome home;
+    const QString outside = home.path() + u"/outside.sh"_s;
+    const QString path = home.path() + u"/entrypoint_x.sh"_s;
+    const auto writeFile = [](const QString &file, QFileDevice::Permissions mode) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("old\n");
+        out.close();
+        out.setPermissions(mode);
+    };
+    const QFileDevice::Permissions readOnly = QFile::ReadOwner | QFile::ReadUser;
+    struct Case {
+        const char *before;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a writable script", [&] { writeFile(path, readOnly | QFile::WriteOwner | QFile::WriteUser); }},
+        {"a read-only script", [&] { writeFile(path, readOnly); }},
+        {"a link to a file elsewhere", [&] { QFile::link(outside, path); }},
+        {"a dangling link", [&] { QFile::link(home.path() + u"/nowhere"_s, path); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before);
+        QFile::remove(path);
+        writeFile(outside, readOnly | QFile::WriteOwner | QFile::WriteUser);
+        c.make();
+        EXPECT_EQ(writeExecutableScript(path, u"new\n"_s), std::nullopt);
+        const QFileInfo written(path);
+        EXPECT_FALSE(written.isSymLink());
+        EXPECT_EQ(written.permissions() & 0x0777, QFileDevice::Permissions(0x0755));
+        QFile script(path);
+        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        EXPECT_EQ(script.readAll(), "new\n");
+        QFile target(outside);
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        EXPECT_EQ(target.readAll(), "old\n") << "the link's target was written";
+    }
+
+    // A folder in the script's place stays, and the write says why it failed.
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    const auto failure = writeExecutableScript(path, u"new\n"_s);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->contains(path)) << failure->toStdString();
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }
