@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 
 #include <qcoronetworkreply.h>
+#include <qcorotimer.h>
 
 #include <memory>
 
@@ -21,8 +22,7 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return code > 0 && code < 200;
 }
 
-// The coroutine resumes inside the reply's finished signal: the reply is deleted once that
-// signal has returned, never during it.
+// The reply is deleted once its own signals have returned, never during them.
 struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
@@ -54,6 +54,9 @@ QCoro::Task<HttpFetchResult> httpGet(QNetworkAccessManager &network, QNetworkReq
                          }
                      });
     co_await replyPointer;
+    // This resumed inside the reply's finished signal. Let that signal return before the caller
+    // goes on: callers own the access manager and may delete it, and the reply with it, at once.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 
     HttpFetchResult result;
     const QNetworkReply::NetworkError error = reply->error();
