@@ -20,8 +20,9 @@ QSettings store()
 // QSettings takes a lock file next to the settings before it writes them. A writer killed
 // between creating that file and writing its process id into it leaves an empty lock, which
 // Qt treats as held until it is 30 s old: the next write would stall the app that long.
-// Taking the lock and giving it back with a short staleness clears such a leftover first;
-// Qt removes a stale lock only when no living process still holds it.
+// Taking the lock and giving it back with a short staleness clears such a leftover first.
+// Qt takes a lock as stale when its process is gone or, failing that, when it is older than
+// the staleness: the settings are held locked only for the few milliseconds of a write.
 void clearAbandonedLock(const QSettings &settings)
 {
     const QString lockPath = settings.fileName() + u".lock"_s;
