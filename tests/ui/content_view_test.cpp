@@ -205,9 +205,14 @@ TEST(ContentViewActivity, StopButtonEndsAHungRunWhileTheWindowGoesOn)
     auto *stop = view.findChild<QToolButton *>(u"stopActivity"_s);
     auto *label = view.findChild<QLabel *>(u"activityLabel"_s);
     ASSERT_TRUE(stop && label);
-    // The window's first load ends first.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !model.isLoading() && model.toolActivity().activeRuns() == 0; }, 10000));
+    // The window's first load (and the service start it tries) ends first: its steps leave
+    // short gaps between runs, so the window must stay idle for a while.
+    const auto idle = [&] { return !model.isLoading() && model.toolActivity().activeRuns() == 0; };
+    for (int quiet = 0; quiet < 10;) {
+        ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
+        QTest::qWait(20);
+        quiet = idle() ? quiet + 1 : 0;
+    }
     EXPECT_FALSE(stop->isVisible());
 
     QFile(home.path() + u"/hang"_s).open(QIODevice::WriteOnly);
