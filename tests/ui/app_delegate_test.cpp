@@ -1,5 +1,6 @@
 // The tray application: the status menu, bringing the window forward, the launch.
 #include "support/ModelFixture.h"
+#include "support/WidgetTestSupport.h"
 #include "ui/AppDelegate.h"
 #include "ui/ContentView.h"
 #include "ui/MainWindow.h"
@@ -21,15 +22,12 @@ class AppDelegateTest : public ::testing::Test {
     void TearDown() override
     {
         // The windows' first loads and the launch's service start finish before the test ends.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (MainWindow *window : delegate.windows())
-                    if (window->model()->toolActivity().activeRuns() > 0 || window->model()->isLoading())
-                        return false;
-                return true;
-            },
-            10000));
-        QTest::qWait(200);
+        EXPECT_TRUE(test::waitUntilQuiet([&] {
+            for (MainWindow *window : delegate.windows())
+                if (window->model()->toolActivity().activeRuns() > 0 || window->model()->isLoading())
+                    return false;
+            return true;
+        }));
     }
     test::TempHome home;
     std::shared_ptr<test::RecordingToolRunner> tool = std::make_shared<test::RecordingToolRunner>();

@@ -2,6 +2,7 @@
 #include "cli/ContainerCLI.h"
 #include "platform/PlatformActions.h"
 #include "support/ModelFixture.h"
+#include "support/WidgetTestSupport.h"
 #include "ui/ConsolePanel.h"
 #include "ui/ContentView.h"
 #include "ui/InstallStatusSheet.h"
@@ -207,12 +208,8 @@ TEST(ContentViewActivity, StopButtonEndsAHungRunWhileTheWindowGoesOn)
     ASSERT_TRUE(stop && label);
     // The window's first load (and the service start it tries) ends first: its steps leave
     // short gaps between runs, so the window must stay idle for a while.
-    const auto idle = [&] { return !model.isLoading() && model.toolActivity().activeRuns() == 0; };
-    for (int quiet = 0; quiet < 10;) {
-        ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
-        QTest::qWait(20);
-        quiet = idle() ? quiet + 1 : 0;
-    }
+    ASSERT_TRUE(
+        test::waitUntilQuiet([&] { return !model.isLoading() && model.toolActivity().activeRuns() == 0; }));
     EXPECT_FALSE(stop->isVisible());
 
     QFile(home.path() + u"/hang"_s).open(QIODevice::WriteOnly);

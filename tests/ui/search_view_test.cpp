@@ -3,6 +3,7 @@
 #include "support/FakeTools.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "ui/ResourceTable.h"
 #include "ui/SearchView.h"
 
@@ -43,8 +44,7 @@ class SearchViewTest : public ::testing::Test {
     void TearDown() override
     {
         // Pulls and reloads the test started finish before it ends.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model.toolActivity().activeRuns() == 0; }, 10000));
-        QTest::qWait(50);
+        EXPECT_TRUE(test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; }));
     }
     bool shown(QWidget *widget) { return widget->isVisibleTo(&view); }
     QStringList toolCalls() { return tool->calls(); }

@@ -3,6 +3,7 @@
 #include "cli/ContainerCLI.h"
 #include "state/ContainerViewModel.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "ui/ContentView.h"
 #include "ui/MainWindow.h"
 #include "ui/ResourceTable.h"
@@ -49,8 +50,7 @@ class WindowShortcutsTest : public ::testing::Test {
         // Operations the keys started finish before the window goes.
         if (window)
             EXPECT_TRUE(
-                QTest::qWaitFor([&] { return window->model()->toolActivity().activeRuns() == 0; }, 30000));
-        QTest::qWait(50);
+                test::waitUntilQuiet([&] { return window->model()->toolActivity().activeRuns() == 0; }));
         window.reset();
         qunsetenv("CONTAINER_APP_ROOT");
         qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
