@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 
 #include <qcoronetworkreply.h>
+#include <qcorotimer.h>
 
 #include <memory>
 
@@ -198,6 +199,9 @@ QCoro::Task<std::optional<QString>> KernelArea::downloadDefaultKernel()
     const std::unique_ptr<QNetworkReply> releaseReply(network.get(releaseRequest));
     QNetworkReply *releaseReplyPointer = releaseReply.get();
     co_await releaseReplyPointer;
+    // Resumed inside the reply's finished signal: let it return before the reply or the
+    // access manager can be deleted.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self)
         co_return std::nullopt;
     if (releaseReply->error() != QNetworkReply::NoError && !isHttpStatusError(releaseReply->error())) {
@@ -240,6 +244,7 @@ QCoro::Task<std::optional<QString>> KernelArea::downloadDefaultKernel()
     streamInto(assetReply.get(), &temporary, &writeFailed);
     QNetworkReply *assetReplyPointer = assetReply.get();
     co_await assetReplyPointer;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0)); // (see above)
     if (!self)
         co_return std::nullopt;
     if (assetReply->error() != QNetworkReply::NoError) {
