@@ -6,7 +6,7 @@
 #include "support/TemporaryHome.h"
 
 #include "cli/ContainerCLI.h"
-#include "state/ContainerLogFeed.h"
+#include "state/containers/ContainerLogFeed.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

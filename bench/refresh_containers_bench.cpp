@@ -10,8 +10,8 @@
 #include "cli/ProcessLauncher.h"
 #include "models/ResourceTableModels.h"
 #include "records/ListRecords.h"
-#include "state/ContainerViewModel.h"
-#include "state/ListReload.h"
+#include "state/window/ContainerViewModel.h"
+#include "state/window/ListReload.h"
 
 #include <QCoreApplication>
 #include <QEvent>

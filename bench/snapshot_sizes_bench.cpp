@@ -5,7 +5,7 @@
 #include "support/TemporaryHome.h"
 
 #include "records/SnapshotItem.h"
-#include "state/SnapshotsArea.h"
+#include "state/snapshots/SnapshotsArea.h"
 
 #include <QDir>
 #include <QElapsedTimer>

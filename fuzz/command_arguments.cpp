@@ -1,8 +1,8 @@
 // A typed or pasted command line: the tokenizer, the cleaner and the readers of imported
 // `run` commands. Words written out as a command line read back as the same words.
 #include "FuzzSupport.h"
-#include "state/CommandImportArguments.h"
-#include "state/RunArguments.h"
+#include "state/run/CommandImportArguments.h"
+#include "state/run/RunArguments.h"
 
 using namespace moorline;
 using namespace Qt::StringLiterals;

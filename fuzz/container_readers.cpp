@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 #include "records/ContainerReaders.h"
 #include "records/ListRecords.h"
-#include "state/VolumePermissions.h"
+#include "state/volumes/VolumePermissions.h"
 #include "json/JSONValue.h"
 
 using namespace moorline;

@@ -1,7 +1,7 @@
 // Image references as users type them and as the tool lists them.
 #include "FuzzSupport.h"
 #include "registry/ImageReference.h"
-#include "state/RunArguments.h"
+#include "state/run/RunArguments.h"
 
 using namespace moorline;
 using namespace Qt::StringLiterals;

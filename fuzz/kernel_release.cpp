@@ -1,7 +1,7 @@
 // The release metadata the kernel download reads, the asset it chooses, and the member
 // list of the downloaded archive.
 #include "FuzzSupport.h"
-#include "state/KernelRelease.h"
+#include "state/system/KernelRelease.h"
 
 using namespace moorline;
 using namespace Qt::StringLiterals;

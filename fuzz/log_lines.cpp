@@ -1,7 +1,7 @@
 // A container's log as it streams in: pieces cut anywhere, any bytes, any line length.
 // The window stays within its line limit and every kept line within the line length.
 #include "FuzzSupport.h"
-#include "state/ContainerLogFeed.h"
+#include "state/containers/LogLines.h"
 
 using namespace moorline;
 using namespace Qt::StringLiterals;

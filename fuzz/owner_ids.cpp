@@ -1,6 +1,6 @@
 // What `id` and `stat -c '%u:%g'` print inside a container.
 #include "FuzzSupport.h"
-#include "state/VolumePermissions.h"
+#include "state/volumes/VolumePermissions.h"
 
 using namespace moorline;
 using namespace Qt::StringLiterals;

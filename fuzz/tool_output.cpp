@@ -2,11 +2,11 @@
 // container list searched for the newest name, output checked for a refused ownership
 // change or a finished install, and an image's entrypoint script patched.
 #include "FuzzSupport.h"
-#include "state/EntrypointScriptText.h"
-#include "state/ErrorMessage.h"
-#include "state/HomebrewOutput.h"
-#include "state/PermissionRemedy.h"
-#include "state/RunArguments.h"
+#include "state/containers/EntrypointScriptText.h"
+#include "state/window/ErrorMessage.h"
+#include "state/system/HomebrewOutput.h"
+#include "state/run/PermissionRemedy.h"
+#include "state/run/RunArguments.h"
 
 using namespace moorline;
 using namespace Qt::StringLiterals;

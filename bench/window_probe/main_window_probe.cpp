@@ -17,13 +17,13 @@
 
 #include "models/ResourceTableModels.h"
 #include "platform/DesktopActions.h"
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/MainThreadBusyMeter.h"
-#include "ui/AppDelegate.h"
-#include "ui/ContainersView.h"
-#include "ui/ContentView.h"
-#include "ui/Icons.h"
-#include "ui/MainWindow.h"
+#include "ui/window/AppDelegate.h"
+#include "ui/containers/ContainersView.h"
+#include "ui/window/ContentView.h"
+#include "ui/widgets/Icons.h"
+#include "ui/window/MainWindow.h"
 
 #include <QProgressBar>
 #include <QTabWidget>

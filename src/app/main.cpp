@@ -1,9 +1,9 @@
 #include "platform/DesktopActions.h"
-#include "ui/AppDelegate.h"
-#include "ui/ContentView.h"
-#include "ui/Icons.h"
-#include "ui/MainWindow.h"
-#include "ui/SingleInstance.h"
+#include "ui/window/AppDelegate.h"
+#include "ui/window/ContentView.h"
+#include "ui/widgets/Icons.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/SingleInstance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

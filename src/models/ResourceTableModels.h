@@ -4,7 +4,7 @@
 #include "records/ImageSearchRecords.h"
 #include "records/ListRecords.h"
 #include "records/SnapshotItem.h"
-#include "state/LogEntry.h"
+#include "state/window/LogEntry.h"
 
 namespace moorline {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "registry/ImageReference.h"
-#include "state/Endpoints.h"
+#include "endpoints/Endpoints.h"
 
 #include <QString>
 #include <QUrl>

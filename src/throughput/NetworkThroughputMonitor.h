@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/Clock.h"
+#include "state/window/Clock.h"
 #include "throughput/InterfaceCounters.h"
 #include "throughput/NetworkThroughputSample.h"
 

@@ -11,8 +11,8 @@
 //     prints "<key> <0|1 present> <elements in order, space separated>" for both keys, and the
 //     settings file's status as "status <QSettings::Status>".
 #include "WriterGenerations.h"
-#include "state/EntrypointScripts.h"
-#include "state/Settings.h"
+#include "state/containers/EntrypointScripts.h"
+#include "state/window/Settings.h"
 
 #include <QCoreApplication>
 #include <QSettings>

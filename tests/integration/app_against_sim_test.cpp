@@ -1,7 +1,7 @@
 // The runner, the records and the view model driven end to end against the
 // stand-in container tool, in both of its output shapes.
 #include "cli/ContainerCLI.h"
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Recording runs of a real child process: what the console and the log show.
 #include "cli/ContainerCLI.h"
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
 #include "support/TestSupport.h"
 

@@ -3,8 +3,8 @@
 // a clear message, the app goes on, and nothing the user has is lost.
 #include "cli/ContainerCLI.h"
 #include "registry/RegistryClient.h"
-#include "state/ContainerViewModel.h"
-#include "state/ImageSearchArea.h"
+#include "state/window/ContainerViewModel.h"
+#include "state/images/ImageSearchArea.h"
 #include "support/HttpsRedirector.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"

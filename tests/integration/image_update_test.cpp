@@ -1,7 +1,7 @@
 // Image operations end to end: the stand-in tool holds the images (its catalog given the
 // digests under test) and real registries on 127.0.0.1 report theirs.
 #include "cli/ContainerCLI.h"
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/LocalRegistry.h"
 #include "support/TestSupport.h"
 

@@ -1,10 +1,10 @@
 // Installing the tool through a stand-in Homebrew: real child processes, a shortened clock.
 #include "cli/ContainerCLI.h"
-#include "state/CommandConsole.h"
-#include "state/ContainerViewModel.h"
-#include "state/ErrorMessage.h"
-#include "state/InstallArea.h"
-#include "state/ServiceArea.h"
+#include "state/window/CommandConsole.h"
+#include "state/window/ContainerViewModel.h"
+#include "state/window/ErrorMessage.h"
+#include "state/system/InstallArea.h"
+#include "state/system/ServiceArea.h"
 #include "support/FakeTools.h"
 #include "support/TestSupport.h"
 

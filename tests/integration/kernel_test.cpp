@@ -2,7 +2,7 @@
 // built by the real tar, xz and zstd, unpacked by the real tar and zstd, and a scripted
 // container tool answering "system kernel set".
 #include "cli/ContainerCLI.h"
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
 #include "support/HttpsRedirector.h"
 #include "support/LoopbackHttpServer.h"

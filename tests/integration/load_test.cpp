@@ -3,7 +3,7 @@
 // once against the stand-in tool, and two reloads of one list that end in the wrong order.
 #include "cli/ContainerCLI.h"
 #include "models/ResourceTableModels.h"
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/ModelFixture.h"
 #include "support/TestSupport.h"
 

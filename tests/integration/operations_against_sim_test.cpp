@@ -2,8 +2,8 @@
 // end to end against the stand-in tool in a temporary home.
 #include "cli/ContainerCLI.h"
 #include "records/ContainerReaders.h"
-#include "state/ContainerViewModel.h"
-#include "state/EntrypointScriptText.h"
+#include "state/window/ContainerViewModel.h"
+#include "state/containers/EntrypointScriptText.h"
 #include "support/RecordingPlatformActions.h"
 #include "support/TestSupport.h"
 

@@ -74,7 +74,7 @@ deb)
   grep -v '^/usr/' "$work/files" | grep -vx '/' && fail "files outside /usr"
   expected=(/usr/bin/moorline /usr/share/applications/$app_id.desktop /usr/share/metainfo/$app_id.metainfo.xml
     /usr/share/icons/hicolor/scalable/apps/$app_id.svg /usr/share/doc/moorline/copyright
-    /usr/share/doc/moorline/LICENSE-lucide)
+    /usr/share/doc/moorline/LICENSE /usr/share/doc/moorline/LICENSE-lucide)
   for size in 16 22 24 32 48 64 128 256 512; do
     expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
   done

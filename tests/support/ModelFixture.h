@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/ContainerCLI.h"
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
 #include "support/RecordingPlatformActions.h"
 #include "support/TestSupport.h"

@@ -1,9 +1,9 @@
 // The tray application: the status menu, bringing the window forward, the launch.
 #include "support/ModelFixture.h"
 #include "support/WidgetTestSupport.h"
-#include "ui/AppDelegate.h"
-#include "ui/ContentView.h"
-#include "ui/MainWindow.h"
+#include "ui/window/AppDelegate.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/MainWindow.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,8 +1,8 @@
 // The Command tab against the stand-in tool holding the demo state.
 #include "cli/ContainerCLI.h"
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/TestSupport.h"
-#include "ui/CommandView.h"
+#include "ui/run/CommandView.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 // The logs window and the shell action of the Containers tab, against the stand-in tool
 // holding the demo state; the terminal through recording platform actions.
 #include "cli/ContainerCLI.h"
-#include "state/ContainerLogFeed.h"
-#include "state/ContainerViewModel.h"
+#include "state/containers/ContainerLogFeed.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/RecordingPlatformActions.h"
 #include "support/TestSupport.h"
-#include "ui/ContainerLogsWindow.h"
-#include "ui/ContainersView.h"
-#include "ui/ResourceTable.h"
+#include "ui/containers/ContainerLogsWindow.h"
+#include "ui/containers/ContainersView.h"
+#include "ui/widgets/ResourceTable.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,15 +1,15 @@
 // The Containers tab against the stand-in tool holding the demo state.
 #include "cli/ContainerCLI.h"
 #include "models/ResourceTableModels.h"
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/ModelFixture.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
-#include "ui/ContainerCellDelegate.h"
-#include "ui/ContainersView.h"
-#include "ui/EditResourcesSheet.h"
-#include "ui/InspectView.h"
-#include "ui/ResourceTable.h"
+#include "ui/containers/ContainerCellDelegate.h"
+#include "ui/containers/ContainersView.h"
+#include "ui/containers/EditResourcesSheet.h"
+#include "ui/widgets/InspectView.h"
+#include "ui/widgets/ResourceTable.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -3,10 +3,10 @@
 #include "platform/PlatformActions.h"
 #include "support/ModelFixture.h"
 #include "support/WidgetTestSupport.h"
-#include "ui/ConsolePanel.h"
-#include "ui/ContentView.h"
-#include "ui/InstallStatusSheet.h"
-#include "ui/Widgets.h"
+#include "ui/widgets/ConsolePanel.h"
+#include "ui/window/ContentView.h"
+#include "ui/system/InstallStatusSheet.h"
+#include "ui/widgets/Widgets.h"
 
 #include <QApplication>
 #include <QLabel>

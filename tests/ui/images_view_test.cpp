@@ -1,14 +1,14 @@
 // The Images tab and its run sheet, against the stand-in tool holding the demo state.
 #include "cli/ContainerCLI.h"
 #include "models/ResourceTableModels.h"
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/ModelFixture.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
-#include "ui/ImagesView.h"
-#include "ui/ListSection.h"
-#include "ui/ResourceTable.h"
-#include "ui/RunImageSheet.h"
+#include "ui/images/ImagesView.h"
+#include "ui/widgets/ListSection.h"
+#include "ui/widgets/ResourceTable.h"
+#include "ui/run/RunImageSheet.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

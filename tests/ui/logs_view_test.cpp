@@ -1,8 +1,8 @@
 // The Logs tab: the command log and the selected entry's output and error.
 #include "support/ModelFixture.h"
-#include "ui/LogsView.h"
-#include "ui/ResourceTable.h"
-#include "ui/Widgets.h"
+#include "ui/window/LogsView.h"
+#include "ui/widgets/ResourceTable.h"
+#include "ui/widgets/Widgets.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,14 +1,14 @@
 // The Networks tab against the stand-in tool, with its throughput panel over a scripted
 // interface list and a hand-set clock: ticks are driven directly, nothing waits in real time.
 #include "cli/ContainerCLI.h"
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "throughput/NetworkThroughputMonitor.h"
-#include "ui/InspectView.h"
-#include "ui/NetworkThroughputPanel.h"
-#include "ui/NetworksView.h"
-#include "ui/ResourceTable.h"
+#include "ui/widgets/InspectView.h"
+#include "ui/networks/NetworkThroughputPanel.h"
+#include "ui/networks/NetworksView.h"
+#include "ui/widgets/ResourceTable.h"
 
 #include <QComboBox>
 #include <QLabel>

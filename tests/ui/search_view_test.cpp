@@ -1,11 +1,11 @@
 // The Image Search tab over a fake tool and a loopback server playing the search API.
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
-#include "ui/ResourceTable.h"
-#include "ui/SearchView.h"
+#include "ui/widgets/ResourceTable.h"
+#include "ui/images/SearchView.h"
 
 #include <QComboBox>
 #include <QLabel>

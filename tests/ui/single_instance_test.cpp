@@ -1,7 +1,7 @@
 // One instance per user session: the local socket between two starts, and the real program
 // started twice.
 #include "support/TestSupport.h"
-#include "ui/SingleInstance.h"
+#include "ui/window/SingleInstance.h"
 
 #include <QFile>
 #include <QLocalSocket>

@@ -1,8 +1,8 @@
 // The Snapshots tab over snapshot folders in a temporary tool data folder.
 #include "models/ResourceTableModels.h"
 #include "support/ModelFixture.h"
-#include "ui/ResourceTable.h"
-#include "ui/SnapshotsView.h"
+#include "ui/widgets/ResourceTable.h"
+#include "ui/snapshots/SnapshotsView.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,15 @@
 // The Volumes tab and its permission sheet against the stand-in tool holding the demo state.
 #include "cli/ContainerCLI.h"
 #include "models/ResourceTableModels.h"
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/ModelFixture.h"
 #include "support/RecordingPlatformActions.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
-#include "ui/FixVolumePermissionsSheet.h"
-#include "ui/InspectView.h"
-#include "ui/ResourceTable.h"
-#include "ui/VolumesView.h"
+#include "ui/volumes/FixVolumePermissionsSheet.h"
+#include "ui/widgets/InspectView.h"
+#include "ui/widgets/ResourceTable.h"
+#include "ui/volumes/VolumesView.h"
 
 #include <QComboBox>
 #include <QLineEdit>

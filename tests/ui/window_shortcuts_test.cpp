@@ -1,12 +1,12 @@
 // The main window's keys, against the stand-in tool holding the demo state: Ctrl+R, Delete,
 // Escape and Return on sheets, and Tab through every button.
 #include "cli/ContainerCLI.h"
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
-#include "ui/ContentView.h"
-#include "ui/MainWindow.h"
-#include "ui/ResourceTable.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/MainWindow.h"
+#include "ui/widgets/ResourceTable.h"
 
 #include <QAbstractButton>
 #include <QApplication>

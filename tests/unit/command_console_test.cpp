@@ -1,4 +1,4 @@
-#include "state/ErrorMessage.h"
+#include "state/window/ErrorMessage.h"
 #include "support/ModelFixture.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "state/EntrypointScriptText.h"
+#include "state/containers/EntrypointScriptText.h"
 #include "support/ModelFixture.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // Reading Homebrew's output: whether an installation is done although Homebrew may say otherwise.
-#include "state/HomebrewOutput.h"
+#include "state/system/HomebrewOutput.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

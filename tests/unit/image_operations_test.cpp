@@ -1,6 +1,6 @@
 // Image operations over a fake tool: the pull's progress line, in-use refusal, delete, the
 // local digest and the update decision against a registry played by a loopback server.
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"

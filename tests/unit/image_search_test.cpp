@@ -1,6 +1,6 @@
 // The image search against a loopback server playing Docker Hub's search API, the result
 // records, and the qualification of typed names for each registry.
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 // Kernel provisioning without real tools: asset choice, release decoding, archive member
 // checks, the kernel searches, and configuration over the recording fake tool.
-#include "state/KernelArea.h"
-#include "state/KernelRelease.h"
+#include "state/system/KernelArea.h"
+#include "state/system/KernelRelease.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ModelFixture.h"
 

@@ -1,6 +1,6 @@
 // The lines a logs window keeps, and how a shell command reaches a terminal.
 #include "platform/TerminalCommand.h"
-#include "state/ContainerLogFeed.h"
+#include "state/containers/ContainerLogFeed.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

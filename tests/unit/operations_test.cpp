@@ -1,6 +1,6 @@
 // Container, volume, network and snapshot operations and the run flows over a fake tool:
 // what each runs, records and shows in the file viewer.
-#include "state/ContainerViewModel.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
 #include "support/RecordingPlatformActions.h"
 #include "support/TestSupport.h"

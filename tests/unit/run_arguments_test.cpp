@@ -1,6 +1,6 @@
 // The text functions behind running images and imported command lines.
-#include "state/CommandImportArguments.h"
-#include "state/RunArguments.h"
+#include "state/run/CommandImportArguments.h"
+#include "state/run/RunArguments.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

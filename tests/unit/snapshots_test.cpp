@@ -1,5 +1,5 @@
-#include "state/SnapshotListing.h"
-#include "state/SnapshotsArea.h"
+#include "state/snapshots/SnapshotListing.h"
+#include "state/snapshots/SnapshotsArea.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // network kind of 1.x records; the paths handed to the desktop's file viewer.
 #include "platform/FileViewerPaths.h"
 #include "records/ListRecords.h"
-#include "state/PermissionRemedy.h"
-#include "state/VolumePermissions.h"
+#include "state/run/PermissionRemedy.h"
+#include "state/volumes/VolumePermissions.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>

@@ -1,15 +1,15 @@
 // Renders every tab of a main window over the container tool of MOORLINE_CONTAINER_TOOL, then
 // the sheets and alerts, to PNG files in the folder given as the first argument.
 #include "cli/ContainerCLI.h"
-#include "state/ContainerViewModel.h"
-#include "ui/ContainerLogsWindow.h"
-#include "ui/ContainersView.h"
-#include "ui/ContentView.h"
-#include "ui/ImagesView.h"
-#include "ui/InstallStatusSheet.h"
-#include "ui/ListSection.h"
-#include "ui/MainWindow.h"
-#include "ui/ResourceTable.h"
+#include "state/window/ContainerViewModel.h"
+#include "ui/containers/ContainerLogsWindow.h"
+#include "ui/containers/ContainersView.h"
+#include "ui/window/ContentView.h"
+#include "ui/images/ImagesView.h"
+#include "ui/system/InstallStatusSheet.h"
+#include "ui/widgets/ListSection.h"
+#include "ui/window/MainWindow.h"
+#include "ui/widgets/ResourceTable.h"
 
 #include <QApplication>
 #include <QDialog>

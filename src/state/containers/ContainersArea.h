@@ -1,0 +1,68 @@
+#pragma once
+
+#include "records/ListRecords.h"
+#include "state/window/AreaContext.h"
+
+#include <QList>
+#include <QObject>
+#include <QProperty>
+#include <QSet>
+
+#include <qcorotask.h>
+
+#include <optional>
+
+namespace moorline {
+
+class EntrypointScripts;
+
+// The containers list, the containers remembered as running and the auto-start set.
+class ContainersArea : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<moorline::ContainerListItem> containers READ containers NOTIFY containersChanged)
+
+  public:
+    ContainersArea(AreaContext context, EntrypointScripts *scripts, QObject *parent = nullptr);
+
+    QList<ContainerListItem> containers() const { return m_containers; }
+
+    // Reloads the list (recorded in the console when asked), then removes the entrypoint
+    // scripts no container mounts any more, then, when asked, remembers the running containers.
+    QCoro::Task<> refreshContainers(bool recordOutput, bool rememberRunning);
+    // Starts the auto-start containers that were running at the last remembering reload.
+    QCoro::Task<> autoStartContainers();
+    void addAutoStart(const QString &key);
+    void removeAutoStart(const QString &key);
+
+    // Each runs the tool on the container (by its name, or its id when the name is empty),
+    // then reloads the list silently, remembering the running containers.
+    QCoro::Task<> startContainer(ContainerListItem container);
+    QCoro::Task<> stopContainer(ContainerListItem container);
+    // Also drops the container's auto-start wish and the scripts no container mounts any more.
+    QCoro::Task<> deleteContainer(ContainerListItem container);
+    // Removes every stopped container, then the scripts no container mounts any more.
+    QCoro::Task<> pruneContainers();
+    // Shows the container's data folder in the file viewer (found by folder key, name or id).
+    void openContainerFolder(const ContainerListItem &container);
+    // Shows the container's host bind mounts in the file viewer, all selected at once.
+    void openBindMounts(const ContainerListItem &container);
+
+  Q_SIGNALS:
+    void containersChanged();
+
+  private:
+    QCoro::Task<> runOnContainer(QString verb, ContainerListItem container);
+    std::optional<ContainerListItem> findContainer(const QString &key) const;
+
+    AreaContext m_context;
+    EntrypointScripts *m_scripts;
+    Q_OBJECT_BINDABLE_PROPERTY(ContainersArea, QList<ContainerListItem>, m_containers,
+                               &ContainersArea::containersChanged)
+};
+
+// How the tool and the settings address a container: its name, or its id when the name is empty.
+QString containerKey(const ContainerListItem &container);
+// The keys of the containers whose state says running (in any letter case), without duplicates.
+QSet<QString> runningContainerKeys(const QList<ContainerListItem> &containers);
+
+} // namespace moorline

@@ -1,0 +1,199 @@
+#include "state/images/ImageSearchArea.h"
+
+#include "cli/ProcessLauncher.h"
+#include "registry/HttpFetch.h"
+#include "registry/ImageReference.h"
+#include "state/images/ImagesArea.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+namespace {
+
+bool needsOwner(RegistryOption registry)
+{
+    return registry == RegistryOption::GitHub || registry == RegistryOption::Quay ||
+           registry == RegistryOption::GitLab;
+}
+
+} // namespace
+
+ImageSearchArea::ImageSearchArea(ImagesArea *images, Endpoints endpoints, QObject *parent)
+    : QObject(parent), m_images(images), m_endpoints(std::move(endpoints))
+{
+}
+
+QString ImageSearchArea::qualifiedReference(const QString &text, RegistryOption registry,
+                                            const std::optional<QString> &customHost) const
+{
+    return moorline::qualifiedReference(text, registry, customHost, m_endpoints);
+}
+
+QCoro::Task<> ImageSearchArea::searchImages()
+{
+    QPointer<ImageSearchArea> self(this);
+    const QString query = m_searchQuery.value().trimmed();
+    if (query.isEmpty()) {
+        m_dockerHubResults = QList<DockerHubRepository>();
+        m_dockerHubError = QString();
+        m_dockerHubInfo = QString();
+        co_return;
+    }
+    const RegistryOption registry = m_selectedRegistry;
+    if (registry != RegistryOption::DockerHub) {
+        m_dockerHubResults = QList<DockerHubRepository>();
+        m_dockerHubError = QString();
+        m_dockerHubInfo = needsOwner(registry) && !query.contains(u'/')
+                              ? u"Owner required (owner/image[:tag])."_s
+                              : u"Search is not available. Please use the Pull button."_s;
+        co_return;
+    }
+    if (looksLikeReference(query)) {
+        m_dockerHubInfo =
+            u"Reference: "_s + qualifiedReference(query, RegistryOption::DockerHub, std::nullopt);
+        m_dockerHubResults = QList<DockerHubRepository>();
+        m_dockerHubError = QString();
+        co_return;
+    }
+    m_dockerHubError = QString();
+    m_dockerHubInfo = QString();
+    const QUrl url = dockerHubSearchURL(query, m_endpoints);
+    if (!url.isValid())
+        co_return;
+
+    QNetworkAccessManager network;
+    const QNetworkRequest request(url);
+    const HttpFetchResult answer =
+        co_await httpGet(network, request, std::chrono::milliseconds(m_endpoints.httpTimeoutMs));
+    if (!self)
+        co_return;
+    if (answer.transportError) {
+        m_dockerHubError = *answer.transportError;
+        co_return;
+    }
+    if (answer.status != 200) {
+        // Not an HTTP answer at all reads like any other failure.
+        m_dockerHubError = answer.status ? u"Docker Hub error: HTTP "_s + QString::number(*answer.status)
+                                         : u"Docker Hub error: no response"_s;
+        co_return;
+    }
+    std::optional<DockerHubSearchResponse> response = decodeDockerHubSearchResponse(answer.body);
+    if (!response) {
+        m_dockerHubError =
+            u"Response could not be read. "_s + decodeUtf8Strict(answer.body.left(200)).value_or(QString());
+        co_return;
+    }
+    m_dockerHubResults = std::move(response->results);
+}
+
+QCoro::Task<> ImageSearchArea::pullSearchQuery()
+{
+    QPointer<ImageSearchArea> self(this);
+    const QString query = m_searchQuery.value().trimmed();
+    if (query.isEmpty())
+        co_return;
+    const RegistryOption registry = m_selectedRegistry;
+    if (needsOwner(registry) && !query.contains(u'/')) {
+        m_dockerHubInfo = u"Please provide owner/image[:tag]."_s;
+        co_return;
+    }
+    const std::optional<QString> customHost = m_customRegistryHost.value();
+    const QString reference = qualifiedReference(query, registry, customHost);
+    m_dockerHubInfo = QString();
+    co_await m_images->pullImage(reference);
+    if (!self)
+        co_return;
+    m_dockerHubResults = QList<DockerHubRepository>();
+    m_dockerHubError = QString();
+}
+
+QCoro::Task<> ImageSearchArea::pullSearchResult(QString reference)
+{
+    const RegistryOption registry = m_selectedRegistry;
+    if (needsOwner(registry) && !reference.contains(u'/')) {
+        m_dockerHubInfo = u"Please provide owner/image[:tag]."_s;
+        co_return;
+    }
+    const std::optional<QString> customHost = m_customRegistryHost.value();
+    const QString qualified = qualifiedReference(reference, registry, customHost);
+    co_await m_images->pullImage(qualified);
+}
+
+QString registryDisplayName(RegistryOption registry)
+{
+    switch (registry) {
+    case RegistryOption::DockerHub:
+        return u"Docker Hub"_s;
+    case RegistryOption::GitHub:
+        return u"GitHub (GHCR)"_s;
+    case RegistryOption::Quay:
+        return u"Quay"_s;
+    case RegistryOption::GitLab:
+        return u"GitLab"_s;
+    case RegistryOption::Custom:
+        break;
+    }
+    return u"Custom Registry"_s;
+}
+
+QString registryRawValue(RegistryOption registry, const Endpoints &endpoints)
+{
+    switch (registry) {
+    case RegistryOption::DockerHub:
+        return endpoints.dockerHubRegistry;
+    case RegistryOption::GitHub:
+        return endpoints.gitHubRegistry;
+    case RegistryOption::Quay:
+        return endpoints.quayRegistry;
+    case RegistryOption::GitLab:
+        return endpoints.gitLabRegistry;
+    case RegistryOption::Custom:
+        break;
+    }
+    return u"custom"_s;
+}
+
+bool looksLikeReference(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.contains(u' '))
+        return false;
+    return trimmed.contains(u':') || trimmed.contains(u'/');
+}
+
+QString qualifiedReference(const QString &text, RegistryOption registry,
+                           const std::optional<QString> &customHost, const Endpoints &endpoints)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || isRegistryComponent(trimmed))
+        return trimmed;
+    switch (registry) {
+    case RegistryOption::DockerHub:
+        return trimmed.contains(u'/') ? endpoints.dockerHubRegistry + u'/' + trimmed
+                                      : endpoints.dockerHubRegistry + u"/library/"_s + trimmed;
+    case RegistryOption::GitHub:
+    case RegistryOption::Quay:
+    case RegistryOption::GitLab:
+        return registryRawValue(registry, endpoints) + u'/' + trimmed;
+    case RegistryOption::Custom:
+        break;
+    }
+    const QString host = customHost.value_or(QString()).trimmed();
+    return host.isEmpty() ? trimmed : host + u'/' + trimmed;
+}
+
+QUrl dockerHubSearchURL(const QString &query, const Endpoints &endpoints)
+{
+    // Blanks, non-ASCII text and the query's own delimiters ("&", "=", "+", "#") are
+    // percent-encoded, so the whole text reaches the search as one value.
+    const QByteArray encoded = QUrl::toPercentEncoding(query, "!$'()*,/:;?@");
+    return QUrl(endpoints.scheme + u"://"_s + endpoints.dockerHubSearchHost +
+                    u"/v2/search/repositories/?query="_s + QString::fromLatin1(encoded),
+                QUrl::StrictMode);
+}
+
+} // namespace moorline

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "cli/RunOptions.h"
+#include "records/ListRecords.h"
+#include "registry/RegistryClient.h"
+#include "state/window/AreaContext.h"
+#include "endpoints/Endpoints.h"
+
+#include <QList>
+#include <QObject>
+#include <QProperty>
+#include <QString>
+
+#include <qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace moorline {
+
+class ContainersArea;
+
+// The images list and what can be done to images: pull with a live progress line, delete
+// unless a container uses the image, and the update check against the image's registry.
+class ImagesArea : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<moorline::ImageListItem> images READ images NOTIFY imagesChanged)
+    Q_PROPERTY(bool isPullingImage READ isPullingImage NOTIFY isPullingImageChanged)
+    Q_PROPERTY(QString pullStatusText READ pullStatusText NOTIFY pullStatusTextChanged)
+
+  public:
+    ImagesArea(AreaContext context, const ContainersArea *containers, Endpoints endpoints,
+               QObject *parent = nullptr);
+
+    QList<ImageListItem> images() const { return m_images; }
+    // True while any pull started with pullImage runs.
+    bool isPullingImage() const { return m_isPullingImage; }
+    // The newest progress line of a running pull; empty when none runs.
+    QString pullStatusText() const { return m_pullStatusText; }
+
+    RegistryClient &registry() { return m_registry; }
+
+    // Reloads the list, recorded in the console when asked; a failed command or output
+    // that is not a JSON array leaves the list as it was.
+    QCoro::Task<> refreshImages(bool recordOutput);
+
+    // Pulls an image, showing the tool's progress lines as they arrive; the console shows
+    // the result, the run logs itself, and the list is reloaded quietly, whatever the outcome.
+    QCoro::Task<> pullImage(QString reference);
+    // Stops the pulls in progress (each still shows its result and reloads the list).
+    void cancelPull();
+    // What the pulls starting now can be stopped with.
+    std::shared_ptr<RunCancellation> pullCancellation() const { return m_pullCancellation; }
+
+    // Whether a container's image text equals the image's reference exactly.
+    bool isImageInUse(const ImageListItem &image) const;
+    // Records the refusal to delete an image that a container uses; runs nothing.
+    void reportImageInUse(const ImageListItem &image);
+    // Deletes the image by its reference, then reloads the list quietly.
+    QCoro::Task<> deleteImage(ImageListItem image);
+
+    // The update check of an image row: its digest as listed (else its id) against the registry's.
+    QCoro::Task<> updateImage(ImageListItem image);
+    // The update check: up to date when the registry's digest equals the local or the
+    // container's digest; otherwise the image is pulled (also when the registry cannot tell).
+    QCoro::Task<> updateImage(QString reference, std::optional<QString> localDigest,
+                              std::optional<QString> containerDigest);
+    // The update check of a container's image: the listed image's id and the digest the
+    // container was created from.
+    QCoro::Task<> updateContainerImage(ContainerListItem container);
+    // The digest of a local image as the tool's inspect output gives it; none when unreadable.
+    QCoro::Task<std::optional<QString>> localImageDigest(QString reference);
+
+  Q_SIGNALS:
+    void imagesChanged();
+    void isPullingImageChanged();
+    void pullStatusTextChanged();
+
+  private:
+    AreaContext m_context;
+    const ContainersArea *m_containers;
+    RegistryClient m_registry;
+    std::shared_ptr<RunCancellation> m_pullCancellation;
+    int m_pullsRunning = 0;
+    Q_OBJECT_BINDABLE_PROPERTY(ImagesArea, QList<ImageListItem>, m_images, &ImagesArea::imagesChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(ImagesArea, bool, m_isPullingImage, &ImagesArea::isPullingImageChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(ImagesArea, QString, m_pullStatusText, &ImagesArea::pullStatusTextChanged)
+};
+
+// The digest of an image record: "digest"/"Digest" at the top, under "descriptor", under
+// "image" or "image" → "descriptor", then the 1.x tool's "configuration" → "descriptor".
+std::optional<QString> imageDigest(const JSONObject &record);
+// The digest of the image a container was created from ("configuration" → "image" → "descriptor").
+std::optional<QString> containerImageDigest(const JSONObject &record);
+// The last non-empty line of a chunk of progress output; none when it holds only line breaks.
+std::optional<QString> lastProgressLine(const QString &chunk);
+
+} // namespace moorline

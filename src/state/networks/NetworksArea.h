@@ -1,0 +1,41 @@
+#pragma once
+
+#include "records/ListRecords.h"
+#include "state/window/AreaContext.h"
+
+#include <QList>
+#include <QObject>
+#include <QProperty>
+
+#include <qcorotask.h>
+
+namespace moorline {
+
+// The networks list.
+class NetworksArea : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<moorline::NetworkListItem> networks READ networks NOTIFY networksChanged)
+
+  public:
+    explicit NetworksArea(AreaContext context, QObject *parent = nullptr);
+
+    QList<NetworkListItem> networks() const { return m_networks; }
+
+    // Reloads the list, recorded in the console when asked; a failed command or output
+    // that is not a JSON array leaves the list as it was.
+    QCoro::Task<> refreshNetworks(bool recordOutput);
+    // Creates a network (the name already trimmed), then reloads the list silently.
+    QCoro::Task<> createNetwork(QString name);
+    // Deletes the network, then reloads the list silently.
+    QCoro::Task<> deleteNetwork(NetworkListItem network);
+
+  Q_SIGNALS:
+    void networksChanged();
+
+  private:
+    AreaContext m_context;
+    Q_OBJECT_BINDABLE_PROPERTY(NetworksArea, QList<NetworkListItem>, m_networks,
+                               &NetworksArea::networksChanged)
+};
+
+} // namespace moorline

@@ -1,0 +1,224 @@
+#include "state/run/CommandImportArguments.h"
+
+#include "state/run/RunArguments.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+namespace {
+
+bool takesValue(const QString &argument)
+{
+    static const QSet<QString> options{u"--name"_s,   u"-p"_s,       u"--publish"_s,   u"-v"_s,
+                                       u"--volume"_s, u"--dns"_s,    u"-e"_s,          u"--env"_s,
+                                       u"--cpus"_s,   u"--memory"_s, u"--entrypoint"_s};
+    return options.contains(argument);
+}
+
+std::optional<QString> optionValue(const QStringList &arguments, const QString &option)
+{
+    const QString attached = option + u'=';
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == option && i + 1 < arguments.size())
+            return arguments.at(i + 1);
+        if (argument.startsWith(attached))
+            return argument.mid(attached.size());
+    }
+    return std::nullopt;
+}
+
+// The volume specifications: "-v x", "--volume x", "-vx" (when withAttached) and "--volume=x".
+QStringList volumeSpecs(const QStringList &arguments, bool withAttached)
+{
+    QStringList specs;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"-v" || argument == u"--volume") {
+            if (i + 1 < arguments.size())
+                specs.append(arguments.at(++i));
+        } else if (argument.startsWith(u"--volume=")) {
+            specs.append(argument.mid(9));
+        } else if (withAttached && argument.startsWith(u"-v") && argument.size() > 2 &&
+                   !argument.startsWith(u"--")) {
+            specs.append(argument.mid(2));
+        }
+    }
+    return specs;
+}
+
+QString firstPiece(const QString &spec)
+{
+    const QStringList pieces = spec.trimmed().split(u':', Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? QString() : pieces.first();
+}
+
+bool isVolumeName(const QString &text)
+{
+    return !text.isEmpty() && !text.startsWith(u'/') && !text.startsWith(u'~') && !text.contains(u'/');
+}
+
+std::optional<QString> mountVolumeName(const QString &spec)
+{
+    if (!spec.toLower().contains(u"type=volume"))
+        return std::nullopt;
+    for (const QString &part : spec.split(u',', Qt::SkipEmptyParts)) {
+        const QString trimmed = part.trimmed();
+        const qsizetype equals = trimmed.indexOf(u'=');
+        if (equals <= 0 || equals + 1 >= trimmed.size())
+            continue;
+        const QString key = trimmed.left(equals).toLower();
+        if (key == u"source" || key == u"src") {
+            const QString value = trimmed.mid(equals + 1);
+            return isVolumeName(value) ? std::optional(value) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<qsizetype> imageTokenIndex(const QStringList &arguments, qsizetype start)
+{
+    for (qsizetype i = std::max<qsizetype>(start, 0); i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (takesValue(argument)) {
+            ++i;
+            continue;
+        }
+        if (argument.startsWith(u'-'))
+            continue;
+        return i;
+    }
+    return std::nullopt;
+}
+
+qsizetype positionAfterRun(const QStringList &arguments)
+{
+    const qsizetype run = arguments.indexOf(u"run"_s);
+    return run < 0 ? 0 : run + 1;
+}
+
+std::optional<QString> imageReferenceInCommand(const QString &text)
+{
+    const QStringList arguments = cleanArgumentTokens(tokenizeArguments(text));
+    const qsizetype run = arguments.indexOf(u"run"_s);
+    if (run < 0)
+        return std::nullopt;
+    const auto image = imageTokenIndex(arguments, run + 1);
+    if (!image)
+        return std::nullopt;
+    return arguments.at(*image);
+}
+
+std::optional<QString> restartPolicy(const QStringList &arguments)
+{
+    return optionValue(arguments, u"--restart"_s);
+}
+
+std::optional<QString> containerNameOption(const QStringList &arguments)
+{
+    return optionValue(arguments, u"--name"_s);
+}
+
+bool acceptsEntrypointOverride(const QStringList &arguments)
+{
+    const qsizetype run = arguments.indexOf(u"run"_s);
+    if (run < 0)
+        return false;
+    for (const QString &argument : arguments) {
+        if (argument == u"--entrypoint" || argument.startsWith(u"--entrypoint="))
+            return false;
+    }
+    return imageTokenIndex(arguments, run + 1).has_value();
+}
+
+QStringList withEntrypointOverride(const QStringList &arguments, const QString &scriptPath)
+{
+    if (scriptPath.isEmpty() || !acceptsEntrypointOverride(arguments))
+        return arguments;
+    const qsizetype image = *imageTokenIndex(arguments, arguments.indexOf(u"run"_s) + 1);
+    const bool imageIsLast = image == arguments.size() - 1;
+    const QString reference = arguments.at(image);
+    QStringList result = arguments.mid(0, image);
+    result << u"-v"_s << scriptPath + u':' + entrypointMountTarget << u"--entrypoint"_s
+           << entrypointMountTarget;
+    result << arguments.mid(image);
+    if (imageIsLast)
+        result << nameBasedCommand(reference);
+    return result;
+}
+
+QStringList volumeSpecHosts(const QStringList &arguments)
+{
+    QStringList hosts;
+    for (const QString &spec : volumeSpecs(arguments, true))
+        hosts.append(firstPiece(spec));
+    return hosts;
+}
+
+QStringList volumeSpecHostPaths(const QStringList &arguments)
+{
+    QStringList paths;
+    for (const QString &host : volumeSpecHosts(arguments)) {
+        const QString path = expandHome(host);
+        if (path.startsWith(u'/'))
+            paths.append(path);
+    }
+    return paths;
+}
+
+QStringList namedVolumesInArguments(const QStringList &arguments)
+{
+    QStringList names;
+    const auto add = [&names](const std::optional<QString> &name) {
+        if (name && !names.contains(*name))
+            names.append(*name);
+    };
+    for (const QString &spec : volumeSpecs(arguments, false)) {
+        const QString host = firstPiece(spec);
+        add(isVolumeName(host) ? std::optional(host) : std::nullopt);
+    }
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"--mount" && i + 1 < arguments.size())
+            add(mountVolumeName(arguments.at(++i)));
+        else if (argument.startsWith(u"--mount="))
+            add(mountVolumeName(argument.mid(8)));
+    }
+    return names;
+}
+
+bool isContainerChangingCommand(const QStringList &arguments)
+{
+    static const QSet<QString> changing{u"run"_s, u"create"_s, u"start"_s, u"stop"_s, u"delete"_s, u"rm"_s};
+    return !arguments.isEmpty() && changing.contains(arguments.first());
+}
+
+QString lastCharacters(const QString &text, qsizetype limit)
+{
+    return text.size() > limit ? text.right(limit) : text;
+}
+
+std::optional<QString> lastLineOf(const QString &chunk)
+{
+    static const QString breaks = u"\n\v\f\r\u0085\u2028\u2029"_s;
+    QString current;
+    std::optional<QString> last;
+    for (const QChar c : chunk) {
+        if (breaks.contains(c)) {
+            if (!current.isEmpty())
+                last = std::exchange(current, QString());
+        } else {
+            current += c;
+        }
+    }
+    if (!current.isEmpty())
+        last = current;
+    return last;
+}
+
+} // namespace moorline

@@ -1,0 +1,182 @@
+#include "state/system/InstallArea.h"
+
+#include "cli/StreamBuffer.h"
+#include "platform/Executables.h"
+
+#include "state/window/CommandConsole.h"
+#include "state/window/ErrorMessage.h"
+#include "state/system/HomebrewOutput.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+InstallArea::InstallArea(AreaContext context, StartService startService, Step configureKernel,
+                         Step refreshAll, QStringList homebrewPaths, QObject *parent)
+    : QObject(parent), m_context(std::move(context)), m_startService(std::move(startService)),
+      m_configureKernel(std::move(configureKernel)), m_refreshAll(std::move(refreshAll)),
+      m_homebrewPaths(std::move(homebrewPaths))
+{
+}
+
+bool InstallArea::promptInstallIfToolMissing()
+{
+    if (m_context.runner->containerExecutableURL())
+        return false;
+    m_showInstallPrompt = true;
+    return true;
+}
+
+std::optional<QString> InstallArea::homebrewExecutableURL() const
+{
+    return firstExecutableFile(m_homebrewPaths);
+}
+
+QCoro::Task<> InstallArea::installContainerTool()
+{
+    QPointer<InstallArea> self(this);
+    const auto runner = m_context.runner;
+    CommandConsole *console = m_context.console;
+
+    if (runner->containerExecutableURL()) {
+        // Installed in the meantime: only the kernel is left to do.
+        const Step configureKernel = m_configureKernel;
+        co_await configureKernel();
+        co_return;
+    }
+    const std::optional<QString> brew = homebrewExecutableURL();
+    if (!brew) {
+        m_showHomebrewPrompt = true;
+        console->showError(u"Homebrew is not installed. Please install Homebrew and try again."_s);
+        co_return;
+    }
+
+    m_isInstallingContainer = true;
+    m_showInstallStatus = true;
+    const QProcessEnvironment environment = homebrewEnvironment(QProcessEnvironment::systemEnvironment());
+
+    const bool haveZstd = co_await ensureZstdInstalled(*brew, environment);
+    if (!self)
+        co_return;
+    if (!haveZstd) {
+        console->showError(u"zstd could not be installed. Please run in Terminal: brew install zstd"_s);
+        m_isInstallingContainer = false;
+        co_return;
+    }
+
+    const CLIResult result = co_await runHomebrewInstall(*brew, environment);
+    if (!self)
+        co_return;
+    // Homebrew's output is shown as it wrote it, not pretty-printed.
+    console->recordRun(u"brew install container"_s, result.stdout, result.stderr,
+                       errorMessage(result.exitCode, result.stderr));
+    const bool installed = homebrewInstallSucceeded(result) ||
+                           homebrewOutputShowsCompletion(console->lastOutput(), console->lastRawError()) ||
+                           runner->containerExecutableURL().has_value();
+    if (!installed) {
+        // The recorded output and error say what went wrong.
+        m_isInstallingContainer = false;
+        co_return;
+    }
+
+    console->showProgress(u"container system start"_s, u"Starting container system..."_s);
+    const StartService startService = m_startService;
+    const bool started = co_await startService();
+    if (!self)
+        co_return;
+
+    const QString startFailure =
+        started ? QString()
+                : u"Container service could not be started. Please run manually: container system start"_s;
+    console->showProgress(u"container system kernel set"_s, u"Configuring kernel..."_s, startFailure);
+    const Step configureKernel = m_configureKernel;
+    co_await configureKernel();
+    if (!self)
+        co_return;
+
+    const Step refreshAll = m_refreshAll;
+    co_await refreshAll();
+    if (!self)
+        co_return;
+    m_showInstallStatus = false;
+    m_isInstallingContainer = false;
+}
+
+QCoro::Task<bool> InstallArea::ensureZstdInstalled(QString brew, QProcessEnvironment environment)
+{
+    QPointer<InstallArea> self(this);
+    CommandConsole *console = m_context.console;
+    const QString installLabel = u"brew install zstd"_s;
+
+    const QStringList listArguments{u"list"_s, u"zstd"_s};
+    const QString listLabel = u"brew list zstd"_s;
+    const CLIResult listed = co_await console->runTool(brew, listArguments, listLabel, environment);
+    if (!self)
+        co_return false;
+    if (listed.exitCode == 0)
+        co_return true;
+
+    console->recordRun(installLabel, u"Installing zstd..."_s, QString(), QString());
+    const QStringList installArguments{u"install"_s, u"zstd"_s};
+    const CLIResult installed = co_await console->runTool(brew, installArguments, installLabel, environment);
+    if (!self)
+        co_return false;
+    console->recordRun(installLabel, installed.stdout, installed.stderr,
+                       errorMessage(installed.exitCode, installed.stderr));
+    co_return installed.exitCode == 0;
+}
+
+QCoro::Task<CLIResult> InstallArea::runHomebrewInstall(QString brew, QProcessEnvironment environment)
+{
+    // Nothing of the area is touched once the run has started: the run may outlive it.
+    const auto runner = m_context.runner;
+    const auto clock = m_context.clock;
+    RunOptions options;
+    options.cancellation = std::make_shared<RunCancellation>();
+    options.gracePeriod = m_gracePeriod;
+    const auto cancellation = options.cancellation;
+    // What Homebrew has printed so far, read at every poll for its completion signs.
+    const auto output = std::make_shared<StreamBuffer>();
+    const auto errors = std::make_shared<StreamBuffer>();
+    options.onStandardOutput = [output](const QByteArray &chunk) { output->append(chunk); };
+    options.onStandardError = [errors](const QByteArray &chunk) { errors->append(chunk); };
+    const QStringList arguments{u"install"_s, u"container"_s};
+    const QString label = u"brew install container"_s;
+    QCoro::Task<CLIResult> run = m_context.console->runTool(brew, arguments, label, environment, options);
+
+    // Time passes by the clock, and at least by the waits asked of it (a shortened clock
+    // still counts each poll as a full interval).
+    const QDateTime startedAt = clock->now();
+    const std::chrono::milliseconds interval = pollInterval;
+    std::chrono::milliseconds waited{0};
+    while (!run.isReady()) {
+        if (homebrewOutputShowsCompletion(output->text(), errors->text())) {
+            // Done, or as done as it will get: a post-install step may hang after saying so.
+            cancellation->cancel();
+            break;
+        }
+        if (runner->containerExecutableURL()) {
+            // Installed: Homebrew may hang in its post-install step; it has done its part.
+            cancellation->cancel();
+            break;
+        }
+        const std::chrono::milliseconds elapsed =
+            std::max(waited, std::chrono::milliseconds(startedAt.msecsTo(clock->now())));
+        if (elapsed > installTimeLimit) {
+            cancellation->cancel();
+            break;
+        }
+        co_await clock->sleep(interval);
+        waited += interval;
+    }
+    CLIResult result = co_await run;
+    co_return result;
+}
+
+} // namespace moorline

@@ -1,0 +1,124 @@
+#include "state/volumes/VolumePermissions.h"
+
+#include "json/JSONReaders.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+const QString webRootOwnerCommand =
+    u"stat -c '%u:%g' /var/www/html 2>/dev/null || stat -c '%u:%g' /var/www 2>/dev/null || "
+    u"stat -c '%u:%g' /usr/share/nginx/html 2>/dev/null || stat -c '%u:%g' /srv/http 2>/dev/null"_s;
+
+std::optional<qint64> signedInteger(const QString &text)
+{
+    qsizetype start = 0;
+    if (text.startsWith(u'+') || text.startsWith(u'-'))
+        start = 1;
+    if (start == text.size())
+        return std::nullopt;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        if (text.at(i) < u'0' || text.at(i) > u'9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = text.mid(text.startsWith(u'+') ? 1 : 0).toLongLong(&ok, 10);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+namespace {
+
+std::optional<QString> mountpointIn(const JSONObject &record)
+{
+    if (auto mountpoint = firstText(record, {u"mountpoint", u"Mountpoint", u"path", u"Path"}))
+        return mountpoint;
+    if (auto source = firstText(record, {u"source", u"Source"}))
+        return QFileInfo(*source).path();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<OwnerIds> parseIdOutput(const QString &text)
+{
+    static const QRegularExpression pattern(u"uid=(\\d+).*gid=(\\d+)"_s);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto uid = signedInteger(match.captured(1));
+    const auto gid = signedInteger(match.captured(2));
+    if (!uid || !gid)
+        return std::nullopt;
+    return OwnerIds{*uid, *gid};
+}
+
+std::optional<OwnerIds> parseOwnerPair(const QString &text)
+{
+    // At most two pieces, empty ones dropped: the second keeps any further colons.
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == u':')
+        ++start;
+    const qsizetype colon = text.indexOf(u':', start);
+    if (colon < 0 || colon + 1 >= text.size())
+        return std::nullopt;
+    const auto uid = signedInteger(text.mid(start, colon - start));
+    const auto gid = signedInteger(text.mid(colon + 1));
+    if (!uid || !gid)
+        return std::nullopt;
+    return OwnerIds{*uid, *gid};
+}
+
+std::optional<QString> volumeDestination(const QString &volumeName, const ContainerListItem &container)
+{
+    const auto configuration = container.raw.constFind(u"configuration");
+    if (configuration == container.raw.constEnd() || !configuration.value().isObject())
+        return std::nullopt;
+    const JSONObject config = configuration.value().toObject();
+    const auto mounts = config.constFind(u"mounts");
+    if (mounts == config.constEnd() || !mounts.value().isArray())
+        return std::nullopt;
+    for (const QJsonValue &element : mounts.value().toArray()) {
+        if (!element.isObject())
+            continue;
+        const JSONObject mount = element.toObject();
+        const QString source = firstText(mount, {u"source", u"Source"}).value_or(QString());
+        if (source == volumeName || source.contains(u"/volumes/"_s + volumeName) ||
+            source.endsWith(u'/' + volumeName) || source.endsWith(u'/' + volumeName + u'/'))
+            return firstText(mount, {u"destination", u"Destination", u"target", u"Target"})
+                .value_or(QString());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> volumeMountpoint(const JSONObject &record)
+{
+    if (auto found = mountpointIn(record))
+        return found;
+    // The first of the inner keys that is present decides; one that is not an object ends the search.
+    for (QStringView key : {u"config", u"Config", u"configuration"}) {
+        const auto inner = record.constFind(key);
+        if (inner == record.constEnd())
+            continue;
+        if (!inner.value().isObject())
+            return std::nullopt;
+        return mountpointIn(inner.value().toObject());
+    }
+    return std::nullopt;
+}
+
+QString singleQuotedShellWord(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u"'"_s, u"'\\''"_s);
+    return u'\'' + quoted + u'\'';
+}
+
+QString chownCommand(const OwnerIds &ids, const QString &path)
+{
+    return u"chown -R "_s + ids.text() + u' ' + singleQuotedShellWord(path);
+}
+
+} // namespace moorline

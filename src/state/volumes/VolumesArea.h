@@ -1,0 +1,48 @@
+#pragma once
+
+#include "records/ListRecords.h"
+#include "state/window/AreaContext.h"
+
+#include <QList>
+#include <QObject>
+#include <QProperty>
+
+#include <qcorotask.h>
+
+#include <optional>
+
+namespace moorline {
+
+// The volumes list, creating, deleting and revealing volumes, and the permission fix.
+class VolumesArea : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<moorline::VolumeListItem> volumes READ volumes NOTIFY volumesChanged)
+
+  public:
+    explicit VolumesArea(AreaContext context, QObject *parent = nullptr);
+
+    QList<VolumeListItem> volumes() const { return m_volumes; }
+
+    // Reloads the list, recorded in the console when asked; a failed command or output
+    // that is not a JSON array leaves the list as it was.
+    QCoro::Task<> refreshVolumes(bool recordOutput);
+    // Creates a named volume (the name already trimmed) and reloads the list silently.
+    QCoro::Task<> createVolume(QString name);
+    // Deletes the volume and reloads the list silently.
+    QCoro::Task<> deleteVolume(VolumeListItem volume);
+    // Shows the volume's host folder in the file viewer, read from its record or from inspect.
+    QCoro::Task<> revealVolume(VolumeListItem volume);
+    // The host folder of a volume as `volume inspect` tells it (recorded nowhere).
+    QCoro::Task<std::optional<QString>> inspectVolumeMountpoint(QString name);
+    // Gives the contents of a named volume to the user the container runs its service as.
+    QCoro::Task<> fixVolumePermissions(QString volumeName, ContainerListItem container);
+
+  Q_SIGNALS:
+    void volumesChanged();
+
+  private:
+    AreaContext m_context;
+    Q_OBJECT_BINDABLE_PROPERTY(VolumesArea, QList<VolumeListItem>, m_volumes, &VolumesArea::volumesChanged)
+};
+
+} // namespace moorline

@@ -1,0 +1,58 @@
+#include "state/window/ErrorMessage.h"
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+namespace {
+
+// Tried in order; the first whose words both occur in the lower-cased text wins.
+struct Hint {
+    QStringView word;
+    QStringView otherWord; // empty when one word decides
+    QStringView message;
+
+    bool matches(const QString &lower) const
+    {
+        return lower.contains(word) && (otherWord.isEmpty() || lower.contains(otherWord));
+    }
+};
+
+constexpr QStringView serviceDown =
+    u"Container service is not running or not reachable. Start it with: container system start.\n\nRaw: ";
+
+const Hint hints[] = {
+    {u"operation not permitted",
+     {},
+     u"Container CLI is blocked. Check that the app sandbox is disabled and the service is running "
+     u"(container "
+     u"system start).\n\nRaw: "},
+    {u"xpc connection error", {}, serviceDown},
+    {u"apiserver", {}, serviceDown},
+    {u"no such file or directory", u"container",
+     u"Container CLI was not found. Check the install path (e.g. /usr/local/bin/container).\n\nRaw: "},
+    {u"notfound", u"content with digest",
+     u"The local image store is inconsistent. Stop the service and reset the store, then pull "
+     u"again.\n\nRaw: "},
+    {u"brew", u"permission",
+     u"Homebrew needs permissions to install. Run the installation in Terminal.\n\nRaw: "},
+};
+
+} // namespace
+
+QString errorMessage(qint32 exitCode, const QString &stderrText)
+{
+    if (exitCode == 0)
+        return {};
+    const QString trimmed = stderrText.trimmed();
+    const QString lower = trimmed.toLower();
+    for (const Hint &hint : hints) {
+        if (hint.matches(lower))
+            return hint.message.toString() + trimmed;
+    }
+    if (!trimmed.isEmpty())
+        return trimmed;
+    return u"Unknown error (exit code %1)."_s.arg(exitCode);
+}
+
+} // namespace moorline

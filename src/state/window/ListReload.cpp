@@ -1,0 +1,36 @@
+#include "state/window/ListReload.h"
+
+#include "cli/ProcessLauncher.h"
+#include "state/window/CommandConsole.h"
+#include "state/window/ErrorMessage.h"
+#include "json/PrettyPrint.h"
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+ListOutput readListOutput(const QByteArray &bytes, bool wantDisplayText)
+{
+    ListOutput output;
+    const auto document = parseJSONDocument(bytes);
+    if (document && document->isArray())
+        output.objects = jsonObjects(document->array());
+    if (wantDisplayText) {
+        // Shown the way any recorded output is: JSON pretty-printed, other text unchanged.
+        output.displayText = document ? prettyDocument(*document)
+                                      : prettyPrintedOutput(decodeUtf8Strict(bytes).value_or(QString()));
+    }
+    return output;
+}
+
+void recordListRun(CommandConsole &console, const QString &commandText, const QString &displayText,
+                   const CLIResult &result, bool readAsList)
+{
+    QString error = errorMessage(result.exitCode, result.stderr);
+    if (error.isEmpty() && !readAsList)
+        error =
+            u"The output could not be read as a list (it is not a JSON array); the list was not changed."_s;
+    console.recordListOutput(commandText, displayText, result.stderr, error);
+}
+
+} // namespace moorline

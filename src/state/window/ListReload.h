@@ -1,0 +1,172 @@
+#pragma once
+
+#include "state/window/AreaContext.h"
+#include "state/window/CommandConsole.h"
+#include "json/JSONValue.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcorofuture.h>
+#include <qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace moorline {
+
+// One of the tool's list commands and the command text a user would type for it.
+struct ListCommand {
+    QStringList args;
+    QString commandText;
+};
+
+// What a list command's output became: its rows (none when the output was not a JSON
+// array) and, when the run is to be shown, the output prepared for display.
+template <typename Record> struct BuiltList {
+    std::optional<QList<Record>> rows;
+    bool sameAsBasis = false; // the rows equal the list they were compared with
+    QString displayText;
+};
+
+// The output bytes of a list command read once: parsed, turned into rows and compared with
+// the list they will replace; the display text is made only when the run is shown.
+struct ListOutput {
+    std::optional<QList<JSONObject>> objects;
+    QString displayText;
+};
+ListOutput readListOutput(const QByteArray &bytes, bool wantDisplayText);
+
+// Records a list run that the user asked to see (raw error left as it was). A run that
+// succeeded but printed no JSON array is shown as a failure: the list was not changed.
+void recordListRun(CommandConsole &console, const QString &commandText, const QString &displayText,
+                   const CLIResult &result, bool readAsList);
+
+// Frees large lists that are no longer needed on a worker thread: thousands of rows with
+// their JSON take milliseconds to free.
+template <typename... Lists> void releaseInBackground(Lists &&...lists)
+{
+    if ((... + lists.size()) < 64)
+        return;
+    QThreadPool::globalInstance()->start([... held = std::move(lists)]() mutable { ((held = {}), ...); });
+}
+
+// Builds the rows off the main thread. A plain function (not a coroutine) so its inputs
+// are copied into the job before anything suspends; the result lands in `out`, so no copy
+// of the rows is left behind in the future's result store.
+template <typename Record>
+QFuture<void> buildListInBackground(std::shared_ptr<BuiltList<Record>> out, const QByteArray &bytes,
+                                    bool wantDisplayText, Record (*builder)(const JSONObject &),
+                                    const QList<Record> &basis)
+{
+    return QtConcurrent::run([out, bytes, wantDisplayText, builder, basis] {
+        ListOutput output = readListOutput(bytes, wantDisplayText);
+        out->displayText = std::move(output.displayText);
+        if (!output.objects)
+            return;
+        QList<Record> rows;
+        rows.reserve(output.objects->size());
+        for (const JSONObject &object : std::as_const(*output.objects))
+            rows.append(builder(object));
+        out->sameAsBasis = rows == basis;
+        out->rows = std::move(rows);
+    });
+}
+
+// Runs a list command and builds its rows; records the run when asked (whatever the exit
+// code). Gives none when the command failed or did not print a JSON array: the list then
+// stays as it was. Nothing else happens here: what a reload means beyond its rows is the
+// business of the area that owns the list.
+template <typename Record>
+QCoro::Task<std::shared_ptr<BuiltList<Record>>>
+runListCommand(AreaContext context, ListCommand command, bool recordOutput,
+               Record (*builder)(const JSONObject &), QList<Record> basis)
+{
+    QPointer<CommandConsole> console(context.console);
+    RunOptions options;
+    options.keepStandardOutputBytes = true;
+    const CLIResult result = co_await context.runner->run(command.args, options);
+    const bool succeeded = result.exitCode == 0;
+    if (!succeeded && !recordOutput)
+        co_return std::shared_ptr<BuiltList<Record>>();
+    auto built = std::make_shared<BuiltList<Record>>();
+    // A named comparison basis: g++ 12 destroys temporaries inside a co_await expression twice.
+    QList<Record> comparedWith = succeeded ? basis : QList<Record>();
+    co_await buildListInBackground(built, result.stdoutBytes, recordOutput, builder, comparedWith);
+    // This frame may outlive the replacement of the list: drop its references to the old rows
+    // now, so the rows are last released (and freed) on a worker, not here.
+    comparedWith = {};
+    basis = {};
+    if (!console)
+        co_return std::shared_ptr<BuiltList<Record>>();
+    if (recordOutput)
+        recordListRun(*console, command.commandText, built->displayText, result, built->rows.has_value());
+    if (!succeeded || !built->rows)
+        co_return std::shared_ptr<BuiltList<Record>>();
+    co_return built;
+}
+
+// The reloads of one list, counted on the main thread: the last one started and the last one
+// whose rows replaced the list. Runs may end in any order.
+struct ReloadOrder {
+    quint64 started = 0;
+    quint64 applied = 0;
+};
+// The order of the reloads of the list at this address. Keyed by address: a list made later at
+// the same address only ever sees larger counts.
+inline ReloadOrder &reloadOrder(const void *list)
+{
+    static QHash<const void *, ReloadOrder> orders;
+    return orders[list];
+}
+
+// Replaces a list property with reloaded rows. The comparison made off the main thread
+// holds while the property still holds the list that was compared.
+template <typename Property, typename Record>
+void replaceList(Property &property, BuiltList<Record> &built, QList<Record> basis)
+{
+    QList<Record> current = property.value();
+    const bool unchanged = current.isSharedWith(basis) ? built.sameAsBasis : current == *built.rows;
+    if (unchanged) {
+        releaseInBackground(std::move(*built.rows), std::move(basis));
+        return;
+    }
+    property.setValueBypassingBindings(std::move(*built.rows));
+    property.notify();
+    releaseInBackground(std::move(current), std::move(basis));
+}
+
+// Reloads the list an area holds in `property`: gives the list as it stands afterwards, or
+// none when it stayed as it was because the command failed or printed no JSON array. Rows
+// that arrive after those of a reload started later are dropped, so the list never goes back
+// to an older state of the tool.
+template <typename Area, typename Property, typename Record>
+QCoro::Task<std::optional<QList<Record>>>
+reloadListProperty(Area *area, Property Area::*property, AreaContext context, ListCommand command,
+                   bool recordOutput, Record (*builder)(const JSONObject &))
+{
+    QPointer<Area> self(area);
+    const void *list = &(area->*property);
+    const quint64 ticket = ++reloadOrder(list).started;
+    QList<Record> basis = (area->*property).value();
+    const auto built = co_await runListCommand(context, command, recordOutput, builder, basis);
+    if (!self || !built)
+        co_return std::nullopt;
+    ReloadOrder &order = reloadOrder(list);
+    if (ticket < order.applied) {
+        // A reload started after this one has replaced the list already: these rows are older.
+        releaseInBackground(std::move(*built->rows), std::move(basis));
+        co_return QList<Record>((area->*property).value());
+    }
+    order.applied = ticket;
+    // Moved, so the rows replaced are last referenced, and freed, on a worker thread.
+    replaceList(area->*property, *built, std::move(basis));
+    co_return QList<Record>((area->*property).value());
+}
+
+} // namespace moorline

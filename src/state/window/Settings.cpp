@@ -1,0 +1,123 @@
+#include "state/window/Settings.h"
+
+#include <QFile>
+#include <QLockFile>
+#include <QSettings>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+namespace {
+
+QSettings store()
+{
+    return QSettings(u"Moorline"_s, u"Moorline"_s);
+}
+
+// QSettings takes a lock file next to the settings before it writes them. A writer killed
+// between creating that file and writing its process id into it leaves an empty lock, which
+// Qt treats as held until it is 30 s old: the next write would stall the app that long.
+// Taking the lock and giving it back with a short staleness clears such a leftover first.
+// Qt takes a lock as stale when its process is gone or, failing that, when it is older than
+// the staleness: the settings are held locked only for the few milliseconds of a write.
+void clearAbandonedLock(const QSettings &settings)
+{
+    const QString lockPath = settings.fileName() + u".lock"_s;
+    if (!QFile::exists(lockPath))
+        return; // the usual case, and every case where the settings take no lock file
+    QLockFile lock(lockPath);
+    lock.setStaleLockTime(std::chrono::milliseconds(200));
+    if (lock.tryLock(std::chrono::milliseconds(1000)))
+        lock.unlock();
+}
+
+QStringList sorted(const QSet<QString> &set)
+{
+    QStringList list(set.cbegin(), set.cend());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+} // namespace
+
+Settings::Settings(QObject *parent) : QObject(parent) {}
+
+QSet<QString> Settings::readTextSet(const QString &key) const
+{
+    const QVariant value = store().value(key);
+    // The INI backend stores a one-element list as a plain text and an empty list as
+    // an empty text; both read back as lists here.
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        return text.isEmpty() ? QSet<QString>() : QSet<QString>{text};
+    }
+    if (value.typeId() == QMetaType::QStringList) {
+        const QStringList list = value.toStringList();
+        return QSet<QString>(list.cbegin(), list.cend());
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        QSet<QString> set;
+        for (const QVariant &element : value.toList()) {
+            if (element.typeId() != QMetaType::QString)
+                return {};
+            set.insert(element.toString());
+        }
+        return set;
+    }
+    return {};
+}
+
+bool Settings::writeTextSet(const QString &key, const QSet<QString> &keys)
+{
+    QSettings settings = store();
+    const QStringList list = sorted(keys);
+    const bool changed = !settings.contains(key) || readTextSet(key) != keys;
+    clearAbandonedLock(settings);
+    settings.setValue(key, list);
+    return changed;
+}
+
+std::optional<QSet<QString>> Settings::lastRunningContainers() const
+{
+    if (!store().contains(lastRunningContainersKey))
+        return std::nullopt;
+    return readTextSet(lastRunningContainersKey);
+}
+
+void Settings::setLastRunningContainers(const QSet<QString> &keys)
+{
+    if (writeTextSet(lastRunningContainersKey, keys))
+        Q_EMIT lastRunningContainersChanged();
+}
+
+QSet<QString> Settings::autoStartContainers() const
+{
+    return readTextSet(autoStartContainersKey);
+}
+
+void Settings::setAutoStartContainers(const QSet<QString> &keys)
+{
+    if (writeTextSet(autoStartContainersKey, keys))
+        Q_EMIT autoStartContainersChanged();
+}
+
+QString Settings::kernelBinaryPath() const
+{
+    const QVariant value = store().value(kernelBinaryPathKey);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+void Settings::setKernelBinaryPath(const QString &path)
+{
+    if (kernelBinaryPath() == path && store().contains(kernelBinaryPathKey))
+        return;
+    QSettings settings = store();
+    clearAbandonedLock(settings);
+    settings.setValue(kernelBinaryPathKey, path);
+    Q_EMIT kernelBinaryPathChanged();
+}
+
+} // namespace moorline

@@ -1,0 +1,178 @@
+#include "ui/containers/ContainerCellDelegate.h"
+
+#include "models/ResourceTableModels.h"
+
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+namespace {
+
+constexpr int cellPadding = 4;
+const QString separator = u","_s;
+
+QModelIndex sourceIndex(const QModelIndex &index)
+{
+    QModelIndex source = index;
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(source.model()))
+        source = proxy->mapToSource(source);
+    return source;
+}
+
+} // namespace
+
+ContainerCellDelegate::ContainerCellDelegate(const ContainersTableModel *model, OpenURL openURL,
+                                             QObject *parent)
+    : QStyledItemDelegate(parent), m_model(model), m_openURL(std::move(openURL))
+{
+}
+
+QColor ContainerCellDelegate::badgeColor(const QString &state)
+{
+    const QString lowered = state.toLower();
+    QColor color;
+    if (lowered.contains(u"running"))
+        color = QColor(0x34, 0xc7, 0x59);
+    else if (lowered.contains(u"stopped") || lowered.contains(u"exited"))
+        color = QColor(0xff, 0x3b, 0x30);
+    else
+        return Qt::transparent;
+    color.setAlphaF(0.18f);
+    return color;
+}
+
+QList<std::pair<QRect, QUrl>> ContainerCellDelegate::linkRects(const QStyleOptionViewItem &option,
+                                                               const QModelIndex &index) const
+{
+    QList<std::pair<QRect, QUrl>> rects;
+    const std::optional<ContainerListItem> item = m_model->recordAt(sourceIndex(index).row());
+    if (!item)
+        return rects;
+    const QFontMetrics metrics(option.font);
+    int x = option.rect.left() + cellPadding;
+    for (const ContainerPortLink &link : item->portLinks()) {
+        const int width = metrics.horizontalAdvance(link.label);
+        rects.append({QRect(x, option.rect.top(), width, option.rect.height()), link.url});
+        x += width + metrics.horizontalAdvance(separator) + 4;
+    }
+    return rects;
+}
+
+void ContainerCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    const int column = sourceIndex(index).column();
+    if (column != ContainersTableModel::StateColumn && column != ContainersTableModel::PortsColumn) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The row background and selection, without the text.
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
+
+    painter->save();
+    painter->setFont(option.font);
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor textColor = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    if (column == ContainersTableModel::StateColumn) {
+        const QString state = index.data().toString();
+        const QFontMetrics metrics(option.font);
+        const QRect textRect(option.rect.left() + cellPadding + 6,
+                             option.rect.center().y() - metrics.height() / 2,
+                             metrics.horizontalAdvance(state), metrics.height());
+        const QColor badge = badgeColor(state);
+        if (badge.alpha() > 0) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(textRect.adjusted(-6, -2, 6, 2)), 4, 4);
+            painter->fillPath(path, badge);
+        }
+        painter->setPen(textColor);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, state);
+    } else {
+        const QList<std::pair<QRect, QUrl>> links = linkRects(option, index);
+        if (links.isEmpty()) {
+            painter->setPen(textColor);
+            painter->drawText(option.rect.adjusted(cellPadding, 0, -cellPadding, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        } else {
+            const std::optional<ContainerListItem> item = m_model->recordAt(sourceIndex(index).row());
+            const QList<ContainerPortLink> portLinks = item ? item->portLinks() : QList<ContainerPortLink>();
+            QFont linkFont = option.font;
+            linkFont.setUnderline(true);
+            const QColor linkColor = selected ? textColor : option.palette.color(QPalette::Link);
+            for (qsizetype i = 0; i < links.size() && i < portLinks.size(); ++i) {
+                const QRect &rect = links[i].first;
+                painter->setFont(linkFont);
+                painter->setPen(linkColor);
+                painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, portLinks[i].label);
+                if (i + 1 < links.size()) {
+                    painter->setFont(option.font);
+                    painter->setPen(textColor);
+                    painter->drawText(QRect(rect.right() + 1, rect.top(), 12, rect.height()),
+                                      Qt::AlignLeft | Qt::AlignVCenter, separator);
+                }
+            }
+        }
+    }
+    painter->restore();
+}
+
+QSize ContainerCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (sourceIndex(index).column() == ContainersTableModel::PortsColumn) {
+        const QList<std::pair<QRect, QUrl>> links = linkRects(option, index);
+        if (!links.isEmpty())
+            size.setWidth(
+                std::max(size.width(), links.last().first.right() - option.rect.left() + cellPadding));
+    }
+    return size;
+}
+
+bool ContainerCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                                        const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        sourceIndex(index).column() == ContainersTableModel::PortsColumn) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            for (const auto &[rect, url] : linkRects(option, index)) {
+                if (rect.contains(mouse->position().toPoint())) {
+                    if (m_openURL)
+                        m_openURL(url);
+                    return true;
+                }
+            }
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool ContainerCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                      const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip &&
+        sourceIndex(index).column() == ContainersTableModel::PortsColumn) {
+        for (const auto &[rect, url] : linkRects(option, index)) {
+            if (rect.contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), url.toString(), view);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+} // namespace moorline

@@ -1,0 +1,202 @@
+#include "ui/images/SearchView.h"
+
+#include "models/ResourceTableModels.h"
+#include "state/window/ContainerViewModel.h"
+#include "ui/widgets/ButtonActions.h"
+#include "ui/widgets/ConsolePanel.h"
+#include "ui/widgets/ResourceTable.h"
+#include "ui/widgets/Widgets.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+namespace {
+
+constexpr RegistryOption registryOptions[] = {RegistryOption::DockerHub, RegistryOption::GitHub,
+                                              RegistryOption::Quay, RegistryOption::GitLab,
+                                              RegistryOption::Custom};
+
+QString queryPlaceholder(RegistryOption registry)
+{
+    switch (registry) {
+    case RegistryOption::DockerHub:
+        return SearchView::tr("imagename or owner/image:tag");
+    case RegistryOption::Custom:
+        return SearchView::tr("image:tag");
+    default:
+        return SearchView::tr("owner/image:tag");
+    }
+}
+
+} // namespace
+
+SearchView::SearchView(ContainerViewModel *model, QWidget *parent) : QWidget(parent), m_model(model)
+{
+    ImageSearchArea *search = &model->imageSearchArea();
+    ImagesArea *images = &model->imageArea();
+
+    m_registry = new QComboBox;
+    m_registry->setObjectName(u"registry"_s);
+    m_registry->setToolTip(tr("Registry"));
+    for (RegistryOption option : registryOptions)
+        m_registry->addItem(registryDisplayName(option), QVariant::fromValue(int(option)));
+    m_registry->setCurrentIndex(int(search->selectedRegistry()));
+    m_host = new QLineEdit(search->customRegistryHost());
+    m_host->setObjectName(u"customHost"_s);
+    m_host->setMaximumWidth(260);
+    m_host->setPlaceholderText(tr("Registry Host (e.g. registry.example.com:5000)"));
+    m_query = new QLineEdit(search->searchQuery());
+    m_query->setObjectName(u"query"_s);
+    m_query->setMaximumWidth(320);
+    m_query->setClearButtonEnabled(true);
+    QPushButton *searchButton = symbolButton(tr("Search"), u"magnifyingglass"_s);
+    searchButton->setObjectName(u"search"_s);
+    QPushButton *pullButton = symbolButton(tr("Pull"), u"arrow.down.circle"_s);
+    pullButton->setObjectName(u"pull"_s);
+    auto *toolbar = new QHBoxLayout;
+    auto *registryLabel = new QLabel(tr("Registry"));
+    registryLabel->setBuddy(m_registry);
+    toolbar->addWidget(registryLabel);
+    toolbar->addWidget(m_registry);
+    toolbar->addWidget(m_host);
+    toolbar->addWidget(m_query, 1);
+    toolbar->addWidget(searchButton);
+    toolbar->addWidget(pullButton);
+    toolbar->addStretch(1);
+
+    connect(m_registry, &QComboBox::currentIndexChanged, this, [this, search](int index) {
+        search->setSelectedRegistry(registryOptions[std::clamp(index, 0, 4)]);
+    });
+    connect(m_host, &QLineEdit::textChanged, search, &ImageSearchArea::setCustomRegistryHost);
+    connect(m_query, &QLineEdit::textChanged, search, &ImageSearchArea::setSearchQuery);
+    connect(m_query, &QLineEdit::returnPressed, this, &SearchView::search);
+    connect(searchButton, &QPushButton::clicked, this, &SearchView::search);
+    connect(pullButton, &QPushButton::clicked, this, &SearchView::pull);
+    connect(search, &ImageSearchArea::selectedRegistryChanged, this, &SearchView::updateRegistry);
+
+    m_error = new QLabel;
+    m_error->setObjectName(u"searchError"_s);
+    m_error->setWordWrap(true);
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette errorPalette = m_error->palette();
+    errorPalette.setColor(QPalette::WindowText, errorColor());
+    m_error->setPalette(errorPalette);
+    m_info = new QLabel;
+    m_info->setObjectName(u"searchInfo"_s);
+    m_info->setWordWrap(true);
+    m_info->setForegroundRole(QPalette::PlaceholderText);
+    connect(search, &ImageSearchArea::dockerHubErrorChanged, this, &SearchView::updateLines);
+    connect(search, &ImageSearchArea::dockerHubInfoChanged, this, &SearchView::updateLines);
+
+    m_rows = new SearchResultsTableModel(this);
+    m_rows->setResults(search->dockerHubResults());
+    connect(search, &ImageSearchArea::dockerHubResultsChanged, this,
+            [this, search] { m_rows->setResults(search->dockerHubResults()); });
+    m_table = new ResourceTable(m_rows);
+    m_table->setColumnWidths({420, 100, 140});
+
+    m_pullSelected = symbolButton(tr("Pull Selected"), u"arrow.down.circle"_s);
+    m_pullSelected->setObjectName(u"pullSelected"_s);
+    connect(m_pullSelected, &QPushButton::clicked, this, [this, search] {
+        if (const std::optional<QString> id = selectedResult())
+            search->pullSearchResult(*id);
+    });
+    connect(m_table, &ResourceTable::selectionChanged, this,
+            [this] { setActionEnabled(m_pullSelected, selectedResult().has_value()); });
+    connect(m_table, &ResourceTable::rowActivated, m_pullSelected, &QPushButton::click);
+    auto *pullRow = new QHBoxLayout;
+    pullRow->addWidget(m_pullSelected);
+    pullRow->addStretch(1);
+
+    m_pullProgress = new QWidget;
+    m_pullProgress->setObjectName(u"pullProgress"_s);
+    auto *progress = new QHBoxLayout(m_pullProgress);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(8);
+    auto *bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(120, 10);
+    m_pullStatus = new QLabel;
+    m_pullStatus->setObjectName(u"pullStatus"_s);
+    m_pullStatus->setFont(captionFont());
+    m_pullStatus->setForegroundRole(QPalette::PlaceholderText);
+    progress->addWidget(bar);
+    progress->addWidget(m_pullStatus, 1);
+    connect(images, &ImagesArea::isPullingImageChanged, this, &SearchView::updatePullProgress);
+    connect(images, &ImagesArea::pullStatusTextChanged, this, &SearchView::updatePullProgress);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    layout->addLayout(toolbar);
+    layout->addWidget(m_error);
+    layout->addWidget(m_info);
+    layout->addWidget(m_table, 1);
+    layout->addLayout(pullRow);
+    layout->addWidget(m_pullProgress);
+    layout->addWidget(new ConsolePanel(&model->console()));
+
+    updateRegistry();
+    updateLines();
+    updatePullProgress();
+    setActionEnabled(m_pullSelected, false);
+}
+
+std::optional<QString> SearchView::selectedResult() const
+{
+    const std::optional<SearchResultRow> row = m_rows->recordAt(m_table->selectedRow());
+    if (!row)
+        return std::nullopt;
+    return row->id;
+}
+
+void SearchView::updateRegistry()
+{
+    const RegistryOption registry = m_model->imageSearchArea().selectedRegistry();
+    m_registry->setCurrentIndex(int(registry));
+    m_host->setVisible(registry == RegistryOption::Custom);
+    m_query->setPlaceholderText(queryPlaceholder(registry));
+}
+
+void SearchView::updateLines()
+{
+    const ImageSearchArea &search = m_model->imageSearchArea();
+    m_error->setText(search.dockerHubError());
+    m_error->setVisible(!search.dockerHubError().isEmpty());
+    m_info->setText(search.dockerHubInfo());
+    m_info->setVisible(!search.dockerHubInfo().isEmpty());
+}
+
+void SearchView::updatePullProgress()
+{
+    const ImagesArea &images = m_model->imageArea();
+    m_pullProgress->setVisible(images.isPullingImage());
+    m_pullStatus->setText(images.pullStatusText());
+}
+
+void SearchView::search()
+{
+    m_model->imageSearchArea().searchImages();
+}
+
+void SearchView::pull()
+{
+    ImageSearchArea &search = m_model->imageSearchArea();
+    if (const std::optional<QString> id = selectedResult())
+        search.pullSearchResult(*id);
+    else
+        search.pullSearchQuery();
+}
+
+} // namespace moorline

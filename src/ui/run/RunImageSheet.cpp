@@ -1,0 +1,316 @@
+#include "ui/run/RunImageSheet.h"
+
+#include "state/window/ContainerViewModel.h"
+#include "ui/widgets/Widgets.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+namespace {
+
+QLineEdit *field(const QString &placeholder, const QString &text, QWidget *parent = nullptr)
+{
+    auto *edit = new QLineEdit(text, parent);
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+// Finds the entry with this id in a list; nullptr when it has gone.
+template <typename Entry> Entry *entryWithId(QList<Entry> &entries, const QUuid &id)
+{
+    for (Entry &entry : entries)
+        if (entry.id == id)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+QString RunImageSheet::suggestedName(const QString &reference)
+{
+    const QStringList pieces = reference.split(u'/', Qt::SkipEmptyParts);
+    QString last = pieces.isEmpty() ? reference : pieces.last();
+    return last.replace(u':', u'-');
+}
+
+RunImageSheet::RunImageSheet(ContainerViewModel *model, QString imageReference, QWidget *parent)
+    : QDialog(parent), m_model(model), m_reference(std::move(imageReference))
+{
+    setWindowTitle(tr("Run Image"));
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(860, 520);
+    resize(860, 680);
+    m_config.detach = true;
+    m_config.name = suggestedName(m_reference);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(16);
+    layout->addWidget(headlineLabel(tr("Run Image")));
+    auto *reference = new QLabel(m_reference);
+    reference->setFont(captionFont());
+    reference->setForegroundRole(QPalette::PlaceholderText);
+    reference->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(reference);
+
+    auto *form = new QWidget;
+    auto *sections = new QVBoxLayout(form);
+    sections->setContentsMargins(0, 0, 8, 0);
+    sections->setSpacing(12);
+    sections->addWidget(buildGeneral());
+    sections->addWidget(rowSection(tr("Ports"), tr("Add Port"), &m_portRows, [this] {
+        m_config.ports.append(RunPortMapping{});
+        rebuildPorts();
+    }));
+    sections->addWidget(rowSection(tr("Volumes"), tr("Add Volume"), &m_volumeRows, [this] {
+        m_config.volumes.append(RunVolumeMapping{});
+        rebuildVolumes();
+    }));
+    sections->addWidget(rowSection(tr("Environment"), tr("Add Env Var"), &m_environmentRows, [this] {
+        m_config.environment.append(RunEnvVar{});
+        rebuildEnvironment();
+    }));
+
+    auto *command = new QGroupBox(tr("Command"));
+    auto *commandLayout = new QVBoxLayout(command);
+    QLineEdit *commandField = field(tr("Override command (optional)"), {});
+    commandField->setObjectName(u"command"_s);
+    connect(commandField, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_config.command = text; });
+    commandLayout->addWidget(commandField);
+    sections->addWidget(command);
+
+    auto *advanced = new QGroupBox(tr("Advanced"));
+    auto *advancedLayout = new QVBoxLayout(advanced);
+    QLineEdit *extraArgs = field(tr("Extra args (optional)"), {});
+    extraArgs->setObjectName(u"extraArgs"_s);
+    connect(extraArgs, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_config.extraArgs = text; });
+    advancedLayout->addWidget(extraArgs);
+    sections->addWidget(advanced);
+    sections->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(form);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll, 1);
+
+    auto *buttons = new QHBoxLayout;
+    QPushButton *cancel = symbolButton(tr("Cancel"), u"xmark"_s);
+    cancel->setObjectName(u"cancel"_s);
+    QPushButton *runButton = symbolButton(tr("Run"), u"play.circle"_s);
+    runButton->setObjectName(u"run"_s);
+    runButton->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    buttons->addWidget(runButton);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(runButton, &QPushButton::clicked, this, &RunImageSheet::run);
+}
+
+QWidget *RunImageSheet::buildGeneral()
+{
+    auto *general = new QGroupBox(tr("General"));
+    auto *layout = new QVBoxLayout(general);
+    layout->setSpacing(8);
+    QLineEdit *name = field(tr("Container name (optional)"), m_config.name);
+    name->setObjectName(u"name"_s);
+    connect(name, &QLineEdit::textChanged, this, [this](const QString &text) { m_config.name = text; });
+    auto *detach = new QCheckBox(tr("Run in background (detached)"));
+    detach->setObjectName(u"detach"_s);
+    detach->setChecked(m_config.detach);
+    connect(detach, &QCheckBox::toggled, this, [this](bool on) { m_config.detach = on; });
+    QLineEdit *cpus = field(tr("CPUs (e.g. 2, 4, 8)"), {});
+    cpus->setObjectName(u"cpus"_s);
+    connect(cpus, &QLineEdit::textChanged, this, [this](const QString &text) { m_config.cpus = text; });
+    QLineEdit *memory = field(tr("Memory (e.g. 2g, 4096m)"), {});
+    memory->setObjectName(u"memory"_s);
+    connect(memory, &QLineEdit::textChanged, this, [this](const QString &text) { m_config.memory = text; });
+    auto *override = new QCheckBox(tr("Override entrypoint (disable chown) if container doesn't start"));
+    override->setObjectName(u"overrideEntrypoint"_s);
+    m_overrideNote = new QLabel(tr("Note: If you override the entrypoint, make sure a command is set."));
+    m_overrideNote->setWordWrap(true);
+    m_overrideNote->setForegroundRole(QPalette::PlaceholderText);
+    m_overrideNote->setVisible(false);
+    connect(override, &QCheckBox::toggled, this, [this](bool on) {
+        m_config.overrideEntrypoint = on;
+        m_overrideNote->setVisible(on);
+        if (on)
+            prepareEntrypointScript();
+    });
+    // Labels beside the fields, so a filled field still says what it holds.
+    auto *fields = new QFormLayout;
+    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    fields->addRow(tr("Name"), name);
+    fields->addRow(QString(), detach);
+    fields->addRow(tr("CPUs"), cpus);
+    fields->addRow(tr("Memory"), memory);
+    fields->addRow(QString(), override);
+    fields->addRow(QString(), m_overrideNote);
+    layout->addLayout(fields);
+    return general;
+}
+
+QWidget *RunImageSheet::rowSection(const QString &title, const QString &addText, QVBoxLayout **rows,
+                                   std::function<void()> add)
+{
+    auto *section = new QGroupBox(title);
+    auto *layout = new QVBoxLayout(section);
+    *rows = new QVBoxLayout;
+    (*rows)->setSpacing(6);
+    layout->addLayout(*rows);
+    QPushButton *addButton = symbolButton(addText, u"plus.circle"_s);
+    connect(addButton, &QPushButton::clicked, this, std::move(add));
+    auto *addRow = new QHBoxLayout;
+    addRow->addWidget(addButton);
+    addRow->addStretch(1);
+    layout->addLayout(addRow);
+    return section;
+}
+
+void RunImageSheet::rebuildPorts()
+{
+    clearLayout(m_portRows);
+    for (const RunPortMapping &port : std::as_const(m_config.ports)) {
+        const QUuid id = port.id;
+        auto *row = new QWidget;
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QLineEdit *host = field(tr("Host port"), port.hostPort);
+        QLineEdit *container = field(tr("Container port"), port.containerPort);
+        QPushButton *remove = symbolButton(tr("Remove"), u"minus.circle"_s);
+        layout->addWidget(host, 1);
+        layout->addWidget(new QLabel(u":"_s));
+        layout->addWidget(container, 1);
+        layout->addWidget(remove);
+        connect(host, &QLineEdit::textChanged, this, [this, id](const QString &text) {
+            if (RunPortMapping *entry = entryWithId(m_config.ports, id))
+                entry->hostPort = text;
+        });
+        connect(container, &QLineEdit::textChanged, this, [this, id](const QString &text) {
+            if (RunPortMapping *entry = entryWithId(m_config.ports, id))
+                entry->containerPort = text;
+        });
+        connect(remove, &QPushButton::clicked, this, [this, id] {
+            m_config.ports.removeIf([id](const RunPortMapping &entry) { return entry.id == id; });
+            rebuildPorts();
+        });
+        m_portRows->addWidget(row);
+    }
+}
+
+void RunImageSheet::rebuildVolumes()
+{
+    clearLayout(m_volumeRows);
+    for (const RunVolumeMapping &volume : std::as_const(m_config.volumes)) {
+        const QUuid id = volume.id;
+        auto *row = new QWidget;
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QLineEdit *host = field(tr("Host path"), volume.hostPath);
+        QLineEdit *container = field(tr("Container path"), volume.containerPath);
+        auto *readOnly = new QCheckBox(tr("Read-only"));
+        readOnly->setChecked(volume.readOnly);
+        QPushButton *remove = symbolButton(tr("Remove"), u"minus.circle"_s);
+        layout->addWidget(host, 1);
+        layout->addWidget(new QLabel(u":"_s));
+        layout->addWidget(container, 1);
+        layout->addWidget(readOnly);
+        layout->addWidget(remove);
+        connect(host, &QLineEdit::textChanged, this, [this, id](const QString &text) {
+            if (RunVolumeMapping *entry = entryWithId(m_config.volumes, id))
+                entry->hostPath = text;
+        });
+        connect(container, &QLineEdit::textChanged, this, [this, id](const QString &text) {
+            if (RunVolumeMapping *entry = entryWithId(m_config.volumes, id))
+                entry->containerPath = text;
+        });
+        connect(readOnly, &QCheckBox::toggled, this, [this, id](bool on) {
+            if (RunVolumeMapping *entry = entryWithId(m_config.volumes, id))
+                entry->readOnly = on;
+        });
+        connect(remove, &QPushButton::clicked, this, [this, id] {
+            m_config.volumes.removeIf([id](const RunVolumeMapping &entry) { return entry.id == id; });
+            rebuildVolumes();
+        });
+        m_volumeRows->addWidget(row);
+    }
+}
+
+void RunImageSheet::rebuildEnvironment()
+{
+    clearLayout(m_environmentRows);
+    for (const RunEnvVar &variable : std::as_const(m_config.environment)) {
+        const QUuid id = variable.id;
+        auto *row = new QWidget;
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QLineEdit *key = field(tr("Key"), variable.key);
+        QLineEdit *value = field(tr("Value"), variable.value);
+        QPushButton *remove = symbolButton(tr("Remove"), u"minus.circle"_s);
+        layout->addWidget(key, 1);
+        layout->addWidget(new QLabel(u"="_s));
+        layout->addWidget(value, 2);
+        layout->addWidget(remove);
+        connect(key, &QLineEdit::textChanged, this, [this, id](const QString &text) {
+            if (RunEnvVar *entry = entryWithId(m_config.environment, id))
+                entry->key = text;
+        });
+        connect(value, &QLineEdit::textChanged, this, [this, id](const QString &text) {
+            if (RunEnvVar *entry = entryWithId(m_config.environment, id))
+                entry->value = text;
+        });
+        connect(remove, &QPushButton::clicked, this, [this, id] {
+            m_config.environment.removeIf([id](const RunEnvVar &entry) { return entry.id == id; });
+            rebuildEnvironment();
+        });
+        m_environmentRows->addWidget(row);
+    }
+}
+
+void RunImageSheet::prepareEntrypointScript()
+{
+    m_model->entrypointScripts()
+        .createPatchedEntrypointScript(m_reference)
+        .then([sheet = QPointer<RunImageSheet>(this)](const std::optional<QString> &path) {
+            if (!sheet)
+                return;
+            if (path)
+                sheet->m_config.customEntrypointPath = *path;
+            Q_EMIT sheet->entrypointScriptPrepared();
+        });
+}
+
+void RunImageSheet::run()
+{
+    RunImageConfig config = m_config;
+    config.name = config.name.trimmed();
+    // The run goes on after the sheet has closed.
+    m_model->runImageArea().runImage(m_reference, std::move(config));
+    accept();
+}
+
+} // namespace moorline

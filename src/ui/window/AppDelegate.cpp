@@ -1,0 +1,201 @@
+#include "ui/window/AppDelegate.h"
+
+#include "cli/ContainerCLI.h"
+#include "platform/DockPresence.h"
+#include "ui/widgets/Icons.h"
+#include "ui/window/MainWindow.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+AppDelegate::AppDelegate(ViewModelServices services, double timeScale, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_timeScale(timeScale)
+{
+    if (!m_services.runner)
+        m_services.runner = std::make_shared<ContainerCLI>();
+}
+
+AppDelegate::~AppDelegate()
+{
+    for (const QPointer<MainWindow> &window : std::as_const(m_windows))
+        delete window.data();
+    delete m_menu; // a widget, so it has no QObject parent here
+}
+
+int AppDelegate::scaled(int milliseconds) const
+{
+    return int(milliseconds * m_timeScale);
+}
+
+QList<MainWindow *> AppDelegate::windows() const
+{
+    QList<MainWindow *> windows;
+    for (const QPointer<MainWindow> &window : m_windows)
+        if (window)
+            windows.append(window);
+    return windows;
+}
+
+void AppDelegate::launch(bool trayAvailable)
+{
+    m_trayAvailable = trayAvailable;
+    setDockIconVisible(false);
+
+    m_menu = new QMenu;
+    const auto add = [this](const QString &title, const QString &symbol, QKeyCombination key, auto slot) {
+        QAction *action = m_menu->addAction(symbolIcon(symbol), title, this, slot);
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutVisibleInContextMenu(true);
+        return action;
+    };
+    add(tr("Open Moorline"), u"rectangle.on.rectangle"_s, Qt::CTRL | Qt::Key_O, &AppDelegate::openWindow);
+    m_menu->addSeparator();
+    add(tr("Start Container System"), u"play.circle"_s, Qt::CTRL | Qt::Key_S, &AppDelegate::startSystem);
+    add(tr("Stop Container System"), u"stop.circle"_s, Qt::CTRL | Qt::Key_T, &AppDelegate::stopSystem);
+    m_menu->addSeparator();
+    add(tr("Quit"), u"power"_s, Qt::CTRL | Qt::Key_Q, &AppDelegate::quitApp);
+
+    m_statusItem = new QSystemTrayIcon(appIcon(), this);
+    m_statusItem->setToolTip(tr("Moorline"));
+    m_statusItem->setContextMenu(m_menu);
+    connect(m_statusItem, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                    openWindow();
+            });
+
+    if (trayAvailable) {
+        // The application lives in the tray: closing its windows leaves it running.
+        QApplication::setQuitOnLastWindowClosed(false);
+        m_statusItem->show();
+    } else {
+        // Without a tray the window is the only way in: show it now, quit with it.
+        QApplication::setQuitOnLastWindowClosed(true);
+        presentMainWindow();
+    }
+
+    // The service is started once; what comes of it is not shown anywhere.
+    m_services.runner->run(QStringList{u"system"_s, u"start"_s});
+}
+
+void AppDelegate::startSystem()
+{
+    m_services.runner->run(QStringList{u"system"_s, u"start"_s})
+        .then([self = QPointer<AppDelegate>(this)](const CLIResult &) {
+            if (self)
+                Q_EMIT self->systemCommandFinished();
+        });
+}
+
+void AppDelegate::stopSystem()
+{
+    m_services.runner->run(QStringList{u"system"_s, u"stop"_s})
+        .then([self = QPointer<AppDelegate>(this)](const CLIResult &) {
+            if (self)
+                Q_EMIT self->systemCommandFinished();
+        });
+}
+
+void AppDelegate::quitApp()
+{
+    QApplication::quit();
+}
+
+void AppDelegate::openWindow()
+{
+    setDockIconVisible(true);
+    // Only the newest request within the delay shows the window.
+    delete m_openWindowWorkItem;
+    m_openWindowWorkItem = new QTimer(this);
+    m_openWindowWorkItem->setSingleShot(true);
+    connect(m_openWindowWorkItem, &QTimer::timeout, this, [this] {
+        m_openWindowWorkItem->deleteLater();
+        m_openWindowWorkItem = nullptr;
+        presentMainWindow();
+    });
+    m_openWindowWorkItem->start(scaled(150));
+}
+
+void AppDelegate::presentMainWindow()
+{
+    const QList<MainWindow *> all = windows();
+    for (MainWindow *window : all) {
+        if (window->isVisible()) {
+            m_mainWindow = window;
+            window->setWindowTitle(tr("Moorline"));
+            bringForward(window);
+            scheduleFrontmostRetries(window);
+            Q_EMIT windowPresented(window);
+            return;
+        }
+    }
+    MainWindow *window = all.isEmpty() ? createWindow(QSize(900, 780)) : all.first();
+    m_mainWindow = window;
+    window->setWindowTitle(tr("Moorline"));
+    bringForward(window);
+    scheduleFrontmostRetries(window);
+    Q_EMIT windowPresented(window);
+}
+
+MainWindow *AppDelegate::createWindow(QSize size)
+{
+    auto *window = new MainWindow(m_services);
+    window->resize(size.expandedTo(window->minimumSizeHint()));
+    if (const QScreen *screen = QApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    connect(window, &MainWindow::closed, this, &AppDelegate::windowClosed);
+    m_windows.append(window);
+    return window;
+}
+
+void AppDelegate::bringForward(MainWindow *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void AppDelegate::scheduleFrontmostRetries(MainWindow *window)
+{
+    // Some desktops refuse focus to a window that was just shown; ask again a little later.
+    const QPointer<MainWindow> target(window);
+    for (const int delay : {1000, 2000}) {
+        QTimer::singleShot(scaled(delay), this, [this, target] {
+            if (target && target->isVisible())
+                bringForward(target);
+        });
+    }
+    QTimer::singleShot(scaled(2500), this, [this, target] {
+        if (!target || !target->isVisible() || target->isActiveWindow())
+            return;
+        for (MainWindow *other : windows()) {
+            if (other->isVisible()) {
+                m_mainWindow = other;
+                bringForward(other);
+                return;
+            }
+        }
+    });
+}
+
+void AppDelegate::windowClosed()
+{
+    setDockIconVisible(false);
+    delete m_openWindowWorkItem;
+    m_openWindowWorkItem = nullptr;
+}
+
+} // namespace moorline

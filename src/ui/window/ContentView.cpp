@@ -1,0 +1,292 @@
+#include "ui/window/ContentView.h"
+
+#include "platform/PlatformActions.h"
+#include "state/window/ContainerViewModel.h"
+#include "ui/widgets/ButtonActions.h"
+#include "ui/run/CommandView.h"
+#include "ui/containers/ContainersView.h"
+#include "ui/widgets/Icons.h"
+#include "ui/images/ImagesView.h"
+#include "ui/system/InstallStatusSheet.h"
+#include "ui/window/LogsView.h"
+#include "ui/networks/NetworksView.h"
+#include "ui/images/SearchView.h"
+#include "ui/snapshots/SnapshotsView.h"
+#include "ui/volumes/VolumesView.h"
+#include "ui/widgets/Widgets.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+namespace {
+
+// A message box that shows its title above the message, as the window title alone is easy to miss.
+QMessageBox *alert(QMessageBox::Icon icon, const QString &title, const QString &message, QWidget *parent)
+{
+    auto *box = new QMessageBox(icon, title, title, QMessageBox::NoButton, parent);
+    box->setInformativeText(message);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setFont(headlineFont());
+    return box;
+}
+
+} // namespace
+
+ContentView::ContentView(ContainerViewModel *model, PlatformActions *platform, QWidget *parent)
+    : QWidget(parent), m_model(model), m_platform(platform)
+{
+    setMinimumSize(1180, 700);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildServiceRow());
+    buildTabs();
+    layout->addWidget(m_tabs, 1);
+    connectInstallation();
+}
+
+QWidget *ContentView::buildHeader()
+{
+    auto *header = new QWidget;
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(8);
+    auto *icon = new QLabel;
+    icon->setPixmap(appIcon().pixmap(28, 28));
+    auto *title = new QLabel(tr("Moorline"));
+    QFont titleFont = headlineFont();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    title->setFont(titleFont);
+    auto *credit =
+        new QLabel(tr("Linux containers in lightweight virtual machines · by the Moorline developers"));
+    credit->setFont(captionFont());
+    credit->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(icon);
+    row->addWidget(title);
+    row->addWidget(credit);
+    row->addStretch(1);
+
+    // While any tool runs: what it runs, an indeterminate bar, and a button that stops it.
+    m_activityLabel = new QLabel;
+    m_activityLabel->setObjectName(u"activityLabel"_s);
+    m_activityLabel->setFont(monospaceCaptionFont());
+    m_activityLabel->setForegroundRole(QPalette::PlaceholderText);
+    m_activityLabel->setMaximumWidth(420);
+    m_activityBar = new QProgressBar;
+    m_activityBar->setObjectName(u"activityBar"_s);
+    m_activityBar->setRange(0, 0);
+    m_activityBar->setTextVisible(false);
+    m_activityBar->setFixedSize(90, 8);
+    m_stopActivityButton = new QToolButton;
+    m_stopActivityButton->setObjectName(u"stopActivity"_s);
+    m_stopActivityButton->setIcon(symbolIcon(u"xmark"));
+    m_stopActivityButton->setAutoRaise(true);
+    m_stopActivityButton->setIconSize(QSize(14, 14));
+    row->addWidget(m_activityLabel);
+    row->addWidget(m_activityBar);
+    row->addWidget(m_stopActivityButton);
+    ToolActivity *activity = &m_model->toolActivity();
+    connect(m_stopActivityButton, &QToolButton::clicked, activity, &ToolActivity::cancelOldest);
+    connect(activity, &ToolActivity::activeRunsChanged, this, &ContentView::updateActivity);
+    connect(activity, &ToolActivity::oldestCommandChanged, this, &ContentView::updateActivity);
+    updateActivity();
+    return header;
+}
+
+QWidget *ContentView::buildServiceRow()
+{
+    auto *serviceRow = new QWidget;
+    auto *row = new QHBoxLayout(serviceRow);
+    row->setContentsMargins(16, 0, 16, 0);
+    m_startButton = symbolButton(tr("Start Container System"), u"play.circle"_s);
+    m_startButton->setObjectName(u"startService"_s);
+    m_stopButton = symbolButton(tr("Stop Container System"), u"stop.circle"_s);
+    m_stopButton->setObjectName(u"stopService"_s);
+    row->addWidget(m_startButton);
+    row->addWidget(m_stopButton);
+    row->addStretch(1);
+
+    ServiceArea *service = &m_model->serviceArea();
+    connect(m_startButton, &QPushButton::clicked, this, [this, service] {
+        auto startThenCheck = [](QPointer<ServiceArea> service) -> QCoro::Task<> {
+            co_await service->startService();
+            if (service)
+                co_await service->checkServiceStatus();
+        };
+        runFromButton(m_startButton, startThenCheck(service), [this] { updateServiceButtons(); });
+    });
+    connect(m_stopButton, &QPushButton::clicked, this, [this, service] {
+        runFromButton(m_stopButton, service->stopService(), [this] { updateServiceButtons(); });
+    });
+    connect(service, &ServiceArea::isServiceRunningChanged, this, &ContentView::updateServiceButtons);
+    updateServiceButtons();
+    return serviceRow;
+}
+
+void ContentView::buildTabs()
+{
+    m_tabs = new QTabWidget;
+    m_tabs->setDocumentMode(true);
+    m_tabs->setIconSize(QSize(16, 16));
+    const auto add = [this](QWidget *section, const QString &title, const QString &symbol) {
+        m_tabs->addTab(section, symbolIcon(symbol), title);
+    };
+    add(new ContainersView(m_model, m_platform), tr("Containers"), u"shippingbox"_s);
+    add(new ImagesView(m_model), tr("Images"), u"square.stack.3d.up"_s);
+    add(new VolumesView(m_model), tr("Volumes"), u"externaldrive"_s);
+    add(new NetworksView(m_model), tr("Networks"), u"network"_s);
+    add(new SearchView(m_model), tr("Image Search"), u"magnifyingglass"_s);
+    add(new CommandView(m_model), tr("Command"), u"terminal"_s);
+    add(new SnapshotsView(m_model), tr("Snapshots"), u"camera"_s);
+    add(new LogsView(&m_model->console()), tr("Logs"), u"list.bullet.rectangle"_s);
+}
+
+void ContentView::updateServiceButtons()
+{
+    const bool running = m_model->serviceArea().isServiceRunning();
+    setActionEnabled(m_startButton, !running);
+    setActionEnabled(m_stopButton, running);
+}
+
+void ContentView::updateActivity()
+{
+    const ToolActivity &activity = m_model->toolActivity();
+    const bool busy = activity.activeRuns() > 0;
+    m_activityBar->setVisible(busy);
+    m_activityLabel->setVisible(busy);
+    m_stopActivityButton->setVisible(busy);
+    if (!busy)
+        return;
+    QString text = activity.oldestCommand();
+    if (activity.activeRuns() > 1)
+        text = tr("%1 (+%n more)", nullptr, activity.activeRuns() - 1).arg(text);
+    m_activityLabel->setText(m_activityLabel->fontMetrics().elidedText(text, Qt::ElideRight, 420));
+    m_activityLabel->setToolTip(activity.oldestCommand());
+    m_stopActivityButton->setToolTip(tr("Stop “%1”").arg(activity.oldestCommand()));
+    m_stopActivityButton->setAccessibleName(tr("Stop the running command"));
+}
+
+void ContentView::connectInstallation()
+{
+    InstallArea *install = &m_model->installArea();
+    connect(install, &InstallArea::showInstallPromptChanged, this, [this, install] {
+        if (install->showInstallPrompt())
+            showInstallPrompt();
+    });
+    connect(install, &InstallArea::showHomebrewPromptChanged, this, [this, install] {
+        if (install->showHomebrewPrompt())
+            showHomebrewPrompt();
+    });
+    connect(install, &InstallArea::showInstallStatusChanged, this, [this, install] {
+        if (install->showInstallStatus())
+            showInstallStatus();
+        else if (m_installSheet)
+            m_installSheet->close();
+    });
+}
+
+void ContentView::showInstallPrompt()
+{
+    if (m_installPrompt)
+        return;
+    auto *box = alert(QMessageBox::Question, tr("Apple Container Not Found"),
+                      tr("Install Apple Container via Homebrew? If Homebrew is missing, you will get the "
+                         "installation instructions."),
+                      this);
+    box->setObjectName(u"installPrompt"_s);
+    QPushButton *install = box->addButton(tr("Install via Homebrew"), QMessageBox::AcceptRole);
+    install->setIcon(symbolIcon(u"wrench.and.screwdriver"_s));
+    QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    cancel->setIcon(symbolIcon(u"xmark"_s));
+    box->setDefaultButton(install);
+    box->setEscapeButton(cancel);
+    InstallArea *area = &m_model->installArea();
+    connect(box, &QMessageBox::finished, this, [box, install, area] {
+        area->dismissInstallPrompt();
+        if (box->clickedButton() == install)
+            area->installContainerTool();
+    });
+    m_installPrompt = box;
+    box->open();
+}
+
+void ContentView::showHomebrewPrompt()
+{
+    if (m_homebrewPrompt)
+        return;
+    auto *box = alert(
+        QMessageBox::Information, tr("Homebrew Missing"),
+        tr("Homebrew is not installed. The install command is ready and can be run in Terminal."), this);
+    box->setObjectName(u"homebrewPrompt"_s);
+    QPushButton *copy = box->addButton(tr("Copy Install Command"), QMessageBox::AcceptRole);
+    copy->setIcon(symbolIcon(u"doc.on.doc"_s));
+    QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    cancel->setIcon(symbolIcon(u"xmark"_s));
+    box->setDefaultButton(copy);
+    box->setEscapeButton(cancel);
+    InstallArea *area = &m_model->installArea();
+    connect(box, &QMessageBox::finished, this, [this, box, copy, area] {
+        area->dismissHomebrewPrompt();
+        if (box->clickedButton() == copy)
+            copyInstallCommand();
+    });
+    m_homebrewPrompt = box;
+    box->open();
+}
+
+void ContentView::showInstallStatus()
+{
+    if (m_installSheet)
+        return;
+    auto *sheet = new InstallStatusSheet(&m_model->installArea(), &m_model->console(), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    InstallArea *area = &m_model->installArea();
+    connect(sheet, &QDialog::finished, area, &InstallArea::dismissInstallStatus);
+    m_installSheet = sheet;
+    sheet->open();
+}
+
+QString ContentView::homebrewInstallCommand()
+{
+    return u"/bin/bash -c \"$(curl -fsSL https://raw.githubusercontent.com/Homebrew/install/HEAD/install.sh)\""_s;
+}
+
+void ContentView::copyInstallCommand()
+{
+    if (!m_platform) {
+        QGuiApplication::clipboard()->setText(homebrewInstallCommand());
+        return;
+    }
+    m_platform->copyToClipboard(homebrewInstallCommand());
+    m_platform->openTerminal();
+}
+
+void ContentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_loadStarted)
+        return;
+    m_loadStarted = true;
+    m_model->initialLoad().then([view = QPointer<ContentView>(this)] {
+        if (view)
+            Q_EMIT view->firstLoadFinished();
+    });
+}
+
+} // namespace moorline

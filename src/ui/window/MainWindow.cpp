@@ -1,0 +1,30 @@
+#include "ui/window/MainWindow.h"
+
+#include "platform/PlatformActions.h"
+#include "ui/window/ContentView.h"
+#include "ui/widgets/Icons.h"
+#include "ui/window/WindowShortcuts.h"
+
+#include <QCloseEvent>
+
+namespace moorline {
+
+MainWindow::MainWindow(ViewModelServices services, QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(tr("Moorline"));
+    setWindowIcon(appIcon());
+    PlatformActions *platform = services.platform.get();
+    m_model = new ContainerViewModel(std::move(services), this);
+    m_content = new ContentView(m_model, platform);
+    setCentralWidget(m_content);
+    new WindowShortcuts(this, m_content->tabs());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT closed();
+}
+
+} // namespace moorline

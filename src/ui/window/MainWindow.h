@@ -1,0 +1,32 @@
+#pragma once
+
+#include "state/window/ContainerViewModel.h"
+
+#include <QMainWindow>
+
+namespace moorline {
+
+class ContentView;
+class PlatformActions;
+
+// One main window with its own application state and content.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit MainWindow(ViewModelServices services = {}, QWidget *parent = nullptr);
+
+    ContainerViewModel *model() const { return m_model; }
+    ContentView *content() const { return m_content; }
+
+  Q_SIGNALS:
+    void closed();
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    ContainerViewModel *m_model;
+    ContentView *m_content;
+};
+
+} // namespace moorline

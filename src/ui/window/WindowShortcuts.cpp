@@ -1,0 +1,39 @@
+#include "ui/window/WindowShortcuts.h"
+
+#include <QAbstractButton>
+#include <QShortcut>
+#include <QTabWidget>
+
+namespace moorline {
+
+WindowShortcuts::WindowShortcuts(QWidget *window, QTabWidget *tabs) : QObject(window), m_tabs(tabs)
+{
+    // Qt::CTRL is the Command key on macOS.
+    auto *refresh = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), window);
+    refresh->setObjectName(QStringLiteral("refreshShortcut"));
+    connect(refresh, &QShortcut::activated, this,
+            [this] { pressCurrentTabButton(QStringLiteral("refresh")); });
+
+    auto *remove = new QShortcut(QKeySequence(Qt::Key_Delete), window);
+    remove->setObjectName(QStringLiteral("deleteShortcut"));
+    connect(remove, &QShortcut::activated, this, [this] { pressCurrentTabButton(QStringLiteral("delete")); });
+}
+
+QAbstractButton *WindowShortcuts::currentTabButton(const QString &name) const
+{
+    QWidget *page = m_tabs ? m_tabs->currentWidget() : nullptr;
+    if (!page)
+        return nullptr;
+    return page->findChild<QAbstractButton *>(name);
+}
+
+bool WindowShortcuts::pressCurrentTabButton(const QString &name) const
+{
+    QAbstractButton *button = currentTabButton(name);
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+} // namespace moorline
