@@ -319,6 +319,7 @@ QCoro::Task<> NetworkThroughputMonitor::tick()
     m_currentRxMbps = rates->rxMbps;
     m_currentTxMbps = rates->txMbps;
     appendSample(rates->rxMbps, rates->txMbps);
+    // Idle rule: after five idle ticks in a row "Auto" looks for a busier interface.
     if (idleChoiceDue(rates->rxMbps == 0 && rates->txMbps == 0)) {
         const bool chosen = co_await chooseAgain();
         if (chosen)
