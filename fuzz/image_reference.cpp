@@ -12,10 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (const auto parsed = parseImageReference(input, u"docker.io"_s)) {
         FUZZ_CHECK(!parsed->repository.isEmpty());
         FUZZ_CHECK(!parsed->registry.isEmpty());
+        FUZZ_CHECK(!readsAsOption(input));
     }
     (void)isRegistryComponent(input);
     const QString clean = sanitizeImageReference(input);
     FUZZ_CHECK(sanitizeImageReference(clean) == clean);
+    FUZZ_CHECK(!readsAsOption(clean)); // the tool never reads a cleaned reference as an option
     (void)nameBasedCommand(input);
     return 0;
 }

@@ -16,6 +16,8 @@ QString portText(const JSONValue &value);
 std::optional<QString> firstText(const JSONObject &object, std::initializer_list<QStringView> keys);
 
 // The shortest decimal text that reads back as the same number; integral values keep ".0".
+// Magnitudes from 1e-4 up to below 1e16 (and zero) are written without an exponent
+// ("100000.0", "0.0001"), others with one ("1e+16", "1e-05").
 QString shortestNumberText(double value);
 
 // Typed member access for the record readers: a missing or mistyped member reads as empty.

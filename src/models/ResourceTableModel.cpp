@@ -9,8 +9,6 @@ namespace moorline {
 
 namespace {
 
-using RowKey = std::pair<QString, int>; // id, occurrence
-
 // Marks one longest strictly increasing subsequence of `values`.
 QList<bool> longestIncreasingRun(const QList<qsizetype> &values)
 {
@@ -91,18 +89,29 @@ const ResourceTableModelCore::Row *ResourceTableModelCore::rowAt(int row) const
 
 void ResourceTableModelCore::mergeRows(QList<Row> rows)
 {
-    const auto keyOf = [](const Row &row) { return RowKey(row.id, row.occurrence); };
+    const RowPositions targetOf = keyNewRows(rows);
+    removeRowsNotIn(targetOf);
+    const QList<bool> existed = moveKeptRowsIntoOrder(rows, targetOf);
+    insertNewRows(rows, existed);
+    updateKeptRows(rows, existed);
+}
 
+ResourceTableModelCore::RowPositions ResourceTableModelCore::keyNewRows(QList<Row> &rows) const
+{
     QHash<QString, int> seen;
-    QHash<RowKey, qsizetype> targetOf; // position in `rows` by key
+    RowPositions targetOf;
     targetOf.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         rows[i].cells.resize(m_headers.size()); // a short row shows empty cells
         rows[i].occurrence = seen[rows[i].id]++;
         targetOf.insert(keyOf(rows[i]), i);
     }
+    return targetOf;
+}
 
-    // Rows whose key is gone leave first, one signal per run of adjacent rows.
+void ResourceTableModelCore::removeRowsNotIn(const RowPositions &targetOf)
+{
+    // One signal per run of adjacent rows, from the bottom up.
     for (qsizetype last = m_rows.size() - 1; last >= 0;) {
         if (targetOf.contains(keyOf(m_rows[last]))) {
             --last;
@@ -116,9 +125,13 @@ void ResourceTableModelCore::mergeRows(QList<Row> rows)
         endRemoveRows();
         last = first - 1;
     }
+}
 
-    // The rows left keep their places along a longest run already in the new order; each other
-    // row moves once, in the new order, to just after the nearest kept or moved row before it.
+QList<bool> ResourceTableModelCore::moveKeptRowsIntoOrder(const QList<Row> &rows,
+                                                          const RowPositions &targetOf)
+{
+    // The rows keep their places along a longest run already in the new order; each other row
+    // moves once, in the new order, to just after the nearest kept or moved row before it.
     QList<qsizetype> targets;
     targets.reserve(m_rows.size());
     QList<bool> existed(rows.size(), false);
@@ -156,8 +169,12 @@ void ResourceTableModelCore::mergeRows(QList<Row> rows)
         m_rows.move(from, to);
         endMoveRows();
     }
+    return existed;
+}
 
-    // The rows already there now stand in the new order; new rows go in between, one signal per run.
+void ResourceTableModelCore::insertNewRows(QList<Row> &rows, const QList<bool> &existed)
+{
+    // The rows already there stand in the new order; new rows go in between, one signal per run.
     for (qsizetype first = 0; first < rows.size();) {
         if (existed[first]) {
             Q_ASSERT(keyOf(m_rows[first]) == keyOf(rows[first]));
@@ -174,7 +191,10 @@ void ResourceTableModelCore::mergeRows(QList<Row> rows)
         endInsertRows();
         first = end;
     }
+}
 
+void ResourceTableModelCore::updateKeptRows(QList<Row> &rows, const QList<bool> &existed)
+{
     // Rows that were there take the new record quietly, and report the cells that changed.
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (!existed[i])

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,20 @@ class ResourceTableModelCore : public QAbstractTableModel {
     const Row *rowAt(int row) const;
 
   private:
+    using RowKey = std::pair<QString, int>;        // id, occurrence
+    using RowPositions = QHash<RowKey, qsizetype>; // a key's position in the new rows
+
+    static RowKey keyOf(const Row &row) { return RowKey(row.id, row.occurrence); }
+    // The merge's steps, in order. The new rows get their occurrences and all their cells.
+    RowPositions keyNewRows(QList<Row> &rows) const;
+    // Rows whose key is gone leave, one signal per run of adjacent rows.
+    void removeRowsNotIn(const RowPositions &targetOf);
+    // The remaining rows take the new order; gives which new rows were there already.
+    QList<bool> moveKeptRowsIntoOrder(const QList<Row> &rows, const RowPositions &targetOf);
+    void insertNewRows(QList<Row> &rows, const QList<bool> &existed);
+    // Rows that were there take their new record and cells; changed cells are reported.
+    void updateKeptRows(QList<Row> &rows, const QList<bool> &existed);
+
     QStringList m_headers;
     QList<Row> m_rows;
 };

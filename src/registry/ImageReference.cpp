@@ -17,10 +17,21 @@ bool isRegistryComponent(QStringView text)
     return first.contains(u'.') || first.contains(u':') || first == u"localhost";
 }
 
+bool readsAsOption(QStringView reference)
+{
+    return reference.trimmed().startsWith(u'-');
+}
+
+QString optionLikeReferenceMessage(const QString &reference)
+{
+    return u"Invalid image reference \"%1\": it starts with \"-\", so the tool would read it as an option."_s
+        .arg(reference.trimmed());
+}
+
 std::optional<ParsedImageReference> parseImageReference(const QString &text, const QString &defaultRegistry)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty() || readsAsOption(trimmed))
         return std::nullopt;
     ParsedImageReference parsed;
     QString rest;

@@ -28,8 +28,14 @@ inline const QString manifestAcceptHeader = QStringLiteral(
 // "localhost". False when there is no "/".
 bool isRegistryComponent(QStringView text);
 
-// Registry, repository and tag or digest of a reference; none for blank text or an empty
-// repository. A reference without a registry host gets defaultRegistry.
+// Whether the tool would read the reference as an option: it starts with "-" once trimmed.
+bool readsAsOption(QStringView reference);
+// What the console says instead of running the tool with such a reference.
+QString optionLikeReferenceMessage(const QString &reference);
+
+// Registry, repository and tag or digest of a reference; none for blank text, a reference
+// that reads as an option or an empty repository. A reference without a registry host gets
+// defaultRegistry.
 std::optional<ParsedImageReference> parseImageReference(const QString &text, const QString &defaultRegistry);
 
 // Whether an entry of an index's "manifests" array is for linux/arm64, the platform images

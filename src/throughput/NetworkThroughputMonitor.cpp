@@ -40,6 +40,27 @@ quint64 activityBetween(const InterfaceByteCounters &first, const InterfaceByteC
     return quint64(rx) + quint64(tx);
 }
 
+// Receive and transmit rates in Mb/s.
+struct Rates {
+    double rxMbps = 0;
+    double txMbps = 0;
+};
+
+// The rates between the baseline and the current counters; none when no time has passed.
+// Unsigned 64-bit differences: a counter that went down gives a value near 2^64, which the
+// glitch rule turns away.
+std::optional<Rates> ratesBetween(const InterfaceByteCounters &last, const QDateTime &lastTime,
+                                  const InterfaceByteCounters &current, const QDateTime &now)
+{
+    const double seconds = double(lastTime.msecsTo(now)) / 1000.0;
+    if (!(seconds > 0))
+        return std::nullopt;
+    const quint64 rxBytes = current.rx - last.rx;
+    const quint64 txBytes = current.tx - last.tx;
+    return Rates{double(rxBytes) * 8.0 / seconds / 1'000'000.0,
+                 double(txBytes) * 8.0 / seconds / 1'000'000.0};
+}
+
 // The automatic choice: among the interfaces that have counters, the one that moved the
 // most bytes while the clock waited the activity window (the first on a tie, the first
 // candidate when none moved any); the first name when no interface has counters.
@@ -229,17 +250,38 @@ QCoro::Task<> NetworkThroughputMonitor::handleTimer()
         m_tickInFlight = false;
 }
 
-QCoro::Task<> NetworkThroughputMonitor::tick()
+QCoro::Task<bool> NetworkThroughputMonitor::chooseAgain()
 {
     QPointer<NetworkThroughputMonitor> self(this);
     const auto counters = m_counters;
     const auto clock = m_clock;
+    const quint64 choice = beginChoice();
+    const std::optional<QString> picked = co_await chooseInterface(counters, clock);
+    if (!self || !isNewestChoice(choice))
+        co_return false;
+    m_interfaceName = picked;
+    co_return true;
+}
+
+bool NetworkThroughputMonitor::idleChoiceDue(bool idle)
+{
+    if (!idle) {
+        m_zeroSamplesCount = 0;
+        return false;
+    }
+    m_zeroSamplesCount = m_zeroSamplesCount.value() + 1;
+    if (m_zeroSamplesCount.value() < idleTicksBeforeNewChoice)
+        return false;
+    m_zeroSamplesCount = 0;
+    return m_selectedInterface.value() == autoSelection();
+}
+
+QCoro::Task<> NetworkThroughputMonitor::tick()
+{
     if (m_selectedInterface.value() == autoSelection() && !m_interfaceName.value()) {
-        const quint64 choice = beginChoice();
-        const std::optional<QString> picked = co_await chooseInterface(counters, clock);
-        if (!self || !isNewestChoice(choice))
+        const bool chosen = co_await chooseAgain();
+        if (!chosen)
             co_return;
-        m_interfaceName = picked;
     }
 
     // Without a baseline the tick only tries to take one.
@@ -252,60 +294,38 @@ QCoro::Task<> NetworkThroughputMonitor::tick()
     // choice takes over (the user's selection stays as it is).
     const std::optional<InterfaceByteCounters> current = byteCounters(m_interfaceName.value());
     if (!current) {
-        const quint64 choice = beginChoice();
-        const std::optional<QString> picked = co_await chooseInterface(counters, clock);
-        if (!self || !isNewestChoice(choice))
+        const bool chosen = co_await chooseAgain();
+        if (!chosen)
             co_return;
-        m_interfaceName = picked;
         takeBaseline();
         appendSample(0, 0);
         co_return;
     }
 
-    const QDateTime now = clock->now();
-    const double seconds = double(m_lastTimestamp.value()->msecsTo(now)) / 1000.0;
-    if (!(seconds > 0))
+    const QDateTime now = m_clock->now();
+    const std::optional<Rates> rates =
+        ratesBetween(*m_lastBytes.value(), *m_lastTimestamp.value(), *current, now);
+    if (!rates)
         co_return;
 
-    // Unsigned 64-bit differences: a counter that went down gives a value near 2^64, which
-    // the glitch rule below turns away.
-    const InterfaceByteCounters last = *m_lastBytes.value();
-    const quint64 rxBytes = current->rx - last.rx;
-    const quint64 txBytes = current->tx - last.tx;
-    const double rxMbps = double(rxBytes) * 8.0 / seconds / 1'000'000.0;
-    const double txMbps = double(txBytes) * 8.0 / seconds / 1'000'000.0;
-
     // A counter reset or wrap: a zero sample and a new baseline, the current rates stay.
-    if (rxMbps > glitchThresholdMbps || txMbps > glitchThresholdMbps) {
+    if (rates->rxMbps > glitchThresholdMbps || rates->txMbps > glitchThresholdMbps) {
         m_lastBytes = current;
         m_lastTimestamp = now;
         appendSample(0, 0);
         co_return;
     }
 
-    m_currentRxMbps = rxMbps;
-    m_currentTxMbps = txMbps;
-    appendSample(rxMbps, txMbps);
-
+    m_currentRxMbps = rates->rxMbps;
+    m_currentTxMbps = rates->txMbps;
+    appendSample(rates->rxMbps, rates->txMbps);
     // Idle rule: after five idle ticks in a row "Auto" looks for a busier interface.
-    if (rxMbps == 0 && txMbps == 0) {
-        m_zeroSamplesCount = m_zeroSamplesCount.value() + 1;
-        if (m_zeroSamplesCount.value() >= idleTicksBeforeNewChoice) {
-            m_zeroSamplesCount = 0;
-            if (m_selectedInterface.value() == autoSelection()) {
-                const quint64 choice = beginChoice();
-                const std::optional<QString> picked = co_await chooseInterface(counters, clock);
-                if (!self || !isNewestChoice(choice))
-                    co_return;
-                m_interfaceName = picked;
-                takeBaseline();
-                co_return;
-            }
-        }
-    } else {
-        m_zeroSamplesCount = 0;
+    if (idleChoiceDue(rates->rxMbps == 0 && rates->txMbps == 0)) {
+        const bool chosen = co_await chooseAgain();
+        if (chosen)
+            takeBaseline();
+        co_return;
     }
-
     m_lastBytes = current;
     m_lastTimestamp = now;
 }

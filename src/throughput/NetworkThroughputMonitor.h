@@ -99,6 +99,11 @@ class NetworkThroughputMonitor : public QObject {
 
   private:
     QCoro::Task<> tick();
+    // Runs the automatic choice and applies it; false when the monitor is gone or a newer
+    // choice began meanwhile (the caller then stops).
+    QCoro::Task<bool> chooseAgain();
+    // Counts an idle or busy tick; true when "Auto" should now look for a busier interface.
+    bool idleChoiceDue(bool idle);
     std::optional<QStringList> listInterfaces() const;
     std::optional<InterfaceByteCounters> byteCounters(const std::optional<QString> &name) const;
     // lastBytes = the measured interface's counters (or none), lastTimestamp = now.

@@ -48,6 +48,10 @@ TEST(ErrorMessage, FriendlyMessageTable)
         {1, u"container: notFound: content with digest sha256:1: no such file or directory"_s,
          u"Container CLI was not found. Check the install path (e.g. /usr/local/bin/container).\n\nRaw: "
          u"container: notFound: content with digest sha256:1: no such file or directory"_s},
+        // One word of a two-word hint is not enough: the raw text stands.
+        {1, u"Error: open /Users/me/site: no such file or directory\n"_s,
+         u"Error: open /Users/me/site: no such file or directory"_s},
+        {1, u"Error: notFound: \"nosuch\"\n"_s, u"Error: notFound: \"nosuch\""_s},
     };
     for (const Case &c : cases)
         EXPECT_EQ(errorMessage(c.exitCode, c.stderrText), c.expected) << c.stderrText.toStdString();

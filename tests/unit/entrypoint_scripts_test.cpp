@@ -120,9 +120,12 @@ TEST_F(Entrypoints, SweepRemovesOrphansKeepsMountedAndForeignFiles)
     const QString mounted = makeScript(u"nginx"_s);
     const QString orphan = makeScript(u"httpd"_s);
     const QString gone = makeScript(u"redis"_s);
-    QFile foreign(folder + u"/notes.txt"_s);
-    foreign.open(QIODevice::WriteOnly);
-    foreign.close();
+    // Only names that begin with "entrypoint_", in that case, are the app's scripts.
+    const QStringList foreignNames{u"notes.txt"_s, u"Entrypoint_notes.txt"_s, u"ENTRYPOINT_backup"_s};
+    for (const QString &name : foreignNames) {
+        QFile foreign(folder + u'/' + name);
+        ASSERT_TRUE(foreign.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
 
     // "ghost" has no configuration in its row and the tool says it is not found.
     tool->setTable(
@@ -132,7 +135,8 @@ TEST_F(Entrypoints, SweepRemovesOrphansKeepsMountedAndForeignFiles)
     EXPECT_TRUE(QFile::exists(mounted));
     EXPECT_FALSE(QFile::exists(orphan));
     EXPECT_FALSE(QFile::exists(gone));
-    EXPECT_TRUE(QFile::exists(folder + u"/notes.txt"_s));
+    for (const QString &name : foreignNames)
+        EXPECT_TRUE(QFile::exists(folder + u'/' + name)) << name.toStdString();
 }
 
 TEST_F(Entrypoints, SweepUsesInspectionForRowsWithoutConfiguration)

@@ -36,6 +36,9 @@ const QList<OutputCase> outputCases{
     {"warning without post-install", {}, u"Warning: slow mirror"_s, false, false},
     // The words must meet across the line feed that joins the streams, not run together.
     {"joined with a line feed", u"already"_s, u"installed"_s, false, false},
+    {"joined with a line feed, not nothing", u"container is already"_s, u" installed"_s, false, false},
+    // Only the post-install step's failure is forgiven, not any step that did not complete.
+    {"build failed", {}, u"Error: The build did not complete successfully"_s, false, false},
 };
 
 TEST(HomebrewOutput, CompletionSignsAndSuccess)

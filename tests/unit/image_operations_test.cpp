@@ -95,8 +95,21 @@ TEST_F(ImageOperations, FailedPullShowsTheMessageAndStillReloads)
     EXPECT_FALSE(images().isPullingImage());
     EXPECT_EQ(images().pullStatusText(), QString());
     EXPECT_EQ(console().lastRawError(), u"Error: notFound: \"nosuch\"\n"_s);
-    EXPECT_FALSE(console().lastError().isEmpty());
+    EXPECT_EQ(console().lastError(), u"Error: notFound: \"nosuch\""_s); // no store hint without its digest
     EXPECT_EQ(tool->calls().last(), u"image list --format json"_s);
+}
+
+TEST_F(ImageOperations, AReferenceThatReadsAsAnOptionIsNeverPulled)
+{
+    for (const QString &reference : {u"-x"_s, u"  --help"_s}) {
+        SCOPED_TRACE(reference.toStdString());
+        await(images().pullImage(reference));
+        EXPECT_TRUE(tool->calls().isEmpty());
+        EXPECT_FALSE(images().isPullingImage());
+        EXPECT_EQ(console().lastCommand(), u"container image pull "_s + reference);
+        EXPECT_TRUE(console().lastError().contains(u"would read it as an option"_s))
+            << console().lastError().toStdString();
+    }
 }
 
 TEST_F(ImageOperations, AnImageInUseIsRefusedWithoutRunningTheTool)

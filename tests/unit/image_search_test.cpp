@@ -69,6 +69,9 @@ TEST(SearchRecords, DecodeResultsWithAndWithoutRepoName)
         {R"({"repo_name":"nginx"})", {std::nullopt, u"nginx"_s, std::nullopt, {}, {}, {}, {}}},
         {R"({"name":"app","namespace":"me","id":3,"star_count":2.5,"pull_count":"many","is_official":1})",
          {3, u"app"_s, u"me"_s, {}, std::nullopt, std::nullopt, std::nullopt}},
+        // Counts beyond 64 bits are absent, not a wrapped number.
+        {R"({"name":"big","star_count":1e19,"pull_count":9223372036854775808})",
+         {std::nullopt, u"big"_s, {}, {}, std::nullopt, std::nullopt, {}}},
         {R"({"description":null,"short_description":"short"})",
          {std::nullopt, u"unknown"_s, {}, u"short"_s, {}, {}, {}}},
         {R"({"repo_name":5,"description":"long","short_description":"short","is_official":false})",

@@ -84,6 +84,10 @@ TEST(TextValue, FormsOfEachCase)
         {"-3", QStringLiteral("-3.0"), QStringLiteral("-3")},
         {"0.1", QStringLiteral("0.1"), QStringLiteral("0.1")},
         {"1e21", QStringLiteral("1e+21"), QStringLiteral("1e+21")},
+        // Plain digits from 1e-4 up to below 1e16, as the tool prints them; beyond, an exponent.
+        {"1e5", QStringLiteral("100000.0"), QStringLiteral("100000")},
+        {"1e-4", QStringLiteral("0.0001"), QStringLiteral("0.0001")},
+        {"1e16", QStringLiteral("1e+16"), QStringLiteral("10000000000000000")},
         {"\"\"", QString(), QString()},
         {"\"web\"", QStringLiteral("web"), QStringLiteral("web")},
         {"true", QStringLiteral("true"), QStringLiteral("true")},

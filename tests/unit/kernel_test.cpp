@@ -67,6 +67,7 @@ TEST(KernelAssetChoice, PicksByEndingWordsAndZstd)
          true,
          std::nullopt},
         {"no path in the name", {u"../kata-static-arm64.tar.xz"_s, zst}, true, zst},
+        {"no backslash in the name", {u"sub\\kata-static-arm64.tar.xz"_s, zst}, true, zst},
         {"no assets", {}, true, std::nullopt},
     };
     for (const Case &c : cases) {

@@ -43,6 +43,30 @@ TEST(LogLines, KeepsTheNewestLinesUpToItsCapacity)
     EXPECT_EQ(endless.flushPartial(), QStringList{QString(5, u'x')});
 }
 
+TEST(LogLines, LinesLongerThanTheMaximumAreCutWhetherOrNotTheyEnd)
+{
+    const qsizetype max = LogLines::maxLineLength;
+    const QString full(max, u'x');
+    const struct {
+        const char *what;
+        QStringList pieces;
+        QStringList keptAfterFlush;
+    } cases[] = {
+        {"complete line of two maxima and five", {full + full + u"abcde\n"_s}, {full, full, u"abcde"_s}},
+        {"waiting part of exactly the maximum, then its break", {full, u"\n"_s}, {full}},
+        {"waiting part one over the maximum, then its break", {full + u'y', u"\n"_s}, {full, u"y"_s}},
+        {"no break at all", {full + u"abcde"_s}, {full, u"abcde"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogLines lines(10);
+        for (const QString &piece : c.pieces)
+            lines.append(piece);
+        lines.flushPartial();
+        EXPECT_EQ(kept(lines), c.keptAfterFlush);
+    }
+}
+
 TEST(LogLines, FindAllCountsEveryOccurrenceCaseInsensitively)
 {
     LogLines lines(2);
@@ -65,6 +89,7 @@ TEST(OneLineError, TheToolsFirstLineWithoutItsPrefix)
         {u"Error: container db is not running\n"_s, 1, u"container db is not running"_s},
         {u"\nError: internalError: \"failed to list containers\"\nEnsure container system service has been started with `container system start`.\n"_s,
          1, u"internalError: \"failed to list containers\""_s},
+        {u"  \nError: boom\n"_s, 1, u"boom"_s}, // a blank first line is no message
         {QString(), 3, u"The container tool failed with exit code 3."_s},
         {QString(), -1, u"The container tool could not be started."_s},
     };

@@ -289,6 +289,13 @@ TEST_F(Operations, RecreateRefusesAReferenceThatCleansToNothingBeforeDeletingAny
                                                  u"2"_s, u"1g"_s));
     EXPECT_TRUE(tool->calls().isEmpty());
     EXPECT_EQ(console.logEntries().size(), 0);
+
+    // A reference the tool would read as an option is refused with the reason.
+    await(model.runImageArea().runImage(u" '--rm' "_s, RunImageConfig()));
+    EXPECT_TRUE(tool->calls().isEmpty());
+    EXPECT_EQ(console.lastCommand(), u"container run (invalid reference)"_s);
+    EXPECT_TRUE(console.lastError().contains(u"would read it as an option"_s))
+        << console.lastError().toStdString();
 }
 
 TEST_F(Operations, FailedRecreateRunEndsItsErrorWithTheRunCommand)

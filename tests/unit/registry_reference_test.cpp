@@ -29,6 +29,8 @@ TEST(ImageReference, SplitsRegistryRepositoryAndTagOrDigest)
         {u"localhost:5000/team/app:1.2"_s,
          ParsedImageReference{u"localhost:5000"_s, u"team/app"_s, u"1.2"_s}},
         {u"localhost/app"_s, ParsedImageReference{u"localhost"_s, u"app"_s, u"latest"_s}},
+        // The registry is told from the trimmed text.
+        {u"  localhost/app "_s, ParsedImageReference{u"localhost"_s, u"app"_s, u"latest"_s}},
         {u"ghcr.io/owner/app"_s, ParsedImageReference{u"ghcr.io"_s, u"owner/app"_s, u"latest"_s}},
         // The last ":" before a later "/" is a port, not a tag.
         {u"team/app:1/x"_s, ParsedImageReference{hub, u"team/app:1/x"_s, u"latest"_s}},
@@ -41,6 +43,9 @@ TEST(ImageReference, SplitsRegistryRepositoryAndTagOrDigest)
         {u":tag"_s, std::nullopt},
         {u"@sha256:abc"_s, std::nullopt},
         {u" \n\t"_s, std::nullopt},
+        // A leading "-" would be read as an option by the tool.
+        {u"-x"_s, std::nullopt},
+        {u" --help:latest"_s, std::nullopt},
     };
     for (const ReferenceCase &c : cases)
         EXPECT_EQ(parseImageReference(c.text, hub), c.expected) << c.text.toStdString();
@@ -92,6 +97,10 @@ TEST(ManifestBody, ChoosesTheConfigDigestOrTheLinuxArm64Entry)
          u"sha256:amd"_s},
         // The matching entry has no text digest: the first entry's digest.
         {R"({"manifests":[{"digest":"sha256:first"},{"digest":5,"platform":{"os":"linux","architecture":"arm64"}}]})",
+         u"sha256:first"_s},
+        // The first matching entry decides, even when a later one has a text digest.
+        {R"({"manifests":[{"digest":"sha256:first"},{"digest":5,"platform":{"os":"linux","architecture":"arm64"}},
+                          {"digest":"sha256:arm2","platform":{"os":"linux","architecture":"arm64"}}]})",
          u"sha256:first"_s},
         {R"({"config":{"digest":7},"manifests":[{"digest":"sha256:m"}]})", u"sha256:m"_s},
         {R"({"manifests":[{"digest":"sha256:m"},"text"]})", std::nullopt},

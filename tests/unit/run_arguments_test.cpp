@@ -80,6 +80,10 @@ TEST(RunArguments, SanitizeImageReference)
         {u"ngi nx;rm -rf $HOME"_s, u"nginxrm-rfHOME"_s},
         {u"\""_s, QString()},
         {u"\u00e9\u00e8 !?"_s, QString()},
+        // What would be read as an option is no reference.
+        {u"-x"_s, QString()},
+        {u"  '--rm' "_s, QString()},
+        {u"; -v nginx"_s, QString()},
     };
     for (const Case &c : cases)
         EXPECT_EQ(sanitizeImageReference(c.raw), c.clean) << c.raw.toStdString();
@@ -163,6 +167,7 @@ TEST(RunArguments, LatestContainerNameInList)
         {R"([{"configuration":{"id":"a"}},{"configuration":{}},{"name":7}])", u"7.0"_s},
         {R"([{"configuration":{"id":"a"}},{"configuration":{"labels":{}}}])", u"a"_s},
         {R"([{"configuration":"flat","name":"ignored"}])", u"ignored"_s},
+        {R"([{"configuration":{"id":"a","name":"b"}}])", u"a"_s}, // the id comes before the name
         {R"([])", std::nullopt},
         {R"({"id":"not-an-array"})", std::nullopt},
     };
@@ -175,6 +180,8 @@ TEST(RunArguments, TypedCommandLineReadsBackInAShell)
     EXPECT_EQ(typedCommandLine({u"run"_s, u"--name"_s, u"web"_s, u"-e"_s, u"MSG=it's here"_s, u"-v"_s,
                                 u"/a b:/c"_s, u"-e"_s, u"EMPTY="_s, u""_s, u"$(x)"_s}),
               u"container run --name web -e 'MSG=it'\\''s here' -v '/a b:/c' -e EMPTY= '' '$(x)'"_s);
+    // A shell would expand an unquoted "~".
+    EXPECT_EQ(typedCommandLine({u"-v"_s, u"~/site:/var/www"_s}), u"container -v '~/site:/var/www'"_s);
 }
 
 TEST(CommandImportArguments, ImageTokenIndex)

@@ -78,6 +78,9 @@ TEST_F(Snapshots, ListsFoldersNewestFirstAndMeasuresInBackground)
     QFile plain(root + u"/not-a-folder"_s);
     plain.open(QIODevice::WriteOnly);
     plain.close();
+    // A link to a folder elsewhere is no snapshot: its size would be another folder's.
+    const QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), root + u"/linked"_s));
 
     SnapshotsArea area;
     QSignalSpy applied(&area, &SnapshotsArea::snapshotSizesApplied);
@@ -147,6 +150,10 @@ TEST(SnapshotItemOf, OnlyDirectories)
     file.close();
     EXPECT_FALSE(snapshotItem(QFileInfo(dir.path() + u"/f"_s)));
     EXPECT_FALSE(snapshotItem(QFileInfo(dir.path() + u"/missing"_s)));
+    QDir().mkpath(dir.path() + u"/folder"_s);
+    ASSERT_TRUE(QFile::link(dir.path() + u"/folder"_s, dir.path() + u"/link"_s));
+    EXPECT_TRUE(snapshotItem(QFileInfo(dir.path() + u"/folder"_s)));
+    EXPECT_FALSE(snapshotItem(QFileInfo(dir.path() + u"/link"_s)));
     const auto item = snapshotItem(QFileInfo(dir.path()));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->id, QFileInfo(dir.path()).fileName());

@@ -137,7 +137,8 @@ void setAndCheck(ContainersTableModel &model, const QList<ContainerListItem> &li
     QStringList changedKeys;
     for (int row = 0; row < list.size(); ++row) {
         const ContainerListItem &item = list[row];
-        EXPECT_EQ(texts(model, row), (QStringList{item.name, item.image, item.state, item.portsText(), item.id}))
+        EXPECT_EQ(texts(model, row),
+                  (QStringList{item.name, item.image, item.state, item.portsText(), item.id}))
             << "row " << row;
         const QString key = keyAt(model, row);
         EXPECT_EQ(model.index(row, 0).data(ContainersTableModel::IdRole).toString(), item.id);
@@ -190,7 +191,8 @@ TEST(ResourceTableModel, MergesByIdKeepingOrderIndexesAndQuiet)
         const char *name;
         QString before;
         QString after;
-        QStringList changed; // keys "id#occurrence" whose shown cells change
+        QStringList changed;                     // keys "id#occurrence" whose shown cells change
+        std::optional<int> moves = std::nullopt; // row moves the refresh may take, when it matters
     };
     const Case cases[] = {
         {"first load", u""_s, u"a b c"_s, {}},
@@ -203,10 +205,10 @@ TEST(ResourceTableModel, MergesByIdKeepingOrderIndexesAndQuiet)
         {"remove end", u"a b c"_s, u"a b"_s, {}},
         {"remove in several places", u"a b c d e"_s, u"b d"_s, {}},
         {"all removed", u"a b c"_s, u""_s, {}},
-        {"swap two", u"a b c"_s, u"a c b"_s, {}},
-        {"reverse", u"a b c d"_s, u"d c b a"_s, {}},
-        {"first to end", u"a b c d"_s, u"b c d a"_s, {}},
-        {"last to front", u"a b c d"_s, u"d a b c"_s, {}},
+        {"swap two", u"a b c"_s, u"a c b"_s, {}, 1},
+        {"reverse", u"a b c d"_s, u"d c b a"_s, {}, 3},
+        {"first to end", u"a b c d"_s, u"b c d a"_s, {}, 1},
+        {"last to front", u"a b c d"_s, u"d a b c"_s, {}, 1},
         {"reorder, insert and remove at once", u"a b c d e"_s, u"e x c a"_s, {}},
         {"one field changes", u"a b c"_s, u"a b:stopped c"_s, {u"b#0"_s}},
         {"ports change", u"a b"_s, u"a@9090 b"_s, {u"a#0"_s}},
@@ -223,7 +225,11 @@ TEST(ResourceTableModel, MergesByIdKeepingOrderIndexesAndQuiet)
         ContainersTableModel model;
         Tester tester(&model, Tester::FailureReportingMode::Fatal);
         setAndCheck(model, containers(c.before));
+        const QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
         setAndCheck(model, containers(c.after), c.changed);
+        if (c.moves) {
+            EXPECT_EQ(moved.size(), *c.moves); // each row that leaves the longest kept run moves once
+        }
 
         // Rebuilt records (new port ids, new raw objects) that show the same are no change.
         const ModelSignals emitted(model);
@@ -330,9 +336,10 @@ TEST(ResourceTableModels, EachShowsItsColumns)
     idle.id = u"idle"_s;
     idle.name = u"idle"_s;
     idle.state = u"stopped"_s;
-    expectTable<ContainersTableModel>(QList{web, idle}, {u"Name"_s, u"Image"_s, u"State"_s, u"Ports"_s, u"ID"_s},
-                                      {{u"web"_s, u"nginx:1.25"_s, u"running"_s, u"8080:80, ?:443"_s, u"3f2a"_s},
-                                       {u"idle"_s, u""_s, u"stopped"_s, u"-"_s, u"idle"_s}});
+    expectTable<ContainersTableModel>(
+        QList{web, idle}, {u"Name"_s, u"Image"_s, u"State"_s, u"Ports"_s, u"ID"_s},
+        {{u"web"_s, u"nginx:1.25"_s, u"running"_s, u"8080:80, ?:443"_s, u"3f2a"_s},
+         {u"idle"_s, u""_s, u"stopped"_s, u"-"_s, u"idle"_s}});
 
     // One image under two references shares its digest, so ids repeat.
     expectTable<ImagesTableModel>(QList{ImageListItem{u"sha256:ab"_s, u"alpine:3"_s, u"7.5 MB"_s, {}},

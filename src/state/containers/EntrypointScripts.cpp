@@ -2,8 +2,8 @@
 
 #include "platform/Folders.h"
 #include "records/ContainerReaders.h"
-#include "state/window/CommandConsole.h"
 #include "state/containers/EntrypointScriptText.h"
+#include "state/window/CommandConsole.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,8 +166,9 @@ QCoro::Task<> EntrypointScripts::removeOrphanedEntrypointScripts(QList<Container
     const auto folder = entrypointsDirectory();
     if (!folder)
         co_return;
-    const QStringList scripts =
-        QDir(*folder).entryList({scriptPrefix + u'*'}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    // Name filters ignore case unless told otherwise: "Entrypoint_notes.txt" is not a script.
+    const QStringList scripts = QDir(*folder).entryList(
+        {scriptPrefix + u'*'}, QDir::Files | QDir::System | QDir::Hidden | QDir::CaseSensitive, QDir::Name);
     if (scripts.isEmpty())
         co_return; // nothing that could be removed: no inspections needed
 

@@ -1,7 +1,8 @@
 #include "state/images/ImagesArea.h"
 
-#include "state/window/CommandConsole.h"
+#include "registry/ImageReference.h"
 #include "state/containers/ContainersArea.h"
+#include "state/window/CommandConsole.h"
 #include "state/window/ErrorMessage.h"
 #include "state/window/ListReload.h"
 #include "json/JSONReaders.h"
@@ -68,6 +69,10 @@ QCoro::Task<> ImagesArea::pullImage(QString reference)
 {
     QPointer<ImagesArea> self(this);
     CommandConsole *console = m_context.console;
+    if (readsAsOption(reference)) {
+        console->showRun(pullLabel(reference), QString(), QString(), optionLikeReferenceMessage(reference));
+        co_return;
+    }
     ++m_pullsRunning;
     m_isPullingImage = true;
     m_pullStatusText = u"Pulling "_s + reference + ellipsis;

@@ -1,5 +1,6 @@
 #include "state/run/RunArguments.h"
 
+#include "registry/ImageReference.h"
 #include "json/JSONReaders.h"
 #include "json/JSONValue.h"
 
@@ -74,7 +75,10 @@ QStringList cleanArgumentTokens(const QStringList &tokens)
     return cleaned;
 }
 
-QString sanitizeImageReference(const QString &reference)
+namespace {
+
+// The sanitizer's work without its refusal of option-like text.
+QString referenceCharacters(const QString &reference)
 {
     QString text = reference.trimmed();
     if (text.size() > 1 && text.startsWith(u'"') && text.endsWith(u'"'))
@@ -88,6 +92,22 @@ QString sanitizeImageReference(const QString &reference)
             clean += c;
     }
     return clean;
+}
+
+} // namespace
+
+QString sanitizeImageReference(const QString &reference)
+{
+    const QString clean = referenceCharacters(reference);
+    return readsAsOption(clean) ? QString() : clean;
+}
+
+QString invalidImageReferenceMessage(const QString &reference)
+{
+    const QString clean = referenceCharacters(reference);
+    if (readsAsOption(clean))
+        return optionLikeReferenceMessage(clean);
+    return u"Invalid image reference. Raw: ["_s + reference + u"] Sanitized: ["_s + clean + u']';
 }
 
 QString expandHome(const QString &path)

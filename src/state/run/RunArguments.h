@@ -22,8 +22,11 @@ QStringList tokenizeArguments(const QString &text);
 QStringList cleanArgumentTokens(const QStringList &tokens);
 
 // The reference trimmed, one pair of surrounding double and then single quotes dropped,
-// every blank removed and only reference characters kept. Empty when nothing is left.
+// every blank removed and only reference characters kept. Empty when nothing is left or
+// what is left starts with "-" (the tool would read it as an option).
 QString sanitizeImageReference(const QString &reference);
+// The console's message for a reference that sanitizes to nothing.
+QString invalidImageReferenceMessage(const QString &reference);
 
 // A leading "~" replaced by the home folder.
 QString expandHome(const QString &path);

@@ -1,13 +1,13 @@
 #include "state/run/RunImageArea.h"
 
 #include "records/ContainerReaders.h"
-#include "state/window/CommandConsole.h"
 #include "state/containers/ContainersArea.h"
 #include "state/containers/EntrypointScripts.h"
 #include "state/run/PermissionRemedy.h"
-#include "state/volumes/OwnershipProbes.h"
 #include "state/run/RunArguments.h"
+#include "state/volumes/OwnershipProbes.h"
 #include "state/volumes/VolumesArea.h"
+#include "state/window/CommandConsole.h"
 
 #include <QPointer>
 
@@ -85,8 +85,7 @@ QCoro::Task<RunImageOutcome> RunImageArea::runImageWithOutcome(QString reference
     const QString image = sanitizeImageReference(reference);
     if (image.isEmpty()) {
         console->showRun(u"container run (invalid reference)"_s, QString(), QString(),
-                         u"Invalid image reference. Raw: ["_s + reference + u"] Sanitized: ["_s + image +
-                             u']');
+                         invalidImageReferenceMessage(reference));
         co_return outcome;
     }
     countRun(+1);

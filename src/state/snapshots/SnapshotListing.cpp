@@ -13,7 +13,8 @@ namespace moorline {
 
 std::optional<SnapshotItem> snapshotItem(const QFileInfo &entry)
 {
-    if (!entry.exists() || !entry.isDir())
+    // A link is not a folder, whatever it points at.
+    if (!entry.exists() || !entry.isDir() || entry.isSymLink())
         return std::nullopt;
     const QDateTime modified = entry.lastModified();
     return SnapshotItem{entry.fileName(), entry.fileName(),

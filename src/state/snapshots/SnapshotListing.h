@@ -10,7 +10,8 @@
 
 namespace moorline {
 
-// A snapshot row for a folder entry; none for entries that are not directories.
+// A snapshot row for a folder entry; none for entries that are not directories (or are
+// symbolic links).
 std::optional<SnapshotItem> snapshotItem(const QFileInfo &entry);
 // The snapshot folders of a folder (hidden ones skipped), newest first, sizes not yet measured.
 QList<SnapshotItem> listSnapshotFolder(const QString &folder);
