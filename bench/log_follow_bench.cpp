@@ -3,7 +3,8 @@
 // main thread's longest busy stretch (a stall of the window) and what the feed keeps.
 // The text view's own painting is not part of it (no widgets here).
 #include "support/MainThreadBusyMeter.h"
-#include "support/TemporaryHome.h"
+#include "support/SimEnvironment.h"
+#include "support/TempHome.h"
 
 #include "cli/ContainerCLI.h"
 #include "state/containers/ContainerLogFeed.h"
@@ -19,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -26,19 +29,20 @@ namespace {
 using namespace moorline;
 using namespace Qt::StringLiterals;
 
-const QString simPath = QStringLiteral(CONTAINER_SIM_PATH);
-
 // A stand-in state with the demo containers under a temporary home.
 struct DemoState {
-    bench::TemporaryHome home;
-    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{simPath});
+    test::TempHome home;
+    test::SimEnvironment sim{home, test::SimEnvironment::Seed::Demo};
+    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
     DemoState()
     {
-        home.setVariable("CONTAINER_APP_ROOT", home.path() + u"/app-root"_s);
-        home.setVariable("CONTAINER_SIM_FOLLOW_POLL_MS", u"10"_s);
-        QCoro::waitFor(runner->run({u"sim"_s, u"seed-demo"_s}));
+        if (!sim.isReady()) {
+            std::fprintf(stderr, "%s\n", qPrintable(sim.failure()));
+            std::exit(2);
+        }
+        sim.setVariable("CONTAINER_SIM_FOLLOW_POLL_MS", u"10"_s);
     }
-    QString logPath() const { return home.path() + u"/app-root/containers/web/stdio.log"_s; }
+    QString logPath() const { return sim.appRoot() + u"/containers/web/stdio.log"_s; }
 };
 
 QByteArray logLine(qint64 number)

@@ -4,7 +4,8 @@
 // run, the off-thread decode and the model update.
 #include "support/ContainerListGenerator.h"
 #include "support/MainThreadBusyMeter.h"
-#include "support/TemporaryHome.h"
+#include "support/SimEnvironment.h"
+#include "support/TempHome.h"
 
 #include "cli/ContainerCLI.h"
 #include "cli/ProcessLauncher.h"
@@ -34,7 +35,7 @@ const QStringList containerListArgs{QStringLiteral("list"), QStringLiteral("--al
 
 // A temporary HOME holding the list and the tool that prints it; the tool is in place while it lives.
 struct ListTool {
-    bench::TemporaryHome home;
+    test::TempHome home;
     QByteArray list = bench::generatedContainerList(containerCount);
 
     ListTool()
@@ -57,13 +58,12 @@ struct ListTool {
 
 // The stand-in container tool with a state of 1,000 containers (created once, in parallel).
 struct StandInTool {
-    bench::TemporaryHome home;
+    test::TempHome home;
+    test::SimEnvironment sim{home};
 
     StandInTool()
     {
-        home.setVariable("CONTAINER_APP_ROOT", home.path() + QStringLiteral("/app-root"));
-        home.setVariable("CONTAINER_SIM_PULL_DELAY_MS", QStringLiteral("0"));
-        const QByteArray tool = CONTAINER_SIM_PATH;
+        const QByteArray tool = QFile::encodeName(test::simToolPath());
         const QString scriptPath = home.path() + QStringLiteral("/seed.sh");
         QFile script(scriptPath);
         const QByteArray text = "set -e\nT='" + tool +

@@ -2,7 +2,8 @@
 // the main thread, the size measurement must not. Measures how long the call blocks,
 // how long until snapshotSizesApplied, and the main thread's longest busy stretch meanwhile.
 #include "support/MainThreadBusyMeter.h"
-#include "support/TemporaryHome.h"
+#include "support/SimEnvironment.h"
+#include "support/TempHome.h"
 
 #include "records/SnapshotItem.h"
 #include "state/snapshots/SnapshotsArea.h"
@@ -25,12 +26,12 @@ constexpr int fileBytes = 1024;
 
 // CONTAINER_APP_ROOT in a temporary HOME, its snapshots folder filled with files.
 struct SnapshotTree {
-    bench::TemporaryHome home;
+    test::TempHome home;
+    test::SimEnvironment sim{home};
 
     SnapshotTree()
     {
-        const QString appRoot = home.path() + QStringLiteral("/app-root");
-        home.setVariable("CONTAINER_APP_ROOT", appRoot);
+        const QString appRoot = sim.appRoot();
         const QByteArray content(fileBytes, 'x');
         for (int s = 0; s < snapshotCount; ++s) {
             for (int f = 0; f < foldersPerSnapshot; ++f) {

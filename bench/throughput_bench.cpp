@@ -3,6 +3,7 @@
 // getifaddrs/freeifaddrs walk it is built on. Also the automatic choice in real time: its
 // 0.15-second window is a wait on the event loop, not a pause of the main thread.
 #include "support/BenchRatios.h"
+#include "support/HandClock.h"
 #include "support/MainThreadBusyMeter.h"
 
 #include "throughput/NetworkThroughputMonitor.h"
@@ -19,16 +20,6 @@ namespace {
 
 using namespace moorline;
 using namespace Qt::StringLiterals;
-
-// Real waits, but a time that moves one second per tick, so every tick is an ordinary one.
-class SteppingClock : public SystemClock {
-  public:
-    QDateTime now() const override { return m_now; }
-    void advance() { m_now = m_now.addSecs(1); }
-
-  private:
-    QDateTime m_now = QDateTime::currentDateTimeUtc();
-};
 
 // The first non-loopback interface with counters, or an empty name.
 QString measurableInterface()
@@ -47,12 +38,13 @@ QString measurableInterface()
 void runTicks(benchmark::State &state, const std::shared_ptr<InterfaceCounterSource> &counters,
               const QString &name)
 {
-    auto clock = std::make_shared<SteppingClock>();
+    // Real waits, but a time that moves one second per tick, so every tick is an ordinary one.
+    auto clock = std::make_shared<test::HandClock>(1.0);
     NetworkThroughputMonitor monitor(counters, clock);
     QCoro::waitFor(monitor.selectInterface(name));
     qsizetype samples = 0;
     for (auto _ : state) {
-        clock->advance();
+        clock->advance(std::chrono::seconds(1));
         // With a readable interface and a baseline, a tick never waits: it is done on return.
         monitor.handleTimer();
         samples = monitor.samples().size();

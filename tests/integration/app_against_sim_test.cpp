@@ -18,25 +18,12 @@ namespace {
 
 class AgainstSim : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        appRoot = home.path() + u"/app-root"_s;
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(appRoot));
-        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
-        makeModel();
-    }
+    void SetUp() override { makeModel(); }
     // A new window's state over the stand-in tool.
     void makeModel()
     {
         model = std::make_unique<ContainerViewModel>(ViewModelServices{runner, clock, Endpoints{}, nullptr});
     }
-    void TearDown() override
-    {
-        for (const char *name : {"CONTAINER_APP_ROOT", "CONTAINER_SIM_PULL_DELAY_MS", "CONTAINER_SIM_LEGACY",
-                                 "CONTAINER_SIM_FAULTS"})
-            qunsetenv(name);
-    }
-
     CLIResult tool(const QStringList &args) { return await(runner->run(args)); }
 
     // A running service with a kernel, web running (ports and a bind mount), db stopped.
@@ -54,7 +41,8 @@ class AgainstSim : public ::testing::Test {
     }
 
     test::TempHome home;
-    QString appRoot;
+    test::SimEnvironment sim{home}; // also undoes the faults and shapes a test sets
+    QString appRoot = sim.appRoot();
     std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
     std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
     std::unique_ptr<ContainerViewModel> model;

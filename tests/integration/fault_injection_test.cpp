@@ -3,8 +3,8 @@
 // a clear message, the app goes on, and nothing the user has is lost.
 #include "cli/ContainerCLI.h"
 #include "registry/RegistryClient.h"
-#include "state/window/ContainerViewModel.h"
 #include "state/images/ImageSearchArea.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/HttpsRedirector.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
@@ -26,8 +26,6 @@ class ToolFaults : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
-        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
         // A copy of the tool the test can take away.
         ASSERT_TRUE(QDir().mkpath(home.path() + u"/bin"_s));
         ASSERT_TRUE(QFile::copy(test::simToolPath(), toolPath));
@@ -49,12 +47,6 @@ class ToolFaults : public ::testing::Test {
         ASSERT_FALSE(script.isEmpty());
         scriptText = readFile(script);
     }
-    void TearDown() override
-    {
-        for (const char *name : {"CONTAINER_APP_ROOT", "CONTAINER_SIM_PULL_DELAY_MS", "CONTAINER_SIM_FAULTS"})
-            qunsetenv(name);
-    }
-
     static QByteArray readFile(const QString &path)
     {
         QFile file(path);
@@ -71,6 +63,7 @@ class ToolFaults : public ::testing::Test {
     }
 
     test::TempHome home;
+    test::SimEnvironment sim{home}; // also undoes the faults a test sets
     test::LoopbackHttpServer server;
     Endpoints endpoints;
     QString toolPath = home.path() + u"/bin/container"_s;

@@ -47,20 +47,12 @@ class ImagesAgainstRegistry : public ::testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(catalog).toJson());
         file.close();
-        qputenv("CONTAINER_SIM_CATALOG", QFile::encodeName(catalogPath));
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
-        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
+        sim.setVariable("CONTAINER_SIM_CATALOG", catalogPath);
         ASSERT_EQ(tool({u"system"_s, u"start"_s, u"--disable-kernel-install"_s}).exitCode, 0);
         for (const QString &reference : {current, stale, unreachable})
             ASSERT_EQ(tool({u"image"_s, u"pull"_s, reference}).exitCode, 0) << reference.toStdString();
         model = std::make_unique<ContainerViewModel>(ViewModelServices{runner, clock, Endpoints{}, nullptr});
         await(model->imageArea().refreshImages(false));
-    }
-    void TearDown() override
-    {
-        for (const char *name :
-             {"CONTAINER_SIM_CATALOG", "CONTAINER_APP_ROOT", "CONTAINER_SIM_PULL_DELAY_MS"})
-            qunsetenv(name);
     }
     CLIResult tool(const QStringList &args) { return await(runner->run(args)); }
     ImageListItem row(const QString &reference)
@@ -75,6 +67,7 @@ class ImagesAgainstRegistry : public ::testing::Test {
     QList<LogEntry> logSince(int count) { return model->console().logEntries().mid(count); }
 
     test::TempHome home;
+    test::SimEnvironment sim{home};
     test::LocalRegistry registry;
     QString closedHost, current, stale, unreachable;
     std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});

@@ -58,14 +58,8 @@ class TenThousandContainers : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
         ASSERT_EQ(await(runner->run({u"system"_s, u"start"_s, u"--disable-kernel-install"_s})).exitCode, 0);
-        qputenv("CONTAINER_SIM_FAULTS", QFile::encodeName(faultFile));
-    }
-    void TearDown() override
-    {
-        qunsetenv("CONTAINER_APP_ROOT");
-        qunsetenv("CONTAINER_SIM_FAULTS");
+        sim.setVariable("CONTAINER_SIM_FAULTS", faultFile);
     }
 
     // Makes the stand-in tool print exactly these containers for `list`.
@@ -99,6 +93,7 @@ class TenThousandContainers : public ::testing::Test {
     }
 
     test::TempHome home;
+    test::SimEnvironment sim{home};
     QString faultFile = home.path() + u"/faults.json"_s;
     std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
     std::unique_ptr<ContainerViewModel> model = std::make_unique<ContainerViewModel>(
@@ -242,8 +237,6 @@ class FiftyAtOnce : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
-        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
         ASSERT_EQ(tool({u"system"_s, u"start"_s, u"--disable-kernel-install"_s}).exitCode, 0);
         QFile kernel(home.path() + u"/vmlinux"_s);
         ASSERT_TRUE(kernel.open(QIODevice::WriteOnly));
@@ -255,12 +248,6 @@ class FiftyAtOnce : public ::testing::Test {
             ASSERT_EQ(created.exitCode, 0) << created.stderr.toStdString();
         }
     }
-    void TearDown() override
-    {
-        qunsetenv("CONTAINER_APP_ROOT");
-        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
-    }
-
     CLIResult tool(const QStringList &args) { return await(runner->run(args)); }
 
     // The ids the tool's own JSON list prints, in its order.

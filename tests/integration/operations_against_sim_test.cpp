@@ -2,8 +2,8 @@
 // end to end against the stand-in tool in a temporary home.
 #include "cli/ContainerCLI.h"
 #include "records/ContainerReaders.h"
-#include "state/window/ContainerViewModel.h"
 #include "state/containers/EntrypointScriptText.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/RecordingPlatformActions.h"
 #include "support/TestSupport.h"
 
@@ -25,18 +25,9 @@ class OperationsAgainstSim : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        appRoot = home.path() + u"/app-root"_s;
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(appRoot));
-        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
         ASSERT_EQ(tool({u"system"_s, u"start"_s, u"--disable-kernel-install"_s}).exitCode, 0);
         test::setSimKernel(*runner, home.path());
     }
-    void TearDown() override
-    {
-        qunsetenv("CONTAINER_APP_ROOT");
-        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
-    }
-
     CLIResult tool(const QStringList &args) { return await(runner->run(args)); }
 
     std::optional<ContainerListItem> row(const QString &name)
@@ -65,7 +56,8 @@ class OperationsAgainstSim : public ::testing::Test {
     QString entrypointsFolder() const { return home.dataHome() + u"/Moorline/entrypoints"_s; }
 
     test::TempHome home;
-    QString appRoot;
+    test::SimEnvironment sim{home};
+    QString appRoot = sim.appRoot();
     std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
     std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
     std::shared_ptr<test::RecordingPlatformActions> desktop =

@@ -1,12 +1,13 @@
 #pragma once
+// Fixtures of a window's state: a view model over a fake tool, or over the stand-in tool
+// holding its demo state. Widget tests derive theirs from these and add the view.
 
 #include "cli/ContainerCLI.h"
+#include "endpoints/Endpoints.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
 #include "support/RecordingPlatformActions.h"
 #include "support/TestSupport.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -14,41 +15,49 @@
 
 namespace moorline::test {
 
-// A view model over a recording fake tool, in a temporary home, with every wait shortened to nothing.
+// A view model over a recording fake tool, in a temporary home, with every wait shortened to
+// nothing; its hosts are the public ones unless the fixture hands others in.
 class ModelOverFakeTool : public ::testing::Test {
   protected:
+    explicit ModelOverFakeTool(Endpoints endpoints = {})
+        : model{ViewModelServices{tool, clock, std::move(endpoints), nullptr}}
+    {
+    }
+
     TempHome home;
     std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
     std::shared_ptr<RecordingToolRunner> tool = std::make_shared<RecordingToolRunner>();
-    ContainerViewModel model{ViewModelServices{tool, clock, Endpoints{}, nullptr}};
+    ContainerViewModel model;
     CommandConsole &console = model.console();
 };
 
 // A view model over the stand-in tool seeded with its demo state (containers, images, volumes
-// and networks; the containers list already read), in a temporary home, every wait shortened
-// to nothing and the desktop's actions recorded.
-class ModelOverDemoState : public ::testing::Test {
+// and networks; the containers list already read), in a temporary home, the desktop's actions
+// recorded. Every wait is shortened to nothing unless the fixture hands in another clock.
+template <typename ClockType> class ModelOverDemoStateWith : public ::testing::Test {
   protected:
+    explicit ModelOverDemoStateWith(std::shared_ptr<ClockType> clock = std::make_shared<ClockType>(0.0))
+        : clock(std::move(clock))
+    {
+    }
     void SetUp() override
     {
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + QStringLiteral("/app-root")));
-        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
-        const QStringList seed{QStringLiteral("sim"), QStringLiteral("seed-demo")};
-        ASSERT_EQ(await(runner->run(seed)).exitCode, 0);
+        ASSERT_TRUE(sim.isReady()) << sim.failure().toStdString();
         await(model.containerArea().refreshContainers(false, false));
         ASSERT_FALSE(model.containerArea().containers().isEmpty());
     }
-    void TearDown() override
-    {
-        qunsetenv("CONTAINER_APP_ROOT");
-        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
-    }
 
     TempHome home;
+    SimEnvironment sim{home, SimEnvironment::Seed::Demo};
     std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{simToolPath()});
-    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
+    std::shared_ptr<ClockType> clock;
     std::shared_ptr<RecordingPlatformActions> platform = std::make_shared<RecordingPlatformActions>();
     ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, platform}};
+};
+
+class ModelOverDemoState : public ModelOverDemoStateWith<ScaledClock> {
+  protected:
+    using ModelOverDemoStateWith::ModelOverDemoStateWith;
 };
 
 } // namespace moorline::test

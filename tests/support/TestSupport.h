@@ -1,8 +1,12 @@
 #pragma once
+// What most tests use: driving coroutines, fixture files, scripts, readable QString failures,
+// and the temporary home and the stand-in's environment.
+
+#include "support/SimEnvironment.h"
+#include "support/TempHome.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <qcorotask.h>
 
@@ -14,39 +18,10 @@ inline void PrintTo(const QString &text, std::ostream *out)
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace moorline {
-class ContainerCLI;
-}
-
 namespace moorline::test {
-
-// Points HOME and the XDG folders at a fresh temporary folder for one test,
-// so settings and application data never touch the real user's.
-class TempHome {
-  public:
-    TempHome();
-    ~TempHome();
-    TempHome(const TempHome &) = delete;
-    TempHome &operator=(const TempHome &) = delete;
-
-    QString path() const { return m_dir.path(); }
-    // The application-data folder under this home ($XDG_DATA_HOME).
-    QString dataHome() const;
-
-  private:
-    QTemporaryDir m_dir;
-    QList<QPair<QByteArray, QByteArray>> m_saved;
-};
 
 QString fixturePath(const QString &relative);
 QByteArray readFixture(const QString &relative);
-
-// The stand-in `container` executable built with the tests.
-QString simToolPath();
-
-// Gives the stand-in tool a kernel file written in `folder`, so containers can run
-// (gtest assertions: the caller checks HasFatalFailure()).
-void setSimKernel(ContainerCLI &tool, const QString &folder);
 
 // Writes an executable shell script and returns its path.
 QString writeScript(const QString &dir, const QString &name, const QByteArray &body);

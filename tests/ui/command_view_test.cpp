@@ -1,7 +1,7 @@
 // The Command tab against the stand-in tool holding the demo state.
 #include "cli/ContainerCLI.h"
 #include "state/window/ContainerViewModel.h"
-#include "support/TestSupport.h"
+#include "support/ModelFixture.h"
 #include "ui/run/CommandView.h"
 
 #include <QCheckBox>
@@ -22,20 +22,8 @@ namespace {
 
 const QString missingRunCommand = u"No run command detected. Example: run -d --name myapp image:tag"_s;
 
-class CommandViewTest : public ::testing::Test {
+class CommandViewTest : public test::ModelOverDemoState {
   protected:
-    void SetUp() override
-    {
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
-        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
-        ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
-    }
-    void TearDown() override
-    {
-        qunsetenv("CONTAINER_APP_ROOT");
-        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
-    }
-
     // Turns the override on and waits for the script it prepares.
     void turnOverrideOn(CommandView &view)
     {
@@ -50,11 +38,6 @@ class CommandViewTest : public ::testing::Test {
         static const QRegularExpression script(u"[^\"]*/entrypoint_[^\"]*\\.sh"_s);
         return script.match(result.stdout).captured();
     }
-
-    test::TempHome home;
-    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
-    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
-    ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, nullptr}};
 };
 
 TEST_F(CommandViewTest, OverrideWithoutARunCommandOnlyShowsTheMessage)

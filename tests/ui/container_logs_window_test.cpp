@@ -3,8 +3,7 @@
 #include "cli/ContainerCLI.h"
 #include "state/containers/ContainerLogFeed.h"
 #include "state/window/ContainerViewModel.h"
-#include "support/RecordingPlatformActions.h"
-#include "support/TestSupport.h"
+#include "support/ModelFixture.h"
 #include "ui/containers/ContainerLogsWindow.h"
 #include "ui/containers/ContainersView.h"
 #include "ui/widgets/ResourceTable.h"
@@ -51,16 +50,13 @@ QList<int> childProcesses()
     return children;
 }
 
-class ContainerLogsWindowTest : public ::testing::Test {
+// The watch looks at the container every 20 ms instead of every 2 s (the clock waits a
+// hundredth of each wait); the tool looks for appended lines every 10 ms.
+class ContainerLogsWindowTest : public test::ModelOverDemoState {
   protected:
-    void SetUp() override
+    ContainerLogsWindowTest() : ModelOverDemoState(std::make_shared<ScaledClock>(0.01))
     {
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
-        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
-        qputenv("CONTAINER_SIM_FOLLOW_POLL_MS", "10");
-        ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
-        await(model.containerArea().refreshContainers(false, false));
-        ASSERT_FALSE(model.containerArea().containers().isEmpty());
+        sim.setVariable("CONTAINER_SIM_FOLLOW_POLL_MS", u"10"_s);
     }
     void TearDown() override
     {
@@ -68,9 +64,6 @@ class ContainerLogsWindowTest : public ::testing::Test {
         qDeleteAll(view.findChildren<ContainerLogsWindow *>());
         EXPECT_TRUE(QTest::qWaitFor([] { return childProcesses().isEmpty(); }, 10000));
         QTest::qWait(100);
-        qunsetenv("CONTAINER_APP_ROOT");
-        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
-        qunsetenv("CONTAINER_SIM_FOLLOW_POLL_MS");
     }
 
     void tool(const QStringList &args)
@@ -112,13 +105,7 @@ class ContainerLogsWindowTest : public ::testing::Test {
         return found;
     }
 
-    test::TempHome home;
-    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
-    // The watch looks at the container every 20 ms instead of every 2 s.
-    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.01);
-    test::RecordingPlatformActions platform;
-    ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, nullptr}};
-    ContainersView view{&model, &platform, [](const QUrl &) {}};
+    ContainersView view{&model, platform.get(), [](const QUrl &) {}};
 };
 
 TEST_F(ContainerLogsWindowTest, TheTailThenTheFollowedLinesArriveInOrder)
@@ -230,7 +217,7 @@ TEST_F(ContainerLogsWindowTest, ARestartIsNoticedAndTheNewRunFollowed)
 
 TEST_F(ContainerLogsWindowTest, AMissingContainerGivesItsOneLineError)
 {
-    ContainerLogsWindow window(runner, clock, &model.console(), &platform, u"ghost"_s, u"ghost"_s);
+    ContainerLogsWindow window(runner, clock, &model.console(), platform.get(), u"ghost"_s, u"ghost"_s);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return window.feed()->phase() == ContainerLogFeed::Phase::Failed; }, 10000));
     EXPECT_EQ(
@@ -290,12 +277,12 @@ TEST_F(ContainerLogsWindowTest, OpenShellRunsExecInTheDesktopsTerminal)
     view.table()->selectId(u"web"_s);
     button(u"openShell"_s)->click();
     const QString script = u"if command -v bash >/dev/null 2>&1; then exec bash -l; fi; exec sh"_s;
-    ASSERT_EQ(platform.terminalCommands.size(), 1);
-    EXPECT_EQ(platform.terminalCommands.first(),
+    ASSERT_EQ(platform->terminalCommands.size(), 1);
+    EXPECT_EQ(platform->terminalCommands.first(),
               (QStringList{test::simToolPath(), u"exec"_s, u"-it"_s, u"web"_s, u"sh"_s, u"-c"_s, script}));
 
     // Without a terminal the console gives the command to copy.
-    platform.terminalAvailable = false;
+    platform->terminalAvailable = false;
     button(u"openShell"_s)->click();
     EXPECT_EQ(
         model.console().lastError(),

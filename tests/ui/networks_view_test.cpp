@@ -2,12 +2,13 @@
 // interface list and a hand-set clock: ticks are driven directly, nothing waits in real time.
 #include "cli/ContainerCLI.h"
 #include "state/window/ContainerViewModel.h"
-#include "support/TestSupport.h"
+#include "support/HandClock.h"
+#include "support/ModelFixture.h"
 #include "support/WidgetTestSupport.h"
 #include "throughput/NetworkThroughputMonitor.h"
-#include "ui/widgets/InspectView.h"
 #include "ui/networks/NetworkThroughputPanel.h"
 #include "ui/networks/NetworksView.h"
+#include "ui/widgets/InspectView.h"
 #include "ui/widgets/ResourceTable.h"
 
 #include <QComboBox>
@@ -31,43 +32,24 @@ using test::await;
 
 namespace {
 
-// A clock whose time moves only when the test says so; its waits end at once.
-class HandClock : public ScaledClock {
-  public:
-    HandClock() : ScaledClock(0.0) {}
-    QDateTime now() const override { return m_now; }
-    void advance(std::chrono::milliseconds by) { m_now = m_now.addMSecs(by.count()); }
-    QCoro::Task<> sleep(std::chrono::milliseconds duration) override
-    {
-        if (duringWait)
-            duringWait();
-        return ScaledClock::sleep(duration);
-    }
-
-    // Runs at the start of each wait, as if it happened while the clock waited.
-    std::function<void()> duringWait;
-
-  private:
-    QDateTime m_now{QDate(2026, 3, 1), QTime(12, 0), Qt::UTC};
-};
-
 NetworkThroughputSample sample(double rx, double tx)
 {
     return NetworkThroughputSample{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), rx, tx};
 }
 
-class NetworksViewTest : public ::testing::Test {
+// The view over the demo state; the model's clock is a hand clock whose waits end at once.
+class NetworksViewTest : public test::ModelOverDemoStateWith<test::HandClock> {
   protected:
     void SetUp() override
     {
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
-        ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
+        ModelOverDemoStateWith::SetUp();
+        if (HasFatalFailure())
+            return;
         await(model.networkArea().refreshNetworks(false));
         ASSERT_FALSE(model.networkArea().networks().isEmpty());
         host->setInterface(u"eth0"_s, InterfaceByteCounters{0, 0});
         host->setInterface(u"wlan0"_s, InterfaceByteCounters{0, 0});
     }
-    void TearDown() override { qunsetenv("CONTAINER_APP_ROOT"); }
 
     QPushButton *button(const QString &name) { return view->findChild<QPushButton *>(name); }
     NetworkThroughputMonitor *monitor() { return view->monitor(); }
@@ -91,11 +73,7 @@ class NetworksViewTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return monitor()->isRunning(); }, 5000));
     }
 
-    test::TempHome home;
-    std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
-    std::shared_ptr<HandClock> clock = std::make_shared<HandClock>();
     std::shared_ptr<ScriptedInterfaceCounters> host = std::make_shared<ScriptedInterfaceCounters>();
-    ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, nullptr}};
     QTabWidget tabs;
     NetworksView *view = new NetworksView(&model, new NetworkThroughputMonitor(host, clock), &tabs);
 };

@@ -2,10 +2,10 @@
 #include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/TestSupport.h"
+#include "support/ModelFixture.h"
 #include "support/WidgetTestSupport.h"
-#include "ui/widgets/ResourceTable.h"
 #include "ui/images/SearchView.h"
+#include "ui/widgets/ResourceTable.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -30,8 +30,14 @@ Endpoints againstLoopback(const test::LoopbackHttpServer &hub)
     return endpoints;
 }
 
-class SearchViewTest : public ::testing::Test {
+// The search API's stand-in, there before the model that is pointed at it.
+struct SearchHub {
+    test::LoopbackHttpServer hub;
+};
+
+class SearchViewTest : protected SearchHub, public test::ModelOverFakeTool {
   protected:
+    SearchViewTest() : ModelOverFakeTool(againstLoopback(hub)) {}
     void SetUp() override
     {
         hub.setRoute(
@@ -49,11 +55,6 @@ class SearchViewTest : public ::testing::Test {
     bool shown(QWidget *widget) { return widget->isVisibleTo(&view); }
     QStringList toolCalls() { return tool->calls(); }
 
-    test::TempHome home;
-    test::LoopbackHttpServer hub;
-    std::shared_ptr<test::RecordingToolRunner> tool = std::make_shared<test::RecordingToolRunner>();
-    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
-    ContainerViewModel model{ViewModelServices{tool, clock, againstLoopback(hub), nullptr}};
     SearchView view{&model};
 };
 

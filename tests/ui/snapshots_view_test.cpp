@@ -1,8 +1,8 @@
 // The Snapshots tab over snapshot folders in a temporary tool data folder.
 #include "models/ResourceTableModels.h"
 #include "support/ModelFixture.h"
-#include "ui/widgets/ResourceTable.h"
 #include "ui/snapshots/SnapshotsView.h"
+#include "ui/widgets/ResourceTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,14 +25,9 @@ namespace {
 
 class SnapshotsViewTest : public test::ModelOverFakeTool {
   protected:
-    void SetUp() override
-    {
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
-        QDir().mkpath(snapshotsFolder());
-    }
-    void TearDown() override { qunsetenv("CONTAINER_APP_ROOT"); }
+    void SetUp() override { QDir().mkpath(snapshotsFolder()); }
 
-    QString snapshotsFolder() const { return home.path() + u"/app-root/snapshots"_s; }
+    QString snapshotsFolder() const { return sim.appRoot() + u"/snapshots"_s; }
     // A snapshot folder holding one file of the given size, last changed at the given time.
     void addSnapshot(const QString &name, qint64 bytes, const QDateTime &modified)
     {
@@ -70,6 +65,7 @@ class SnapshotsViewTest : public test::ModelOverFakeTool {
                                10000);
     }
 
+    test::SimEnvironment sim{home};
     QTabWidget tabs;
     SnapshotsView view{&model};
 };

@@ -4,9 +4,9 @@
 #include "state/window/ContainerViewModel.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
+#include "ui/widgets/ResourceTable.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/MainWindow.h"
-#include "ui/widgets/ResourceTable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,9 +35,7 @@ class WindowShortcutsTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
-        qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
-        ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
+        ASSERT_TRUE(sim.isReady()) << sim.failure().toStdString();
         window = std::make_unique<MainWindow>(ViewModelServices{runner, clock, Endpoints{}, nullptr});
         QSignalSpy loaded(window->content(), &ContentView::firstLoadFinished);
         window->show();
@@ -52,8 +50,6 @@ class WindowShortcutsTest : public ::testing::Test {
             EXPECT_TRUE(
                 test::waitUntilQuiet([&] { return window->model()->toolActivity().activeRuns() == 0; }));
         window.reset();
-        qunsetenv("CONTAINER_APP_ROOT");
-        qunsetenv("CONTAINER_SIM_PULL_DELAY_MS");
     }
 
     QTabWidget *tabs() const { return window->content()->tabs(); }
@@ -119,6 +115,7 @@ class WindowShortcutsTest : public ::testing::Test {
     }
 
     test::TempHome home;
+    test::SimEnvironment sim{home, test::SimEnvironment::Seed::Demo};
     std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
     std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
     std::unique_ptr<MainWindow> window;

@@ -21,13 +21,6 @@ namespace {
 
 class Operations : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        appRoot = home.path() + u"/app-root"_s;
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(appRoot));
-    }
-    void TearDown() override { qunsetenv("CONTAINER_APP_ROOT"); }
-
     static ContainerListItem container(const QString &id, const QString &name, const char *raw = "{}")
     {
         ContainerListItem item;
@@ -45,7 +38,8 @@ class Operations : public ::testing::Test {
     }
 
     test::TempHome home;
-    QString appRoot;
+    test::SimEnvironment sim{home};
+    QString appRoot = sim.appRoot();
     std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
     std::shared_ptr<test::RecordingToolRunner> tool = std::make_shared<test::RecordingToolRunner>();
     std::shared_ptr<test::RecordingPlatformActions> desktop =

@@ -19,13 +19,6 @@ namespace {
 
 class Snapshots : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
-        root = home.path() + u"/app-root/snapshots"_s;
-    }
-    void TearDown() override { qunsetenv("CONTAINER_APP_ROOT"); }
-
     QString makeFolder(const QString &name, const QDateTime &modified, qint64 fileBytes = -1)
     {
         const QString path = root + u'/' + name;
@@ -46,7 +39,8 @@ class Snapshots : public ::testing::Test {
     }
 
     test::TempHome home;
-    QString root;
+    test::SimEnvironment sim{home};
+    QString root = sim.appRoot() + u"/snapshots"_s;
 };
 
 } // namespace

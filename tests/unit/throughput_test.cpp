@@ -1,6 +1,7 @@
 // The throughput monitor over a scripted interface list and a clock the test sets by hand:
 // ticks are driven directly, the 0.15-second choice window waits for nothing.
 // Table cases each run in a lambda, so a failed ASSERT ends only its own case.
+#include "support/HandClock.h"
 #include "support/TestSupport.h"
 #include "throughput/NetworkThroughputMonitor.h"
 
@@ -17,30 +18,11 @@ using namespace moorline;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using moorline::test::await;
+using moorline::test::HandClock;
 
 namespace {
 
 constexpr quint64 counterRange = quint64(1) << 32;
-
-// A clock whose time moves only when the test says so. What is handed to duringWait runs
-// at the start of each wait, as if it happened while the clock waited.
-class HandClock : public ScaledClock {
-  public:
-    HandClock() : ScaledClock(0.0) {}
-    QDateTime now() const override { return m_now; }
-    void advance(std::chrono::milliseconds by) { m_now = m_now.addMSecs(by.count()); }
-    QCoro::Task<> sleep(std::chrono::milliseconds duration) override
-    {
-        if (duringWait)
-            duringWait();
-        return ScaledClock::sleep(duration);
-    }
-
-    std::function<void()> duringWait;
-
-  private:
-    QDateTime m_now{QDate(2026, 3, 1), QTime(12, 0), Qt::UTC};
-};
 
 class Throughput : public ::testing::Test {
   protected:
