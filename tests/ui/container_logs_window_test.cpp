@@ -116,9 +116,10 @@ class ContainerLogsWindowTest : public ::testing::Test {
     std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
     // The watch looks at the container every 20 ms instead of every 2 s.
     std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.01);
-    test::RecordingPlatformActions platform;
-    ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, nullptr}};
-    ContainersView view{&model, &platform, [](const QUrl &) {}};
+    std::shared_ptr<test::RecordingPlatformActions> platform =
+        std::make_shared<test::RecordingPlatformActions>();
+    ContainerViewModel model{ViewModelServices{runner, clock, Endpoints{}, platform}};
+    ContainersView view{&model, [](const QUrl &) {}};
 };
 
 TEST_F(ContainerLogsWindowTest, TheTailThenTheFollowedLinesArriveInOrder)
@@ -230,7 +231,7 @@ TEST_F(ContainerLogsWindowTest, ARestartIsNoticedAndTheNewRunFollowed)
 
 TEST_F(ContainerLogsWindowTest, AMissingContainerGivesItsOneLineError)
 {
-    ContainerLogsWindow window(runner, clock, &model.console(), &platform, u"ghost"_s, u"ghost"_s);
+    ContainerLogsWindow window(runner, clock, &model.console(), platform.get(), u"ghost"_s, u"ghost"_s);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return window.feed()->phase() == ContainerLogFeed::Phase::Failed; }, 10000));
     EXPECT_EQ(
@@ -279,7 +280,7 @@ TEST_F(ContainerLogsWindowTest, OpenShellRunsExecInTheDesktopsTerminal)
 {
     // Only a running container has a shell.
     view.table()->selectId(u"db"_s);
-    const bool dbRunning = view.selectedContainer()->state == u"running"_s;
+    const bool dbRunning = view.selected()->state == u"running"_s;
     EXPECT_EQ(button(u"openShell"_s)->isEnabled(), dbRunning);
     for (const ContainerListItem &item : model.containerArea().containers()) {
         view.table()->selectId(item.id);
@@ -290,12 +291,12 @@ TEST_F(ContainerLogsWindowTest, OpenShellRunsExecInTheDesktopsTerminal)
     view.table()->selectId(u"web"_s);
     button(u"openShell"_s)->click();
     const QString script = u"if command -v bash >/dev/null 2>&1; then exec bash -l; fi; exec sh"_s;
-    ASSERT_EQ(platform.terminalCommands.size(), 1);
-    EXPECT_EQ(platform.terminalCommands.first(),
+    ASSERT_EQ(platform->terminalCommands.size(), 1);
+    EXPECT_EQ(platform->terminalCommands.first(),
               (QStringList{test::simToolPath(), u"exec"_s, u"-it"_s, u"web"_s, u"sh"_s, u"-c"_s, script}));
 
     // Without a terminal the console gives the command to copy.
-    platform.terminalAvailable = false;
+    platform->terminalAvailable = false;
     button(u"openShell"_s)->click();
     EXPECT_EQ(
         model.console().lastError(),

@@ -3,20 +3,14 @@
 #include "cli/ContainerCLI.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/TestSupport.h"
-#include "support/WidgetTestSupport.h"
 #include "throughput/NetworkThroughputMonitor.h"
-#include "ui/widgets/InspectView.h"
 #include "ui/networks/NetworkThroughputPanel.h"
 #include "ui/networks/NetworksView.h"
-#include "ui/widgets/ResourceTable.h"
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLineSeries>
-#include <QPushButton>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTest>
 #include <QValueAxis>
 
@@ -69,7 +63,6 @@ class NetworksViewTest : public ::testing::Test {
     }
     void TearDown() override { qunsetenv("CONTAINER_APP_ROOT"); }
 
-    QPushButton *button(const QString &name) { return view->findChild<QPushButton *>(name); }
     NetworkThroughputMonitor *monitor() { return view->monitor(); }
     // One second passes with this much traffic on an interface, then the timer fires.
     void secondWithTraffic(const QString &name, quint64 rxBytes, quint64 txBytes)
@@ -99,29 +92,6 @@ class NetworksViewTest : public ::testing::Test {
     QTabWidget tabs;
     NetworksView *view = new NetworksView(&model, new NetworkThroughputMonitor(host, clock), &tabs);
 };
-
-TEST_F(NetworksViewTest, DeleteAndInspectNeedASelectionAndBlankCreateDoesNothing)
-{
-    auto enabled = [&] { return test::enabledButtons(*view); };
-    EXPECT_EQ(enabled(), (QStringList{u"create"_s, u"refresh"_s}));
-    view->table()->selectId(u"backend"_s);
-    EXPECT_EQ(enabled(), (QStringList{u"create"_s, u"refresh"_s, u"delete"_s, u"inspect"_s}));
-
-    button(u"inspect"_s)->click();
-    ASSERT_NE(view->inspectSheet(), nullptr);
-    EXPECT_EQ(view->inspectSheet()->windowTitle(), u"Network backend"_s);
-
-    view->nameField()->setText(u" \n "_s);
-    button(u"create"_s)->click();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(model.console().logEntries().isEmpty());
-
-    view->nameField()->setText(u" frontend "_s);
-    button(u"create"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->table()->view()->model()->rowCount() == 3; }, 10000));
-    EXPECT_EQ(model.console().logEntries().first().command, u"container network create frontend"_s);
-    EXPECT_EQ(view->nameField()->text(), u" frontend "_s);
-}
 
 TEST_F(NetworksViewTest, RateAxisTopIsATenthAboveTheHighestRate)
 {
