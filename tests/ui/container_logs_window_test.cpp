@@ -105,7 +105,7 @@ class ContainerLogsWindowTest : public test::ModelOverDemoState {
         return found;
     }
 
-    ContainersView view{&model, platform.get(), [](const QUrl &) {}};
+    ContainersView view{&model, [](const QUrl &) {}};
 };
 
 TEST_F(ContainerLogsWindowTest, TheTailThenTheFollowedLinesArriveInOrder)
@@ -266,7 +266,7 @@ TEST_F(ContainerLogsWindowTest, OpenShellRunsExecInTheDesktopsTerminal)
 {
     // Only a running container has a shell.
     view.table()->selectId(u"db"_s);
-    const bool dbRunning = view.selectedContainer()->state == u"running"_s;
+    const bool dbRunning = view.selected()->state == u"running"_s;
     EXPECT_EQ(button(u"openShell"_s)->isEnabled(), dbRunning);
     for (const ContainerListItem &item : model.containerArea().containers()) {
         view.table()->selectId(item.id);

@@ -8,7 +8,6 @@
 #include "ui/containers/ContainerCellDelegate.h"
 #include "ui/containers/ContainersView.h"
 #include "ui/containers/EditResourcesSheet.h"
-#include "ui/widgets/InspectView.h"
 #include "ui/widgets/ResourceTable.h"
 
 #include <QLineEdit>
@@ -30,7 +29,6 @@ namespace {
 class ContainersViewTest : public test::ModelOverDemoState {
   protected:
     QPushButton *button(const QString &name) { return view.findChild<QPushButton *>(name); }
-    QStringList enabledButtons() { return test::enabledButtons(view); }
     // The table's index of a container's cell in the given column.
     QModelIndex cell(const QString &name, int column)
     {
@@ -39,19 +37,20 @@ class ContainersViewTest : public test::ModelOverDemoState {
     }
 
     QList<QUrl> opened;
-    ContainersView view{&model, nullptr, [this](const QUrl &url) { opened.append(url); }};
+    ContainersView view{&model, [this](const QUrl &url) { opened.append(url); }};
 };
 
-TEST_F(ContainersViewTest, SelectionEnablesTheContainerButtons)
+TEST_F(ContainersViewTest, OpenShellFollowsTheSelectedContainersState)
 {
-    EXPECT_EQ(enabledButtons(), (QStringList{u"refresh"_s, u"prune"_s}));
     view.table()->selectId(u"web"_s);
-    EXPECT_EQ(enabledButtons().size(), 12); // web runs: "Open Shell" too
-    // A refresh that drops the selected row disables them again.
-    ASSERT_EQ(await(runner->run({u"delete"_s, u"--force"_s, u"web"_s})).exitCode, 0);
+    EXPECT_TRUE(button(u"openShell"_s)->isEnabled());
+    // The row stays selected while its container stops: only the rule's answer changes.
+    ASSERT_EQ(await(runner->run({u"stop"_s, u"web"_s})).exitCode, 0);
     await(model.containerArea().refreshContainers(false, false));
-    EXPECT_FALSE(view.selectedContainer().has_value());
-    EXPECT_EQ(enabledButtons(), (QStringList{u"refresh"_s, u"prune"_s}));
+    ASSERT_TRUE(view.selected().has_value());
+    EXPECT_NE(view.selected()->state, u"running"_s);
+    EXPECT_FALSE(button(u"openShell"_s)->isEnabled());
+    EXPECT_TRUE(button(u"start"_s)->isEnabled());
 }
 
 TEST_F(ContainersViewTest, StateBadgeColours)
@@ -100,20 +99,6 @@ TEST_F(ContainersViewTest, TwoPortLinksSeparatedByACommaOpenTheirOwnAddresses)
     option.rect = table->visualRect(none);
     EXPECT_TRUE(delegate->linkRects(option, none).isEmpty());
     EXPECT_EQ(none.data().toString(), u"-"_s);
-}
-
-TEST_F(ContainersViewTest, InspectShowsTheRowsJsonWithSortedKeys)
-{
-    view.table()->selectId(u"web"_s);
-    button(u"inspect"_s)->click();
-    QPointer<InspectView> sheet = view.inspectSheet(); // the sheet deletes itself when closed
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->windowTitle(), u"Container web"_s);
-    const QString json = sheet->json();
-    EXPECT_LT(json.indexOf(u"\"configuration\""_s), json.indexOf(u"\"status\""_s));
-    sheet->findChild<QPushButton *>()->click();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(sheet && sheet->isVisible());
 }
 
 TEST_F(ContainersViewTest, ResourcesSheetShowsTheLimitsAndApplyClosesAtOnceThenRecreates)

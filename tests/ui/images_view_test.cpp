@@ -6,9 +6,8 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "ui/images/ImagesView.h"
-#include "ui/widgets/ListSection.h"
-#include "ui/widgets/ResourceTable.h"
 #include "ui/run/RunImageSheet.h"
+#include "ui/widgets/ResourceTable.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -36,13 +35,12 @@ class ImagesViewTest : public test::ModelOverDemoState {
     }
 
     QPushButton *button(const QString &name) { return view.findChild<QPushButton *>(name); }
-    QStringList enabledButtons() { return test::enabledButtons(view); }
     // Selects the image with this reference.
     ImageListItem select(const QString &reference)
     {
         for (const ImageListItem &image : model.imageArea().images())
             if (image.reference == reference) {
-                view.section()->table()->selectId(image.id);
+                view.table()->selectId(image.id);
                 return image;
             }
         ADD_FAILURE() << "no image " << reference.toStdString();
@@ -61,11 +59,9 @@ class ImagesViewTest : public test::ModelOverDemoState {
     ImagesView view{&model};
 };
 
-TEST_F(ImagesViewTest, SelectionEnablesTheButtonsAndTheDigestColumnShowsTheId)
+TEST_F(ImagesViewTest, TheDigestColumnShowsTheId)
 {
-    EXPECT_EQ(enabledButtons(), QStringList{u"refresh"_s});
     const ImageListItem alpine = select(u"docker.io/library/alpine:3.20"_s);
-    EXPECT_EQ(enabledButtons().size(), 5);
     const int row = view.rows()->rowOf(alpine.id);
     EXPECT_EQ(view.rows()->index(row, ImagesTableModel::DigestColumn).data().toString(), alpine.id);
 }
@@ -80,8 +76,8 @@ TEST_F(ImagesViewTest, DeletingAnImageInUseIsRefusedWithoutRunningAnything)
     // The image is still there, and still selected.
     test::await(model.imageArea().refreshImages(false));
     EXPECT_NE(view.rows()->rowOf(nginx.id), -1);
-    ASSERT_TRUE(view.selectedImage().has_value());
-    EXPECT_EQ(view.selectedImage()->reference, nginx.reference);
+    ASSERT_TRUE(view.selected().has_value());
+    EXPECT_EQ(view.selected()->reference, nginx.reference);
 }
 
 TEST_F(ImagesViewTest, SuggestedNames)

@@ -13,11 +13,8 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLineSeries>
-#include <QPushButton>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTest>
 #include <QValueAxis>
 
@@ -51,7 +48,6 @@ class NetworksViewTest : public test::ModelOverDemoStateWith<test::HandClock> {
         host->setInterface(u"wlan0"_s, InterfaceByteCounters{0, 0});
     }
 
-    QPushButton *button(const QString &name) { return view->findChild<QPushButton *>(name); }
     NetworkThroughputMonitor *monitor() { return view->monitor(); }
     // One second passes with this much traffic on an interface, then the timer fires.
     void secondWithTraffic(const QString &name, quint64 rxBytes, quint64 txBytes)
@@ -77,29 +73,6 @@ class NetworksViewTest : public test::ModelOverDemoStateWith<test::HandClock> {
     QTabWidget tabs;
     NetworksView *view = new NetworksView(&model, new NetworkThroughputMonitor(host, clock), &tabs);
 };
-
-TEST_F(NetworksViewTest, DeleteAndInspectNeedASelectionAndBlankCreateDoesNothing)
-{
-    auto enabled = [&] { return test::enabledButtons(*view); };
-    EXPECT_EQ(enabled(), (QStringList{u"create"_s, u"refresh"_s}));
-    view->table()->selectId(u"backend"_s);
-    EXPECT_EQ(enabled(), (QStringList{u"create"_s, u"refresh"_s, u"delete"_s, u"inspect"_s}));
-
-    button(u"inspect"_s)->click();
-    ASSERT_NE(view->inspectSheet(), nullptr);
-    EXPECT_EQ(view->inspectSheet()->windowTitle(), u"Network backend"_s);
-
-    view->nameField()->setText(u" \n "_s);
-    button(u"create"_s)->click();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(model.console().logEntries().isEmpty());
-
-    view->nameField()->setText(u" frontend "_s);
-    button(u"create"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->table()->view()->model()->rowCount() == 3; }, 10000));
-    EXPECT_EQ(model.console().logEntries().first().command, u"container network create frontend"_s);
-    EXPECT_EQ(view->nameField()->text(), u" frontend "_s);
-}
 
 TEST_F(NetworksViewTest, RateAxisTopIsATenthAboveTheHighestRate)
 {

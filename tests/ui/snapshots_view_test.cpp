@@ -121,27 +121,22 @@ TEST_F(SnapshotsViewTest, AppearingListsNewestFirstAndSizesFillIn)
     EXPECT_TRUE(column(SnapshotsTableModel::NameColumn).contains(u"later"_s));
 }
 
-TEST_F(SnapshotsViewTest, DeleteButtonsFollowTheSelectionAndTheList)
+TEST_F(SnapshotsViewTest, DeleteAllFollowsTheListAndDeletionsAreRecorded)
 {
     const QDateTime now = QDateTime::currentDateTime();
     showInTabs();
-    EXPECT_FALSE(button(u"delete"_s)->isEnabled());
     EXPECT_FALSE(button(u"deleteAll"_s)->isEnabled());
-    EXPECT_TRUE(button(u"refresh"_s)->isEnabled());
 
     addSnapshot(u"one"_s, 10, now.addSecs(-10));
     addSnapshot(u"two"_s, 10, now);
     button(u"refresh"_s)->click();
     EXPECT_EQ(column(SnapshotsTableModel::NameColumn), (QStringList{u"two"_s, u"one"_s}));
-    EXPECT_FALSE(button(u"delete"_s)->isEnabled());
     EXPECT_TRUE(button(u"deleteAll"_s)->isEnabled());
 
     view.table()->selectId(u"one"_s);
-    ASSERT_TRUE(button(u"delete"_s)->isEnabled());
     button(u"delete"_s)->click();
     EXPECT_FALSE(QFileInfo::exists(snapshotsFolder() + u"/one"_s));
     EXPECT_EQ(column(SnapshotsTableModel::NameColumn), (QStringList{u"two"_s}));
-    EXPECT_FALSE(button(u"delete"_s)->isEnabled()); // the selection left with its row
     EXPECT_EQ(console.lastCommand(), u"delete snapshot one"_s);
 
     button(u"deleteAll"_s)->click();

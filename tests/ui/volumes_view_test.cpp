@@ -5,14 +5,13 @@
 #include "support/ModelFixture.h"
 #include "support/RecordingPlatformActions.h"
 #include "support/TestSupport.h"
-#include "support/WidgetTestSupport.h"
 #include "ui/volumes/FixVolumePermissionsSheet.h"
-#include "ui/widgets/InspectView.h"
-#include "ui/widgets/ResourceTable.h"
 #include "ui/volumes/VolumesView.h"
+#include "ui/widgets/ResourceTable.h"
 
+#include <QAction>
 #include <QComboBox>
-#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -45,54 +44,24 @@ class VolumesViewTest : public test::ModelOverDemoState {
     }
 
     QPushButton *button(const QString &name) { return view.findChild<QPushButton *>(name); }
-    QStringList enabledButtons() { return test::enabledButtons(view); }
-    QStringList volumeNames()
-    {
-        QStringList names;
-        for (const VolumeListItem &volume : model.volumeArea().volumes())
-            names.append(volume.name);
-        return names;
-    }
-
     VolumesView view{&model};
 };
 
-TEST_F(VolumesViewTest, ButtonsFollowTheSelectionAndTheContainers)
+TEST_F(VolumesViewTest, FixPermissionsNeedsAContainer)
 {
-    const QStringList always{u"create"_s, u"refresh"_s};
-    EXPECT_EQ(enabledButtons(), always);
     view.table()->selectId(u"webdata"_s);
-    EXPECT_EQ(enabledButtons(),
-              (always + QStringList{u"delete"_s, u"reveal"_s, u"fixPermissions"_s, u"inspect"_s}));
+    QAction *entry = view.contextMenu()->findChild<QAction *>(u"fixPermissions"_s);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(button(u"fixPermissions"_s)->isEnabled());
+    EXPECT_TRUE(entry->isEnabled());
 
     // Without any container there is nobody to give the files to.
     ASSERT_EQ(await(runner->run({u"delete"_s, u"--all"_s, u"--force"_s})).exitCode, 0);
     await(model.containerArea().refreshContainers(false, false));
     ASSERT_TRUE(model.containerArea().containers().isEmpty());
-    EXPECT_EQ(enabledButtons(), (always + QStringList{u"delete"_s, u"reveal"_s, u"inspect"_s}));
-
-    // Deleting the selected volume leaves nothing selected once the list is reloaded.
-    button(u"delete"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !volumeNames().contains(u"webdata"_s); }, 10000));
-    EXPECT_FALSE(view.selectedVolume().has_value());
-    EXPECT_EQ(enabledButtons(), always);
-}
-
-TEST_F(VolumesViewTest, CreateTrimsTheNameKeepsTheFieldAndIgnoresBlanks)
-{
-    const qsizetype logBefore = model.console().logEntries().size();
-    view.nameField()->setText(u"  \t "_s);
-    button(u"create"_s)->click();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(button(u"create"_s)->isEnabled()); // nothing was started
-    EXPECT_EQ(model.console().logEntries().size(), logBefore);
-    EXPECT_EQ(model.console().lastCommand(), QString());
-
-    view.nameField()->setText(u"  data \n"_s);
-    button(u"create"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return volumeNames().contains(u"data"_s); }, 10000));
-    EXPECT_EQ(model.console().logEntries().at(logBefore).command, u"container volume create data"_s);
-    EXPECT_EQ(view.nameField()->text(), u"  data \n"_s);
+    EXPECT_FALSE(button(u"fixPermissions"_s)->isEnabled());
+    EXPECT_FALSE(entry->isEnabled());
+    EXPECT_TRUE(button(u"delete"_s)->isEnabled());
 }
 
 TEST_F(VolumesViewTest, DefaultContainerIsTheFirstRunningOneElseTheFirst)
@@ -168,7 +137,7 @@ TEST_F(VolumesViewTest, ApplyAfterTheChosenContainerVanishedLeavesTheSheetOpen)
     EXPECT_EQ(model.console().logEntries().size(), logBefore);
 }
 
-TEST_F(VolumesViewTest, RevealShowsTheVolumeFolderAndInspectShowsItsJson)
+TEST_F(VolumesViewTest, RevealShowsTheVolumeFolder)
 {
 #ifndef Q_OS_MACOS
     EXPECT_EQ(button(u"reveal"_s)->text(), u"Show in Files"_s);
@@ -178,12 +147,6 @@ TEST_F(VolumesViewTest, RevealShowsTheVolumeFolderAndInspectShowsItsJson)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !platform->shownInFileViewer.isEmpty(); }, 10000));
     ASSERT_EQ(platform->shownInFileViewer.first().size(), 1);
     EXPECT_TRUE(platform->shownInFileViewer.first().first().contains(u"webdata"_s));
-
-    button(u"inspect"_s)->click();
-    InspectView *sheet = view.inspectSheet();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->windowTitle(), u"Volume webdata"_s);
-    EXPECT_TRUE(sheet->json().contains(u"\"webdata\""_s));
 }
 
 } // namespace

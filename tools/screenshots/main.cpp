@@ -4,12 +4,12 @@
 #include "state/window/ContainerViewModel.h"
 #include "ui/containers/ContainerLogsWindow.h"
 #include "ui/containers/ContainersView.h"
-#include "ui/window/ContentView.h"
 #include "ui/images/ImagesView.h"
 #include "ui/system/InstallStatusSheet.h"
 #include "ui/widgets/ListSection.h"
-#include "ui/window/MainWindow.h"
 #include "ui/widgets/ResourceTable.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/MainWindow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -128,7 +128,7 @@ int main(int argc, char **argv)
     tabs->setCurrentIndex(1);
     auto *images = window.findChild<ImagesView *>();
     if (!window.model()->imageArea().images().isEmpty())
-        images->section()->table()->selectId(window.model()->imageArea().images().first().id);
+        images->table()->selectId(window.model()->imageArea().images().first().id);
     images->findChild<QPushButton *>(u"run"_s)->click();
     if (QWidget *sheet = topDialog()) {
         for (QPushButton *button : sheet->findChildren<QPushButton *>())

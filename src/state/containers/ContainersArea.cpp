@@ -2,11 +2,12 @@
 
 #include "platform/Folders.h"
 #include "platform/PlatformActions.h"
+#include "platform/TerminalCommand.h"
 #include "records/ContainerReaders.h"
-#include "state/window/CommandConsole.h"
 #include "state/containers/EntrypointScripts.h"
-#include "state/window/ListReload.h"
 #include "state/run/RunArguments.h"
+#include "state/window/CommandConsole.h"
+#include "state/window/ListReload.h"
 #include "state/window/Settings.h"
 
 #include <QFileInfo>
@@ -190,6 +191,33 @@ void ContainersArea::openBindMounts(const ContainerListItem &container)
     m_context.console->recordNote(command, paths.join(u'\n'), QString());
     if (m_context.platform)
         m_context.platform->showInFileViewer(paths);
+}
+
+void ContainersArea::openShell(const ContainerListItem &container)
+{
+    const std::optional<QString> tool = m_context.runner->containerExecutableURL();
+    const QStringList command = containerShellCommand(tool.value_or(u"container"_s), container.id);
+    const QString label = u"container exec -it %1 sh"_s.arg(container.id);
+    if (m_context.platform && m_context.platform->openTerminalRunning(command)) {
+        m_context.console->recordNote(label, u"Opened a terminal with a shell in %1."_s.arg(container.name),
+                                      QString());
+        return;
+    }
+    m_context.console->recordNote(
+        label, QString(),
+        u"No terminal emulator could be started. Run this in a terminal:\n%1"_s.arg(shellQuoted(command)));
+}
+
+QStringList containerShellCommand(const QString &toolPath, const QString &containerId)
+{
+    // The script runs inside the container; the container's ID is a word of its own.
+    return {toolPath,
+            u"exec"_s,
+            u"-it"_s,
+            containerId,
+            u"sh"_s,
+            u"-c"_s,
+            u"if command -v bash >/dev/null 2>&1; then exec bash -l; fi; exec sh"_s};
 }
 
 } // namespace moorline

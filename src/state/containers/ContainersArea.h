@@ -46,6 +46,9 @@ class ContainersArea : public QObject {
     void openContainerFolder(const ContainerListItem &container);
     // Shows the container's host bind mounts in the file viewer, all selected at once.
     void openBindMounts(const ContainerListItem &container);
+    // Opens a terminal with a shell in the container (see containerShellCommand); without a
+    // terminal the console says so and gives the command to copy.
+    void openShell(const ContainerListItem &container);
 
   Q_SIGNALS:
     void containersChanged();
@@ -62,6 +65,8 @@ class ContainersArea : public QObject {
 
 // How the tool and the settings address a container: its name, or its id when the name is empty.
 QString containerKey(const ContainerListItem &container);
+// What "Open Shell" runs: the tool's exec with a terminal, bash when the image has it.
+QStringList containerShellCommand(const QString &toolPath, const QString &containerId);
 // The keys of the containers whose state says running (in any letter case), without duplicates.
 QSet<QString> runningContainerKeys(const QList<ContainerListItem> &containers);
 

@@ -1,13 +1,13 @@
 #include "state/run/CommandImportArea.h"
 
-#include "state/window/CommandConsole.h"
-#include "state/run/CommandImportArguments.h"
 #include "state/containers/ContainersArea.h"
 #include "state/containers/EntrypointScripts.h"
-#include "state/window/ErrorMessage.h"
 #include "state/images/ImagesArea.h"
+#include "state/run/CommandImportArguments.h"
 #include "state/run/RunArguments.h"
 #include "state/run/RunImageArea.h"
+#include "state/window/CommandConsole.h"
+#include "state/window/ErrorMessage.h"
 
 #include <QPointer>
 
@@ -34,6 +34,11 @@ CommandImportArea::CommandImportArea(AreaContext context, EntrypointScripts *scr
     : QObject(parent), m_context(std::move(context)), m_scripts(scripts), m_runImage(runImage),
       m_containers(containers), m_images(images)
 {
+}
+
+void CommandImportArea::reportMissingRunCommand()
+{
+    m_context.console->showError(u"No run command detected. Example: run -d --name myapp image:tag"_s);
 }
 
 QCoro::Task<> CommandImportArea::runImportedCommand(QString text, bool overrideEntrypoint,

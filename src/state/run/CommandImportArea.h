@@ -40,6 +40,9 @@ class CommandImportArea : public QObject {
     // auto-start wish for "--restart unless-stopped", reloads the lists and fixes the
     // ownership of the new container's named volumes.
     QCoro::Task<> runImportedCommand(QString text, bool overrideEntrypoint, QString customEntrypointPath);
+    // Says in the console that the text holds no run command (and so no image whose
+    // entrypoint could be replaced).
+    void reportMissingRunCommand();
 
   Q_SIGNALS:
     void isRunningCommandChanged();

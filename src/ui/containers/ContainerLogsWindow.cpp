@@ -33,64 +33,19 @@ ContainerLogsWindow::ContainerLogsWindow(std::shared_ptr<ToolRunner> runner, std
     m_feed = new ContainerLogFeed(std::move(runner), std::move(clock), console, containerId,
                                   ContainerLogFeed::defaultCapacity, this);
 
-    m_follow = new QCheckBox(tr("Follow"));
-    m_follow->setObjectName(u"follow"_s);
-    m_follow->setChecked(true);
-    m_wrap = new QCheckBox(tr("Wrap Lines"));
-    m_wrap->setObjectName(u"wrap"_s);
-    m_boot = new QCheckBox(tr("Boot Log"));
-    m_boot->setObjectName(u"bootLog"_s);
-    m_search = new QLineEdit;
-    m_search->setObjectName(u"search"_s);
-    m_search->setPlaceholderText(tr("Search"));
-    m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(200);
-    m_search->installEventFilter(this);
-    m_matches = new QLabel;
-    m_matches->setObjectName(u"matches"_s);
-    m_matches->setMinimumWidth(80);
-    QPushButton *previous = symbolButton(QString(), u"chevron.up"_s);
-    previous->setObjectName(u"previousMatch"_s);
-    previous->setToolTip(tr("Previous Match (Shift+Return)"));
-    QPushButton *next = symbolButton(QString(), u"chevron.down"_s);
-    next->setObjectName(u"nextMatch"_s);
-    next->setToolTip(tr("Next Match (Return)"));
-    QPushButton *copy = symbolButton(tr("Copy"), u"doc.on.doc"_s);
-    copy->setObjectName(u"copy"_s);
-    QPushButton *save = symbolButton(tr("Save…"), u"square.and.arrow.down"_s);
-    save->setObjectName(u"save"_s);
-    QPushButton *clear = symbolButton(tr("Clear"), u"eraser"_s);
-    clear->setObjectName(u"clear"_s);
-
-    m_text = new QPlainTextEdit;
-    m_text->setObjectName(u"logText"_s);
-    m_text->setReadOnly(true);
-    m_text->setFont(monospaceCaptionFont());
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text->setUndoRedoEnabled(false);
-    // The view holds what the feed keeps, line for line, so a match's line is its block.
-    m_text->setMaximumBlockCount(int(m_feed->lines().capacity()));
+    auto *bar = new QHBoxLayout;
+    addViewOptions(bar);
+    bar->addSpacing(12);
+    addSearch(bar);
+    bar->addSpacing(12);
+    addTextActions(bar);
     m_status = new QLabel;
     m_status->setObjectName(u"status"_s);
     m_status->setFont(captionFont());
-
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(m_follow);
-    bar->addWidget(m_wrap);
-    bar->addWidget(m_boot);
-    bar->addSpacing(12);
-    bar->addWidget(m_search, 1);
-    bar->addWidget(m_matches);
-    bar->addWidget(previous);
-    bar->addWidget(next);
-    bar->addSpacing(12);
-    bar->addWidget(copy);
-    bar->addWidget(save);
-    bar->addWidget(clear);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->addLayout(bar);
-    layout->addWidget(m_text, 1);
+    layout->addWidget(buildTextView(), 1);
     layout->addWidget(m_status);
 
     connect(m_feed, &ContainerLogFeed::linesAdded, this, &ContainerLogsWindow::appendLines);
@@ -99,6 +54,25 @@ ContainerLogsWindow::ContainerLogsWindow(std::shared_ptr<ToolRunner> runner, std
         updateMatches();
     });
     connect(m_feed, &ContainerLogFeed::phaseChanged, this, &ContainerLogsWindow::updateStatus);
+    updateMatches();
+    updateStatus();
+    m_feed->start();
+}
+
+// Follow, wrap and the boot log.
+void ContainerLogsWindow::addViewOptions(QHBoxLayout *bar)
+{
+    m_follow = new QCheckBox(tr("Follow"));
+    m_follow->setObjectName(u"follow"_s);
+    m_follow->setChecked(true);
+    m_wrap = new QCheckBox(tr("Wrap Lines"));
+    m_wrap->setObjectName(u"wrap"_s);
+    m_boot = new QCheckBox(tr("Boot Log"));
+    m_boot->setObjectName(u"bootLog"_s);
+    bar->addWidget(m_follow);
+    bar->addWidget(m_wrap);
+    bar->addWidget(m_boot);
+
     connect(m_follow, &QCheckBox::toggled, this, [this](bool on) {
         if (on) {
             // The tail again: what arrived while paused is in it.
@@ -120,6 +94,31 @@ ContainerLogsWindow::ContainerLogsWindow(std::shared_ptr<ToolRunner> runner, std
             m_feed->phase() == ContainerLogFeed::Phase::Ended)
             m_feed->start();
     });
+}
+
+// The search field, its match count and the previous and next buttons.
+void ContainerLogsWindow::addSearch(QHBoxLayout *bar)
+{
+    m_search = new QLineEdit;
+    m_search->setObjectName(u"search"_s);
+    m_search->setPlaceholderText(tr("Search"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(200);
+    m_search->installEventFilter(this);
+    m_matches = new QLabel;
+    m_matches->setObjectName(u"matches"_s);
+    m_matches->setMinimumWidth(80);
+    QPushButton *previous = symbolButton(QString(), u"chevron.up"_s);
+    previous->setObjectName(u"previousMatch"_s);
+    previous->setToolTip(tr("Previous Match (Shift+Return)"));
+    QPushButton *next = symbolButton(QString(), u"chevron.down"_s);
+    next->setObjectName(u"nextMatch"_s);
+    next->setToolTip(tr("Next Match (Return)"));
+    bar->addWidget(m_search, 1);
+    bar->addWidget(m_matches);
+    bar->addWidget(previous);
+    bar->addWidget(next);
+
     connect(m_search, &QLineEdit::textChanged, this, [this] {
         m_current = 0;
         updateMatches();
@@ -128,6 +127,21 @@ ContainerLogsWindow::ContainerLogsWindow(std::shared_ptr<ToolRunner> runner, std
     });
     connect(next, &QPushButton::clicked, this, &ContainerLogsWindow::findNext);
     connect(previous, &QPushButton::clicked, this, &ContainerLogsWindow::findPrevious);
+}
+
+// Copy the selected text, save the kept lines, clear.
+void ContainerLogsWindow::addTextActions(QHBoxLayout *bar)
+{
+    QPushButton *copy = symbolButton(tr("Copy"), u"doc.on.doc"_s);
+    copy->setObjectName(u"copy"_s);
+    QPushButton *save = symbolButton(tr("Save…"), u"square.and.arrow.down"_s);
+    save->setObjectName(u"save"_s);
+    QPushButton *clear = symbolButton(tr("Clear"), u"eraser"_s);
+    clear->setObjectName(u"clear"_s);
+    bar->addWidget(copy);
+    bar->addWidget(save);
+    bar->addWidget(clear);
+
     connect(copy, &QPushButton::clicked, this, [this] {
         const QString selected = m_text->textCursor().selection().toPlainText();
         if (!selected.isEmpty() && m_platform)
@@ -140,10 +154,19 @@ ContainerLogsWindow::ContainerLogsWindow(std::shared_ptr<ToolRunner> runner, std
             saveTo(path);
     });
     connect(clear, &QPushButton::clicked, m_feed, &ContainerLogFeed::clear);
+}
 
-    updateMatches();
-    updateStatus();
-    m_feed->start();
+QPlainTextEdit *ContainerLogsWindow::buildTextView()
+{
+    m_text = new QPlainTextEdit;
+    m_text->setObjectName(u"logText"_s);
+    m_text->setReadOnly(true);
+    m_text->setFont(monospaceCaptionFont());
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setUndoRedoEnabled(false);
+    // The view holds what the feed keeps, line for line, so a match's line is its block.
+    m_text->setMaximumBlockCount(int(m_feed->lines().capacity()));
+    return m_text;
 }
 
 ContainerLogsWindow::~ContainerLogsWindow()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -44,6 +45,10 @@ class ContainerLogsWindow : public QWidget {
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    void addViewOptions(QHBoxLayout *bar);
+    void addSearch(QHBoxLayout *bar);
+    void addTextActions(QHBoxLayout *bar);
+    QPlainTextEdit *buildTextView();
     void appendLines(const QStringList &lines);
     void updateMatches();
     void showMatch(qsizetype index);

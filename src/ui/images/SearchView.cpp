@@ -42,9 +42,32 @@ QString queryPlaceholder(RegistryOption registry)
 
 SearchView::SearchView(ContainerViewModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {
-    ImageSearchArea *search = &model->imageSearchArea();
-    ImagesArea *images = &model->imageArea();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    layout->addLayout(buildToolbar());
+    buildMessageLines();
+    layout->addWidget(m_error);
+    layout->addWidget(m_info);
+    buildResults();
+    layout->addWidget(m_table, 1);
+    auto *pullRow = new QHBoxLayout;
+    pullRow->addWidget(m_pullSelected);
+    pullRow->addStretch(1);
+    layout->addLayout(pullRow);
+    layout->addWidget(buildPullProgress());
+    layout->addWidget(new ConsolePanel(&model->console()));
 
+    updateRegistry();
+    updateLines();
+    updatePullProgress();
+    setActionEnabled(m_pullSelected, false);
+}
+
+// The registry picker, the custom host, the query, "Search" and "Pull".
+QLayout *SearchView::buildToolbar()
+{
+    ImageSearchArea *search = &m_model->imageSearchArea();
     m_registry = new QComboBox;
     m_registry->setObjectName(u"registry"_s);
     m_registry->setToolTip(tr("Registry"));
@@ -74,16 +97,21 @@ SearchView::SearchView(ContainerViewModel *model, QWidget *parent) : QWidget(par
     toolbar->addWidget(pullButton);
     toolbar->addStretch(1);
 
-    connect(m_registry, &QComboBox::currentIndexChanged, this, [this, search](int index) {
-        search->setSelectedRegistry(registryOptions[std::clamp(index, 0, 4)]);
-    });
+    connect(m_registry, &QComboBox::currentIndexChanged, this,
+            [search](int index) { search->setSelectedRegistry(registryOptions[std::clamp(index, 0, 4)]); });
     connect(m_host, &QLineEdit::textChanged, search, &ImageSearchArea::setCustomRegistryHost);
     connect(m_query, &QLineEdit::textChanged, search, &ImageSearchArea::setSearchQuery);
     connect(m_query, &QLineEdit::returnPressed, this, &SearchView::search);
     connect(searchButton, &QPushButton::clicked, this, &SearchView::search);
     connect(pullButton, &QPushButton::clicked, this, &SearchView::pull);
     connect(search, &ImageSearchArea::selectedRegistryChanged, this, &SearchView::updateRegistry);
+    return toolbar;
+}
 
+// The search's error (in red) and information lines, shown only when they have text.
+void SearchView::buildMessageLines()
+{
+    ImageSearchArea *search = &m_model->imageSearchArea();
     m_error = new QLabel;
     m_error->setObjectName(u"searchError"_s);
     m_error->setWordWrap(true);
@@ -97,7 +125,12 @@ SearchView::SearchView(ContainerViewModel *model, QWidget *parent) : QWidget(par
     m_info->setForegroundRole(QPalette::PlaceholderText);
     connect(search, &ImageSearchArea::dockerHubErrorChanged, this, &SearchView::updateLines);
     connect(search, &ImageSearchArea::dockerHubInfoChanged, this, &SearchView::updateLines);
+}
 
+// Docker Hub's results and "Pull Selected" (a double click pulls too).
+void SearchView::buildResults()
+{
+    ImageSearchArea *search = &m_model->imageSearchArea();
     m_rows = new SearchResultsTableModel(this);
     m_rows->setResults(search->dockerHubResults());
     connect(search, &ImageSearchArea::dockerHubResultsChanged, this,
@@ -114,10 +147,12 @@ SearchView::SearchView(ContainerViewModel *model, QWidget *parent) : QWidget(par
     connect(m_table, &ResourceTable::selectionChanged, this,
             [this] { setActionEnabled(m_pullSelected, selectedResult().has_value()); });
     connect(m_table, &ResourceTable::rowActivated, m_pullSelected, &QPushButton::click);
-    auto *pullRow = new QHBoxLayout;
-    pullRow->addWidget(m_pullSelected);
-    pullRow->addStretch(1);
+}
 
+// A bar and the pull's status line while an image is pulled.
+QWidget *SearchView::buildPullProgress()
+{
+    ImagesArea *images = &m_model->imageArea();
     m_pullProgress = new QWidget;
     m_pullProgress->setObjectName(u"pullProgress"_s);
     auto *progress = new QHBoxLayout(m_pullProgress);
@@ -135,22 +170,7 @@ SearchView::SearchView(ContainerViewModel *model, QWidget *parent) : QWidget(par
     progress->addWidget(m_pullStatus, 1);
     connect(images, &ImagesArea::isPullingImageChanged, this, &SearchView::updatePullProgress);
     connect(images, &ImagesArea::pullStatusTextChanged, this, &SearchView::updatePullProgress);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(12);
-    layout->addLayout(toolbar);
-    layout->addWidget(m_error);
-    layout->addWidget(m_info);
-    layout->addWidget(m_table, 1);
-    layout->addLayout(pullRow);
-    layout->addWidget(m_pullProgress);
-    layout->addWidget(new ConsolePanel(&model->console()));
-
-    updateRegistry();
-    updateLines();
-    updatePullProgress();
-    setActionEnabled(m_pullSelected, false);
+    return m_pullProgress;
 }
 
 std::optional<QString> SearchView::selectedResult() const

@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -31,6 +32,10 @@ class SearchView : public QWidget {
     std::optional<QString> selectedResult() const;
 
   private:
+    QLayout *buildToolbar();
+    void buildMessageLines();
+    void buildResults();
+    QWidget *buildPullProgress();
     void updateRegistry();
     void updateLines();
     void updatePullProgress();

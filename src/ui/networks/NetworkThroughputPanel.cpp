@@ -28,7 +28,34 @@ NetworkThroughputPanel::NetworkThroughputPanel(NetworkThroughputMonitor *monitor
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
+    layout->addLayout(buildTitleRow());
+    layout->addLayout(buildInterfaceRow());
+    layout->addWidget(buildChart());
 
+    connect(monitor, &NetworkThroughputMonitor::currentRxMbpsChanged, this,
+            &NetworkThroughputPanel::updateRates);
+    connect(monitor, &NetworkThroughputMonitor::currentTxMbpsChanged, this,
+            &NetworkThroughputPanel::updateRates);
+    connect(monitor, &NetworkThroughputMonitor::availableInterfacesChanged, this,
+            &NetworkThroughputPanel::updateInterfaces);
+    connect(monitor, &NetworkThroughputMonitor::selectedInterfaceChanged, this,
+            &NetworkThroughputPanel::updateInterfaces);
+    connect(monitor, &NetworkThroughputMonitor::samplesChanged, this, &NetworkThroughputPanel::updateChart);
+    // Only a choice the user makes switches the measurement; the monitor's own fallback to
+    // "Auto" comes with a choice of its own.
+    connect(m_picker, &QComboBox::activated, this, [this](int index) {
+        const QString name = m_picker->itemData(index).toString();
+        if (name != m_monitor->selectedInterface())
+            m_monitor->selectInterface(name);
+    });
+    updateRates();
+    updateInterfaces();
+    updateChart();
+}
+
+// The heading, with the current rates at the far end.
+QLayout *NetworkThroughputPanel::buildTitleRow()
+{
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(headlineLabel(tr("Network Throughput")));
     titleRow->addStretch(1);
@@ -37,8 +64,11 @@ NetworkThroughputPanel::NetworkThroughputPanel(NetworkThroughputMonitor *monitor
     m_rate->setFont(captionFont());
     m_rate->setForegroundRole(QPalette::PlaceholderText);
     titleRow->addWidget(m_rate);
-    layout->addLayout(titleRow);
+    return titleRow;
+}
 
+QLayout *NetworkThroughputPanel::buildInterfaceRow()
+{
     auto *interfaceRow = new QHBoxLayout;
     auto *interfaceLabel = new QLabel(tr("Interface"));
     interfaceLabel->setFont(captionFont());
@@ -50,8 +80,12 @@ NetworkThroughputPanel::NetworkThroughputPanel(NetworkThroughputMonitor *monitor
     interfaceRow->addWidget(interfaceLabel);
     interfaceRow->addWidget(m_picker);
     interfaceRow->addStretch(1);
-    layout->addLayout(interfaceRow);
+    return interfaceRow;
+}
 
+// The two series over a time axis and a rate axis, drawn in the palette's text colour.
+QWidget *NetworkThroughputPanel::buildChart()
+{
     auto *chart = new QChart;
     chart->setBackgroundVisible(false);
     chart->setMargins(QMargins(0, 0, 0, 0));
@@ -73,18 +107,7 @@ NetworkThroughputPanel::NetworkThroughputPanel(NetworkThroughputMonitor *monitor
     m_rateAxis->setTitleText(tr("Mb/s"));
     m_rateAxis->setLabelFormat(u"%.1f"_s);
     m_rateAxis->setTickCount(3);
-    const QColor text = palette().color(QPalette::WindowText);
-    QFont axisFont = captionFont();
-    for (QAbstractAxis *axis :
-         {static_cast<QAbstractAxis *>(m_timeAxis), static_cast<QAbstractAxis *>(m_rateAxis)}) {
-        axis->setLabelsFont(axisFont);
-        axis->setLabelsColor(text);
-        axis->setTitleFont(axisFont);
-        axis->setTitleBrush(text);
-        QColor grid = text;
-        grid.setAlphaF(0.12f);
-        axis->setGridLineColor(grid);
-    }
+    styleAxes();
     chart->addAxis(m_timeAxis, Qt::AlignBottom);
     chart->addAxis(m_rateAxis, Qt::AlignLeft);
     for (QLineSeries *series : {m_down, m_up}) {
@@ -97,27 +120,23 @@ NetworkThroughputPanel::NetworkThroughputPanel(NetworkThroughputMonitor *monitor
     chartView->setFixedHeight(chartHeight);
     chartView->setFrameShape(QFrame::NoFrame);
     chartView->setStyleSheet(u"background: transparent"_s);
-    layout->addWidget(chartView);
+    return chartView;
+}
 
-    connect(monitor, &NetworkThroughputMonitor::currentRxMbpsChanged, this,
-            &NetworkThroughputPanel::updateRates);
-    connect(monitor, &NetworkThroughputMonitor::currentTxMbpsChanged, this,
-            &NetworkThroughputPanel::updateRates);
-    connect(monitor, &NetworkThroughputMonitor::availableInterfacesChanged, this,
-            &NetworkThroughputPanel::updateInterfaces);
-    connect(monitor, &NetworkThroughputMonitor::selectedInterfaceChanged, this,
-            &NetworkThroughputPanel::updateInterfaces);
-    connect(monitor, &NetworkThroughputMonitor::samplesChanged, this, &NetworkThroughputPanel::updateChart);
-    // Only a choice the user makes switches the measurement; the monitor's own fallback to
-    // "Auto" comes with a choice of its own.
-    connect(m_picker, &QComboBox::activated, this, [this](int index) {
-        const QString name = m_picker->itemData(index).toString();
-        if (name != m_monitor->selectedInterface())
-            m_monitor->selectInterface(name);
-    });
-    updateRates();
-    updateInterfaces();
-    updateChart();
+void NetworkThroughputPanel::styleAxes()
+{
+    const QColor text = palette().color(QPalette::WindowText);
+    QFont axisFont = captionFont();
+    for (QAbstractAxis *axis :
+         {static_cast<QAbstractAxis *>(m_timeAxis), static_cast<QAbstractAxis *>(m_rateAxis)}) {
+        axis->setLabelsFont(axisFont);
+        axis->setLabelsColor(text);
+        axis->setTitleFont(axisFont);
+        axis->setTitleBrush(text);
+        QColor grid = text;
+        grid.setAlphaF(0.12f);
+        axis->setGridLineColor(grid);
+    }
 }
 
 QString NetworkThroughputPanel::rateText(double rxMbps, double txMbps)

@@ -8,6 +8,7 @@
 class QComboBox;
 class QDateTimeAxis;
 class QLabel;
+class QLayout;
 class QLineSeries;
 class QValueAxis;
 
@@ -38,6 +39,10 @@ class NetworkThroughputPanel : public RoundedPanel {
     static double rateAxisTop(const QList<NetworkThroughputSample> &samples);
 
   private:
+    QLayout *buildTitleRow();
+    QLayout *buildInterfaceRow();
+    QWidget *buildChart();
+    void styleAxes();
     void updateRates();
     void updateInterfaces();
     void updateChart();

@@ -22,16 +22,31 @@ using namespace Qt::StringLiterals;
 
 namespace moorline {
 
-namespace {
-
-QString missingRunCommandMessage()
+CommandView::CommandView(ContainerViewModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {
-    return CommandView::tr("No run command detected. Example: run -d --name myapp image:tag");
+    m_override = new QCheckBox(tr("Override entrypoint (disable chown) if container doesn't start"));
+    m_override->setObjectName(u"overrideEntrypoint"_s);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    layout->addLayout(buildCommandBlock());
+    layout->addWidget(m_override);
+    layout->addWidget(buildProgressRow());
+    layout->addStretch(1);
+    layout->addWidget(new ConsolePanel(&model->console()));
+
+    // The button is never disabled: each press starts its own run.
+    connect(m_run, &QPushButton::clicked, this, [this] { run(); });
+    connect(m_override, &QCheckBox::toggled, this, &CommandView::overrideToggled);
+    CommandImportArea *import = &model->commandImportArea();
+    connect(import, &CommandImportArea::isRunningCommandChanged, this, &CommandView::updateProgress);
+    connect(import, &CommandImportArea::commandStatusTextChanged, this, &CommandView::updateProgress);
+    updateProgress();
 }
 
-} // namespace
-
-CommandView::CommandView(ContainerViewModel *model, QWidget *parent) : QWidget(parent), m_model(model)
+// The heading, the arguments field (as many lines high as `visibleLines`) and the run button.
+QLayout *CommandView::buildCommandBlock()
 {
     auto *commandBlock = new QVBoxLayout;
     commandBlock->setSpacing(8);
@@ -55,10 +70,12 @@ CommandView::CommandView(ContainerViewModel *model, QWidget *parent) : QWidget(p
     runRow->addWidget(m_run);
     runRow->addStretch(1);
     commandBlock->addLayout(runRow);
+    return commandBlock;
+}
 
-    m_override = new QCheckBox(tr("Override entrypoint (disable chown) if container doesn't start"));
-    m_override->setObjectName(u"overrideEntrypoint"_s);
-
+// An indeterminate bar and the running command's latest line.
+QWidget *CommandView::buildProgressRow()
+{
     m_progressRow = new QWidget;
     m_progressRow->setObjectName(u"progressRow"_s);
     auto *progress = new QHBoxLayout(m_progressRow);
@@ -75,23 +92,7 @@ CommandView::CommandView(ContainerViewModel *model, QWidget *parent) : QWidget(p
     m_progressLabel->setTextFormat(Qt::PlainText);
     progress->addWidget(spinner);
     progress->addWidget(m_progressLabel, 1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(12);
-    layout->addLayout(commandBlock);
-    layout->addWidget(m_override);
-    layout->addWidget(m_progressRow);
-    layout->addStretch(1);
-    layout->addWidget(new ConsolePanel(&model->console()));
-
-    // The button is never disabled: each press starts its own run.
-    connect(m_run, &QPushButton::clicked, this, [this] { run(); });
-    connect(m_override, &QCheckBox::toggled, this, &CommandView::overrideToggled);
-    CommandImportArea *import = &model->commandImportArea();
-    connect(import, &CommandImportArea::isRunningCommandChanged, this, &CommandView::updateProgress);
-    connect(import, &CommandImportArea::commandStatusTextChanged, this, &CommandView::updateProgress);
-    updateProgress();
+    return m_progressRow;
 }
 
 void CommandView::updateProgress()
@@ -117,7 +118,7 @@ QCoro::Task<> CommandView::prepareEntrypoint()
     QPointer<CommandView> self(this);
     const std::optional<QString> reference = imageReferenceInCommand(m_arguments->toPlainText());
     if (!reference) {
-        m_model->console().showError(missingRunCommandMessage());
+        m_model->commandImportArea().reportMissingRunCommand();
         Q_EMIT entrypointPrepared();
         co_return;
     }
@@ -149,7 +150,7 @@ QCoro::Task<> CommandView::run()
 
     const std::optional<QString> reference = imageReferenceInCommand(text);
     if (!reference) {
-        m_model->console().showError(missingRunCommandMessage());
+        m_model->commandImportArea().reportMissingRunCommand();
         Q_EMIT runFinished();
         co_return;
     }

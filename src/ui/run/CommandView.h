@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -44,6 +45,8 @@ class CommandView : public QWidget {
     void entrypointPrepared();
 
   private:
+    QLayout *buildCommandBlock();
+    QWidget *buildProgressRow();
     void overrideToggled(bool on);
     void updateProgress();
 

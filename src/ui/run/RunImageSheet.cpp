@@ -73,7 +73,13 @@ RunImageSheet::RunImageSheet(ContainerViewModel *model, QString imageReference, 
     reference->setForegroundRole(QPalette::PlaceholderText);
     reference->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(reference);
+    layout->addWidget(buildForm(), 1);
+    layout->addLayout(buildButtons());
+}
 
+// The option sections in a scroll area: general, ports, volumes, environment, command, advanced.
+QWidget *RunImageSheet::buildForm()
+{
     auto *form = new QWidget;
     auto *sections = new QVBoxLayout(form);
     sections->setContentsMargins(0, 0, 8, 0);
@@ -91,32 +97,36 @@ RunImageSheet::RunImageSheet(ContainerViewModel *model, QString imageReference, 
         m_config.environment.append(RunEnvVar{});
         rebuildEnvironment();
     }));
-
-    auto *command = new QGroupBox(tr("Command"));
-    auto *commandLayout = new QVBoxLayout(command);
-    QLineEdit *commandField = field(tr("Override command (optional)"), {});
-    commandField->setObjectName(u"command"_s);
-    connect(commandField, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_config.command = text; });
-    commandLayout->addWidget(commandField);
-    sections->addWidget(command);
-
-    auto *advanced = new QGroupBox(tr("Advanced"));
-    auto *advancedLayout = new QVBoxLayout(advanced);
-    QLineEdit *extraArgs = field(tr("Extra args (optional)"), {});
-    extraArgs->setObjectName(u"extraArgs"_s);
-    connect(extraArgs, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_config.extraArgs = text; });
-    advancedLayout->addWidget(extraArgs);
-    sections->addWidget(advanced);
+    sections->addWidget(textSection(tr("Command"), tr("Override command (optional)"), u"command"_s,
+                                    &RunImageConfig::command));
+    sections->addWidget(
+        textSection(tr("Advanced"), tr("Extra args (optional)"), u"extraArgs"_s, &RunImageConfig::extraArgs));
     sections->addStretch(1);
 
     auto *scroll = new QScrollArea;
     scroll->setWidget(form);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(scroll, 1);
+    return scroll;
+}
 
+// A titled box with one text field that writes one text of the configuration.
+QWidget *RunImageSheet::textSection(const QString &title, const QString &placeholder, const QString &name,
+                                    QString RunImageConfig::*text)
+{
+    auto *box = new QGroupBox(title);
+    auto *boxLayout = new QVBoxLayout(box);
+    QLineEdit *edit = field(placeholder, {});
+    edit->setObjectName(name);
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, text](const QString &value) { m_config.*text = value; });
+    boxLayout->addWidget(edit);
+    return box;
+}
+
+// "Cancel" at the start, "Run" (the default button) at the end.
+QLayout *RunImageSheet::buildButtons()
+{
     auto *buttons = new QHBoxLayout;
     QPushButton *cancel = symbolButton(tr("Cancel"), u"xmark"_s);
     cancel->setObjectName(u"cancel"_s);
@@ -126,9 +136,9 @@ RunImageSheet::RunImageSheet(ContainerViewModel *model, QString imageReference, 
     buttons->addWidget(cancel);
     buttons->addStretch(1);
     buttons->addWidget(runButton);
-    layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(runButton, &QPushButton::clicked, this, &RunImageSheet::run);
+    return buttons;
 }
 
 QWidget *RunImageSheet::buildGeneral()

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -34,7 +35,11 @@ class RunImageSheet : public QDialog {
     void entrypointScriptPrepared();
 
   private:
+    QWidget *buildForm();
     QWidget *buildGeneral();
+    QWidget *textSection(const QString &title, const QString &placeholder, const QString &name,
+                         QString RunImageConfig::*text);
+    QLayout *buildButtons();
     QWidget *rowSection(const QString &title, const QString &addText, QVBoxLayout **rows,
                         std::function<void()> add);
     void rebuildPorts();

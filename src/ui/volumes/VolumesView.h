@@ -1,35 +1,27 @@
 #pragma once
 
-#include "records/ListRecords.h"
+#include "models/ResourceTableModels.h"
 #include "ui/volumes/FixVolumePermissionsSheet.h"
-#include "ui/widgets/InspectView.h"
+#include "ui/widgets/ListSection.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <optional>
 
 class QLineEdit;
-class QPushButton;
 
 namespace moorline {
 
 class ContainerViewModel;
-class ResourceTable;
-class VolumesTableModel;
 
 // The Volumes tab: the volume list with a name field and its operations, the console
 // panel, and the inspect and permission-fix sheets.
-class VolumesView : public QWidget {
+class VolumesView : public ListSection<VolumesTableModel> {
     Q_OBJECT
   public:
     explicit VolumesView(ContainerViewModel *model, QWidget *parent = nullptr);
 
-    ResourceTable *table() const { return m_table; }
     QLineEdit *nameField() const { return m_name; }
-    std::optional<VolumeListItem> selectedVolume() const;
-
-    InspectView *inspectSheet() const { return m_inspectSheet; }
     FixVolumePermissionsSheet *fixPermissionsSheet() const { return m_fixSheet; }
 
     // The title of the button that shows a volume's folder: named after the desktop's file viewer.
@@ -38,21 +30,14 @@ class VolumesView : public QWidget {
     // first one; none without containers.
     static std::optional<QString> defaultFixContainerId(const QList<ContainerListItem> &containers);
 
-    void createVolume();
-    void showInspector();
-    void showFixPermissions();
+    // The permission-fix sheet of a volume.
+    void showFixPermissions(const VolumeListItem &volume);
 
   private:
-    void updateButtons();
+    void addVolumeActions();
 
     ContainerViewModel *m_model;
-    VolumesTableModel *m_rows;
-    ResourceTable *m_table;
     QLineEdit *m_name;
-    QPushButton *m_create;
-    QPushButton *m_fix;
-    QList<QPushButton *> m_selectionButtons;
-    QPointer<InspectView> m_inspectSheet;
     QPointer<FixVolumePermissionsSheet> m_fixSheet;
 };
 

@@ -2,18 +2,18 @@
 
 #include "platform/PlatformActions.h"
 #include "state/window/ContainerViewModel.h"
-#include "ui/widgets/ButtonActions.h"
-#include "ui/run/CommandView.h"
 #include "ui/containers/ContainersView.h"
-#include "ui/widgets/Icons.h"
 #include "ui/images/ImagesView.h"
-#include "ui/system/InstallStatusSheet.h"
-#include "ui/window/LogsView.h"
-#include "ui/networks/NetworksView.h"
 #include "ui/images/SearchView.h"
+#include "ui/networks/NetworksView.h"
+#include "ui/run/CommandView.h"
 #include "ui/snapshots/SnapshotsView.h"
+#include "ui/system/InstallStatusSheet.h"
 #include "ui/volumes/VolumesView.h"
+#include "ui/widgets/ButtonActions.h"
+#include "ui/widgets/Icons.h"
 #include "ui/widgets/Widgets.h"
+#include "ui/window/LogsView.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -147,7 +147,7 @@ void ContentView::buildTabs()
     const auto add = [this](QWidget *section, const QString &title, const QString &symbol) {
         m_tabs->addTab(section, symbolIcon(symbol), title);
     };
-    add(new ContainersView(m_model, m_platform), tr("Containers"), u"shippingbox"_s);
+    add(new ContainersView(m_model), tr("Containers"), u"shippingbox"_s);
     add(new ImagesView(m_model), tr("Images"), u"square.stack.3d.up"_s);
     add(new VolumesView(m_model), tr("Volumes"), u"externaldrive"_s);
     add(new NetworksView(m_model), tr("Networks"), u"network"_s);

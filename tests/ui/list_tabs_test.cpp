@@ -1,0 +1,322 @@
+// What every list tab shares through its tab page, once for each of the five tabs against the
+// stand-in tool holding the demo state: actions that follow the selection as buttons and as
+// context menu entries (Images and Snapshots included), the inspect sheet, the name field's
+// "Create".
+#include "cli/ContainerCLI.h"
+#include "models/ResourceTableModels.h"
+#include "state/window/ContainerViewModel.h"
+#include "support/ModelFixture.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+#include "throughput/NetworkThroughputMonitor.h"
+#include "ui/containers/ContainersView.h"
+#include "ui/images/ImagesView.h"
+#include "ui/networks/NetworksView.h"
+#include "ui/snapshots/SnapshotsView.h"
+#include "ui/volumes/VolumesView.h"
+#include "ui/widgets/ResourceTable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+using test::await;
+
+namespace {
+
+// What a test needs to know of one tab: how to make it and fill its list, a row its "delete"
+// removes, and which buttons are enabled without and with that row selected.
+struct ContainersTab {
+    using View = ContainersView;
+    static std::unique_ptr<View> make(ContainerViewModel &model)
+    {
+        return std::make_unique<View>(&model, [](const QUrl &) {});
+    }
+    static void fill(ContainerViewModel &, ToolRunner &, const QString &) {}
+    static QString rowId(ContainerViewModel &) { return u"db"_s; }
+    static QString rowName() { return u"db"_s; }
+    static QString inspectTitle() { return u"Container db"_s; }
+    static QStringList idle() { return {u"refresh"_s, u"prune"_s}; }
+    // db is stopped: no shell.
+    static QStringList selected()
+    {
+        return idle() + QStringList{u"start"_s,          u"stop"_s,        u"delete"_s,
+                                    u"editResources"_s,  u"updateImage"_s, u"openFolder"_s,
+                                    u"openBindMounts"_s, u"inspect"_s,     u"logs"_s};
+    }
+    static QStringList menu()
+    {
+        return {u"start"_s,      u"stop"_s,           u"delete"_s,  u"editResources"_s, u"updateImage"_s,
+                u"openFolder"_s, u"openBindMounts"_s, u"inspect"_s, u"logs"_s,          u"openShell"_s};
+    }
+};
+
+struct ImagesTab {
+    using View = ImagesView;
+    static std::unique_ptr<View> make(ContainerViewModel &model) { return std::make_unique<View>(&model); }
+    static void fill(ContainerViewModel &model, ToolRunner &, const QString &)
+    {
+        await(model.imageArea().refreshImages(false));
+    }
+    // No container uses httpd.
+    static QString rowId(ContainerViewModel &model)
+    {
+        for (const ImageListItem &image : model.imageArea().images())
+            if (image.reference == rowName())
+                return image.id;
+        return {};
+    }
+    static QString rowName() { return u"docker.io/library/httpd:2.4"_s; }
+    static QString inspectTitle() { return u"Image docker.io/library/httpd:2.4"_s; }
+    static QStringList idle() { return {u"refresh"_s}; }
+    static QStringList selected() { return idle() + menu(); }
+    static QStringList menu() { return {u"delete"_s, u"run"_s, u"updateImage"_s, u"inspect"_s}; }
+};
+
+struct VolumesTab {
+    using View = VolumesView;
+    static std::unique_ptr<View> make(ContainerViewModel &model) { return std::make_unique<View>(&model); }
+    // The demo's volumes are all in use; "spare" is not.
+    static void fill(ContainerViewModel &model, ToolRunner &runner, const QString &)
+    {
+        ASSERT_EQ(await(runner.run({u"volume"_s, u"create"_s, u"spare"_s})).exitCode, 0);
+        await(model.volumeArea().refreshVolumes(false));
+    }
+    static QString rowId(ContainerViewModel &) { return u"spare"_s; }
+    static QString rowName() { return u"spare"_s; }
+    static QString inspectTitle() { return u"Volume spare"_s; }
+    static QStringList idle() { return {u"create"_s, u"refresh"_s}; }
+    static QStringList selected() { return idle() + menu(); }
+    static QStringList menu() { return {u"delete"_s, u"reveal"_s, u"fixPermissions"_s, u"inspect"_s}; }
+    static QString createdCommand() { return u"container volume create data"_s; }
+    static QStringList names(ContainerViewModel &model)
+    {
+        QStringList names;
+        for (const VolumeListItem &volume : model.volumeArea().volumes())
+            names.append(volume.name);
+        return names;
+    }
+};
+
+struct NetworksTab {
+    using View = NetworksView;
+    static std::unique_ptr<View> make(ContainerViewModel &model)
+    {
+        // Counters of no real interface; the monitor only runs while the tab is shown anyway.
+        auto counters = std::make_shared<ScriptedInterfaceCounters>();
+        auto clock = std::make_shared<ScaledClock>(0.0);
+        return std::make_unique<View>(&model, new NetworkThroughputMonitor(counters, clock));
+    }
+    // The demo's network has containers on it; "spare" has none.
+    static void fill(ContainerViewModel &model, ToolRunner &runner, const QString &)
+    {
+        ASSERT_EQ(await(runner.run({u"network"_s, u"create"_s, u"spare"_s})).exitCode, 0);
+        await(model.networkArea().refreshNetworks(false));
+    }
+    static QString rowId(ContainerViewModel &) { return u"spare"_s; }
+    static QString rowName() { return u"spare"_s; }
+    static QString inspectTitle() { return u"Network spare"_s; }
+    static QStringList idle() { return {u"create"_s, u"refresh"_s}; }
+    static QStringList selected() { return idle() + menu(); }
+    static QStringList menu() { return {u"delete"_s, u"inspect"_s}; }
+    static QString createdCommand() { return u"container network create data"_s; }
+    static QStringList names(ContainerViewModel &model)
+    {
+        QStringList names;
+        for (const NetworkListItem &network : model.networkArea().networks())
+            names.append(network.name);
+        return names;
+    }
+};
+
+struct SnapshotsTab {
+    using View = SnapshotsView;
+    static std::unique_ptr<View> make(ContainerViewModel &model) { return std::make_unique<View>(&model); }
+    static void fill(ContainerViewModel &model, ToolRunner &, const QString &appRoot)
+    {
+        for (const QString &name : {u"one"_s, u"two"_s})
+            ASSERT_TRUE(QDir().mkpath(appRoot + u"/snapshots/"_s + name));
+        model.snapshotArea().refreshSnapshots();
+    }
+    static QString rowId(ContainerViewModel &) { return u"one"_s; }
+    static QString rowName() { return u"one"_s; }
+    // "Delete All" needs snapshots, not a selection.
+    static QStringList idle() { return {u"refresh"_s, u"deleteAll"_s}; }
+    static QStringList selected() { return {u"refresh"_s, u"delete"_s, u"deleteAll"_s}; }
+    static QStringList menu() { return {u"delete"_s}; }
+};
+
+template <typename Tab> class ListTabTest : public test::ModelOverDemoState {
+  protected:
+    void SetUp() override
+    {
+        ModelOverDemoState::SetUp();
+        if (HasFatalFailure())
+            return;
+        Tab::fill(model, *runner, home.path() + u"/app-root"_s);
+        if (HasFatalFailure())
+            return;
+        view = Tab::make(model);
+        ASSERT_NE(view->rows()->rowOf(Tab::rowId(model)), -1) << Tab::rowName().toStdString();
+    }
+    void TearDown() override
+    {
+        // Operations a test started finish before the view and the model go.
+        EXPECT_TRUE(test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; }));
+        view.reset();
+        ModelOverDemoState::TearDown();
+    }
+
+    QStringList enabledButtons() const { return test::enabledButtons(*view); }
+    QStringList menuEntries(bool onlyEnabled) const
+    {
+        QStringList names;
+        for (const QAction *entry : view->contextMenu()->actions())
+            if (!onlyEnabled || entry->isEnabled())
+                names.append(entry->objectName());
+        return names;
+    }
+    QAction *entry(const QString &name) const
+    {
+        for (QAction *entry : view->contextMenu()->actions())
+            if (entry->objectName() == name)
+                return entry;
+        return nullptr;
+    }
+    QPushButton *button(const QString &name) const { return view->template findChild<QPushButton *>(name); }
+    void selectRow() { view->table()->selectId(Tab::rowId(model)); }
+
+    std::unique_ptr<typename Tab::View> view;
+};
+
+using ListTabs = ::testing::Types<ContainersTab, ImagesTab, VolumesTab, NetworksTab, SnapshotsTab>;
+TYPED_TEST_SUITE(ListTabTest, ListTabs);
+
+TYPED_TEST(ListTabTest, ButtonsAndMenuEntriesFollowTheSelection)
+{
+    EXPECT_EQ(this->enabledButtons(), TypeParam::idle());
+    EXPECT_EQ(this->menuEntries(false), TypeParam::menu());
+    EXPECT_EQ(this->menuEntries(true), QStringList());
+
+    this->selectRow();
+    EXPECT_EQ(this->enabledButtons(), TypeParam::selected());
+    // Each entry is enabled exactly when its button is.
+    for (const QString &name : TypeParam::menu())
+        EXPECT_EQ(this->entry(name)->isEnabled(), this->button(name)->isEnabled()) << name.toStdString();
+
+    this->view->table()->selectId(QString());
+    EXPECT_EQ(this->enabledButtons(), TypeParam::idle());
+    EXPECT_EQ(this->menuEntries(true), QStringList());
+}
+
+TYPED_TEST(ListTabTest, DeleteFromTheMenuRemovesTheRowAndTheSelectionGoesWithIt)
+{
+    const QString id = TypeParam::rowId(this->model);
+    this->selectRow();
+    this->entry(u"delete"_s)->trigger();
+    // Busy (or, done at once, without a selection): the button and its entry wait.
+    EXPECT_FALSE(this->button(u"delete"_s)->isEnabled());
+    EXPECT_FALSE(this->entry(u"delete"_s)->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return this->view->rows()->rowOf(id) == -1; }, 10000));
+    ASSERT_TRUE(test::waitUntilQuiet([&] { return this->model.toolActivity().activeRuns() == 0; }));
+    EXPECT_FALSE(this->view->selected().has_value());
+    EXPECT_EQ(this->enabledButtons(), TypeParam::idle());
+    EXPECT_EQ(this->menuEntries(true), QStringList());
+}
+
+TYPED_TEST(ListTabTest, TheContextMenuOpensOnlyOverASelection)
+{
+    QTableView *table = this->view->table()->view();
+    QMenu *menu = this->view->contextMenu();
+    bool shown = false;
+    // The menu runs its own event loop; a timer looks at it and closes it.
+    const auto rightClick = [&] {
+        shown = false;
+        QTimer::singleShot(0, menu, [&] {
+            shown = QApplication::activePopupWidget() == menu;
+            menu->close();
+        });
+        Q_EMIT table->customContextMenuRequested(QPoint(10, 10));
+        QCoreApplication::processEvents(); // the timer, when no menu ran it
+    };
+    rightClick();
+    EXPECT_FALSE(shown);
+    this->selectRow();
+    rightClick();
+    EXPECT_TRUE(shown);
+}
+
+// The four tabs whose rows have JSON to inspect.
+template <typename Tab> class InspectTest : public ListTabTest<Tab> {
+};
+using InspectableTabs = ::testing::Types<ContainersTab, ImagesTab, VolumesTab, NetworksTab>;
+TYPED_TEST_SUITE(InspectTest, InspectableTabs);
+
+TYPED_TEST(InspectTest, InspectShowsTheRowsJsonWithSortedKeysAndGoesWhenClosed)
+{
+    this->selectRow();
+    this->button(u"inspect"_s)->click();
+    QPointer<InspectView> sheet = this->view->inspectSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), TypeParam::inspectTitle());
+    EXPECT_TRUE(sheet->isModal());
+    const QString json = sheet->json();
+    EXPECT_TRUE(json.contains(u'"' + TypeParam::rowName() + u'"')) << json.toStdString();
+    QStringList keys;
+    const QRegularExpression topLevelKey(u"^    \"([^\"]+)\":"_s, QRegularExpression::MultilineOption);
+    for (const QRegularExpressionMatch &match : topLevelKey.globalMatch(json))
+        keys.append(match.captured(1));
+    ASSERT_GT(keys.size(), 1) << json.toStdString();
+    QStringList sorted = keys;
+    sorted.sort();
+    EXPECT_EQ(keys, sorted);
+
+    // Closed, it deletes itself; Return on the row opens a new one.
+    sheet->findChild<QPushButton *>()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet, nullptr);
+    Q_EMIT this->view->table()->rowActivated(this->view->rows()->rowOf(TypeParam::rowId(this->model)));
+    ASSERT_NE(this->view->inspectSheet(), nullptr);
+    EXPECT_EQ(this->view->inspectSheet()->windowTitle(), TypeParam::inspectTitle());
+}
+
+// The two tabs with a name field for a new entry.
+template <typename Tab> class CreateTest : public ListTabTest<Tab> {
+};
+using CreatingTabs = ::testing::Types<VolumesTab, NetworksTab>;
+TYPED_TEST_SUITE(CreateTest, CreatingTabs);
+
+TYPED_TEST(CreateTest, CreateTrimsTheNameKeepsTheFieldAndIgnoresBlanks)
+{
+    QPushButton *create = this->button(u"create"_s);
+    const qsizetype logBefore = this->model.console().logEntries().size();
+    this->view->nameField()->setText(u"  \t "_s);
+    create->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(create->isEnabled()); // nothing was started
+    EXPECT_EQ(this->model.console().logEntries().size(), logBefore);
+
+    this->view->nameField()->setText(u"  data \n"_s);
+    create->click();
+    EXPECT_FALSE(create->isEnabled()); // until the creation has finished
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TypeParam::names(this->model).contains(u"data"_s); }, 10000));
+    EXPECT_EQ(this->model.console().logEntries().at(logBefore).command, TypeParam::createdCommand());
+    EXPECT_EQ(this->view->nameField()->text(), u"  data \n"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return create->isEnabled(); }, 10000));
+}
+
+} // namespace
