@@ -8,8 +8,6 @@
 #include "throughput/NetworkThroughputMonitor.h"
 #include "ui/networks/NetworkThroughputPanel.h"
 #include "ui/networks/NetworksView.h"
-#include "ui/widgets/InspectView.h"
-#include "ui/widgets/ResourceTable.h"
 
 #include <QComboBox>
 #include <QLabel>
