@@ -2,8 +2,8 @@
 // end to end against the stand-in tool in a temporary home.
 #include "cli/ContainerCLI.h"
 #include "records/ContainerReaders.h"
-#include "state/window/ContainerViewModel.h"
 #include "state/containers/EntrypointScriptText.h"
+#include "state/window/ContainerViewModel.h"
 #include "support/RecordingPlatformActions.h"
 #include "support/TestSupport.h"
 
@@ -41,7 +41,8 @@ class OperationsAgainstSim : public ::testing::Test {
 
     std::optional<ContainerListItem> row(const QString &name)
     {
-        await(model.containerArea().refreshContainers(false, false));
+        await(model.containerArea().refreshContainers(ReloadRecording::Silent,
+                                                      RunningContainers::LeaveRemembered));
         for (const ContainerListItem &item : model.containerArea().containers()) {
             if (item.name == name)
                 return item;

@@ -35,7 +35,8 @@ class ModelOverDemoState : public ::testing::Test {
         qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
         const QStringList seed{QStringLiteral("sim"), QStringLiteral("seed-demo")};
         ASSERT_EQ(await(runner->run(seed)).exitCode, 0);
-        await(model.containerArea().refreshContainers(false, false));
+        await(model.containerArea().refreshContainers(ReloadRecording::Silent,
+                                                      RunningContainers::LeaveRemembered));
         ASSERT_FALSE(model.containerArea().containers().isEmpty());
     }
     void TearDown() override

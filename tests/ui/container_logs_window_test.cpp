@@ -59,7 +59,8 @@ class ContainerLogsWindowTest : public ::testing::Test {
         qputenv("CONTAINER_SIM_PULL_DELAY_MS", "0");
         qputenv("CONTAINER_SIM_FOLLOW_POLL_MS", "10");
         ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
-        await(model.containerArea().refreshContainers(false, false));
+        await(model.containerArea().refreshContainers(ReloadRecording::Silent,
+                                                      RunningContainers::LeaveRemembered));
         ASSERT_FALSE(model.containerArea().containers().isEmpty());
     }
     void TearDown() override

@@ -49,7 +49,8 @@ TEST_F(ContainersViewTest, SelectionEnablesTheContainerButtons)
     EXPECT_EQ(enabledButtons().size(), 12); // web runs: "Open Shell" too
     // A refresh that drops the selected row disables them again.
     ASSERT_EQ(await(runner->run({u"delete"_s, u"--force"_s, u"web"_s})).exitCode, 0);
-    await(model.containerArea().refreshContainers(false, false));
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
     EXPECT_FALSE(view.selectedContainer().has_value());
     EXPECT_EQ(enabledButtons(), (QStringList{u"refresh"_s, u"prune"_s}));
 }

@@ -6,9 +6,9 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "ui/images/ImagesView.h"
+#include "ui/run/RunImageSheet.h"
 #include "ui/widgets/ListSection.h"
 #include "ui/widgets/ResourceTable.h"
-#include "ui/run/RunImageSheet.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -31,7 +31,7 @@ class ImagesViewTest : public test::ModelOverDemoState {
         ModelOverDemoState::SetUp();
         if (HasFatalFailure())
             return;
-        await(model.imageArea().refreshImages(false));
+        await(model.imageArea().refreshImages(ReloadRecording::Silent));
         ASSERT_FALSE(model.imageArea().images().isEmpty());
     }
 
@@ -78,7 +78,7 @@ TEST_F(ImagesViewTest, DeletingAnImageInUseIsRefusedWithoutRunningAnything)
     QTest::qWait(50);
     EXPECT_FALSE(model.console().lastError().isEmpty());
     // The image is still there, and still selected.
-    test::await(model.imageArea().refreshImages(false));
+    test::await(model.imageArea().refreshImages(ReloadRecording::Silent));
     EXPECT_NE(view.rows()->rowOf(nginx.id), -1);
     ASSERT_TRUE(view.selectedImage().has_value());
     EXPECT_EQ(view.selectedImage()->reference, nginx.reference);

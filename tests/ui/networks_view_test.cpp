@@ -5,9 +5,9 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "throughput/NetworkThroughputMonitor.h"
-#include "ui/widgets/InspectView.h"
 #include "ui/networks/NetworkThroughputPanel.h"
 #include "ui/networks/NetworksView.h"
+#include "ui/widgets/InspectView.h"
 #include "ui/widgets/ResourceTable.h"
 
 #include <QComboBox>
@@ -62,7 +62,7 @@ class NetworksViewTest : public ::testing::Test {
     {
         qputenv("CONTAINER_APP_ROOT", QFile::encodeName(home.path() + u"/app-root"_s));
         ASSERT_EQ(await(runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
-        await(model.networkArea().refreshNetworks(false));
+        await(model.networkArea().refreshNetworks(ReloadRecording::Silent));
         ASSERT_FALSE(model.networkArea().networks().isEmpty());
         host->setInterface(u"eth0"_s, InterfaceByteCounters{0, 0});
         host->setInterface(u"wlan0"_s, InterfaceByteCounters{0, 0});

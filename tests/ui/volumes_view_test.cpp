@@ -7,9 +7,9 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "ui/volumes/FixVolumePermissionsSheet.h"
+#include "ui/volumes/VolumesView.h"
 #include "ui/widgets/InspectView.h"
 #include "ui/widgets/ResourceTable.h"
-#include "ui/volumes/VolumesView.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -40,7 +40,7 @@ class VolumesViewTest : public test::ModelOverDemoState {
         ModelOverDemoState::SetUp();
         if (HasFatalFailure())
             return;
-        await(model.volumeArea().refreshVolumes(false));
+        await(model.volumeArea().refreshVolumes(ReloadRecording::Silent));
         ASSERT_FALSE(model.volumeArea().volumes().isEmpty());
     }
 
@@ -67,7 +67,8 @@ TEST_F(VolumesViewTest, ButtonsFollowTheSelectionAndTheContainers)
 
     // Without any container there is nobody to give the files to.
     ASSERT_EQ(await(runner->run({u"delete"_s, u"--all"_s, u"--force"_s})).exitCode, 0);
-    await(model.containerArea().refreshContainers(false, false));
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
     ASSERT_TRUE(model.containerArea().containers().isEmpty());
     EXPECT_EQ(enabledButtons(), (always + QStringList{u"delete"_s, u"reveal"_s, u"inspect"_s}));
 
@@ -157,7 +158,8 @@ TEST_F(VolumesViewTest, ApplyAfterTheChosenContainerVanishedLeavesTheSheetOpen)
     const std::optional<QString> chosen = sheet->selectedContainerId();
     ASSERT_TRUE(chosen.has_value());
     ASSERT_EQ(await(runner->run({u"delete"_s, u"--force"_s, *chosen})).exitCode, 0);
-    await(model.containerArea().refreshContainers(false, false));
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
     EXPECT_EQ(sheet->containerPicker()->currentIndex(), -1); // shown as no choice
 
     const qsizetype logBefore = model.console().logEntries().size();

@@ -59,7 +59,7 @@ TEST_F(Console, KeepsNewestThousandEntries)
 {
     QSignalSpy changes(&console, &CommandConsole::logEntriesChanged);
     for (int i = 1; i <= 1001; ++i)
-        console.appendLogEntry(u"cmd %1"_s.arg(i), u"out"_s, QString());
+        console.log({u"cmd %1"_s.arg(i), u"out"_s, QString()});
     ASSERT_EQ(console.logEntries().size(), 1000);
     EXPECT_EQ(console.logEntries().first().command, u"cmd 2"_s);
     EXPECT_EQ(console.logEntries().last().command, u"cmd 1001"_s);
@@ -100,7 +100,7 @@ TEST_F(Console, RecordsRunsInOrderAndNotifiesOnlyOnRealChange)
     EXPECT_EQ(entry.output, u"plain\n"_s);
     EXPECT_EQ(entry.error, u"Error: XPC connection error\n"_s); // the raw text, not the message
 
-    console.recordNote(u"delete snapshot abc"_s, QString(), u"Permission denied"_s);
+    console.record(ConsoleEntry::note(u"delete snapshot abc"_s, QString(), u"Permission denied"_s));
     EXPECT_EQ(console.lastError(), u"Permission denied"_s);
     EXPECT_EQ(console.lastRawError(), u"Permission denied"_s);
 }

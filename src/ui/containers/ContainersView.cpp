@@ -4,11 +4,11 @@
 #include "platform/PlatformActions.h"
 #include "platform/TerminalCommand.h"
 #include "state/window/ContainerViewModel.h"
-#include "ui/widgets/ButtonActions.h"
-#include "ui/widgets/ConsolePanel.h"
 #include "ui/containers/ContainerCellDelegate.h"
 #include "ui/containers/ContainerLogsWindow.h"
 #include "ui/containers/EditResourcesSheet.h"
+#include "ui/widgets/ButtonActions.h"
+#include "ui/widgets/ConsolePanel.h"
 #include "ui/widgets/InspectView.h"
 #include "ui/widgets/ResourceTable.h"
 #include "ui/widgets/Widgets.h"
@@ -65,8 +65,11 @@ ContainersView::ContainersView(ContainerViewModel *model, PlatformActions *platf
                           folder, mounts, inspect, logs,      m_shellButton};
 
     const auto rules = [this] { updateButtons(); };
-    connect(refresh, &QPushButton::clicked, this,
-            [=] { runFromButton(refresh, containers->refreshContainers(true, true), rules); });
+    connect(refresh, &QPushButton::clicked, this, [=] {
+        runFromButton(refresh,
+                      containers->refreshContainers(ReloadRecording::Shown, RunningContainers::Remember),
+                      rules);
+    });
     connect(prune, &QPushButton::clicked, this,
             [=] { runFromButton(prune, containers->pruneContainers(), rules); });
     connectOperation(start, [=](QPushButton *button, const ContainerListItem &item) {
@@ -220,13 +223,13 @@ void ContainersView::openShell()
     const QStringList command = shellCommand(tool.value_or(u"container"_s), item->id);
     const QString label = u"container exec -it %1 sh"_s.arg(item->id);
     if (m_platform && m_platform->openTerminalRunning(command)) {
-        m_model->console().recordNote(label, tr("Opened a terminal with a shell in %1.").arg(item->name),
-                                      QString());
+        m_model->console().record(ConsoleEntry::note(
+            label, tr("Opened a terminal with a shell in %1.").arg(item->name), QString()));
         return;
     }
-    m_model->console().recordNote(
+    m_model->console().record(ConsoleEntry::note(
         label, QString(),
-        tr("No terminal emulator could be started. Run this in a terminal:\n%1").arg(shellQuoted(command)));
+        tr("No terminal emulator could be started. Run this in a terminal:\n%1").arg(shellQuoted(command))));
 }
 
 } // namespace moorline

@@ -41,7 +41,8 @@ ImagesView::ImagesView(ContainerViewModel *model, QWidget *parent) : QWidget(par
     m_rows->setRows(images->images());
     connect(images, &ImagesArea::imagesChanged, this, [this, images] { m_rows->setRows(images->images()); });
 
-    m_section = new ListSection(m_rows, &model->console(), [images] { return images->refreshImages(true); });
+    m_section = new ListSection(m_rows, &model->console(),
+                                [images] { return images->refreshImages(ReloadRecording::Shown); });
     ResourceTable *table = m_section->table();
     table->setColumnWidths({420, 110});
     table->view()->setItemDelegateForColumn(ImagesTableModel::DigestColumn,

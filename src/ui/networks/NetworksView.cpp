@@ -3,9 +3,9 @@
 #include "models/ResourceTableModels.h"
 #include "state/window/ContainerViewModel.h"
 #include "throughput/NetworkThroughputMonitor.h"
+#include "ui/networks/NetworkThroughputPanel.h"
 #include "ui/widgets/ButtonActions.h"
 #include "ui/widgets/ConsolePanel.h"
-#include "ui/networks/NetworkThroughputPanel.h"
 #include "ui/widgets/ResourceTable.h"
 #include "ui/widgets/Widgets.h"
 #include "json/PrettyPrint.h"
@@ -61,7 +61,7 @@ NetworksView::NetworksView(ContainerViewModel *model, NetworkThroughputMonitor *
     const auto rules = [this] { updateButtons(); };
     connect(m_create, &QPushButton::clicked, this, &NetworksView::createNetwork);
     connect(refresh, &QPushButton::clicked, this,
-            [=] { runFromButton(refresh, networks->refreshNetworks(true), rules); });
+            [=] { runFromButton(refresh, networks->refreshNetworks(ReloadRecording::Shown), rules); });
     connect(remove, &QPushButton::clicked, this, [=, this] {
         if (const std::optional<NetworkListItem> network = selectedNetwork())
             runFromButton(remove, networks->deleteNetwork(*network), rules);

@@ -117,7 +117,7 @@ QCoro::Task<> CommandView::prepareEntrypoint()
     QPointer<CommandView> self(this);
     const std::optional<QString> reference = imageReferenceInCommand(m_arguments->toPlainText());
     if (!reference) {
-        m_model->console().showError(missingRunCommandMessage());
+        m_model->console().show({.shownError = missingRunCommandMessage()});
         Q_EMIT entrypointPrepared();
         co_return;
     }
@@ -149,7 +149,7 @@ QCoro::Task<> CommandView::run()
 
     const std::optional<QString> reference = imageReferenceInCommand(text);
     if (!reference) {
-        m_model->console().showError(missingRunCommandMessage());
+        m_model->console().show({.shownError = missingRunCommandMessage()});
         Q_EMIT runFinished();
         co_return;
     }

@@ -60,7 +60,7 @@ VolumesView::VolumesView(ContainerViewModel *model, QWidget *parent) : QWidget(p
     const auto rules = [this] { updateButtons(); };
     connect(m_create, &QPushButton::clicked, this, &VolumesView::createVolume);
     connect(refresh, &QPushButton::clicked, this,
-            [=] { runFromButton(refresh, volumes->refreshVolumes(true), rules); });
+            [=] { runFromButton(refresh, volumes->refreshVolumes(ReloadRecording::Shown), rules); });
     connect(remove, &QPushButton::clicked, this, [=, this] {
         if (const std::optional<VolumeListItem> volume = selectedVolume())
             runFromButton(remove, volumes->deleteVolume(*volume), rules);
