@@ -293,8 +293,8 @@ void BM_IdleAfterFirstLoadMainWindow(benchmark::State &state)
     idleAfterFirstLoad(state, mainProbe);
 }
 
-// 5. Ten refreshContainers(true, true) of 1,000 containers with the Containers table on
-// screen, each with the repaint it causes: the longest busy stretch of the main thread is
+// 5. Ten refreshContainers(ReloadRecording::Shown, RunningContainers::Remember) of 1,000 containers with the
+// Containers table on screen, each with the repaint it causes: the longest busy stretch of the main thread is
 // the benchmark's time; counters hold its CPU time, the median refresh's busy time, the
 // longest stretch of the refreshes after the first (the first records a new output in the
 // console, the others the same text again) and of the first load that filled the empty table.

@@ -1,7 +1,7 @@
-// One refreshContainers(false, false) of 1,000 containers, the tool being a script
-// that cats a pre-generated 1.x list, or the stand-in container tool. Measures how long the main thread is
-// busy (not waiting in its event loop) during the refresh, and splits the refresh into its parts: the tool
-// run, the off-thread decode and the model update.
+// One refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered) of 1,000 containers, the
+// tool being a script that cats a pre-generated 1.x list, or the stand-in container tool. Measures how long
+// the main thread is busy (not waiting in its event loop) during the refresh, and splits the refresh into its
+// parts: the tool run, the off-thread decode and the model update.
 #include "support/ContainerListGenerator.h"
 #include "support/MainThreadBusyMeter.h"
 #include "support/SimEnvironment.h"
@@ -130,7 +130,8 @@ bool meteredRefresh(ContainerViewModel &model, BusyTotals &totals)
         QObject::connect(&model.containerArea(), &ContainersArea::containersChanged, &model,
                          [&updateMoment] { updateMoment = bench::MainThreadBusyMeter::now(); });
     meter.start();
-    QCoro::waitFor(model.containerArea().refreshContainers(false, false));
+    QCoro::waitFor(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
     const auto report = meter.stop();
     QObject::disconnect(connection);
     totals.add(report, updateMoment);
@@ -177,7 +178,8 @@ template <typename Tool> void refreshAgain(benchmark::State &state)
 {
     Tool tool;
     ContainerViewModel model(ViewModelServices{tool.runner, {}, {}, {}});
-    QCoro::waitFor(model.containerArea().refreshContainers(false, false));
+    QCoro::waitFor(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
     BusyTotals totals;
     for (auto _ : state) {
         if (!meteredRefresh(model, totals)) {

@@ -9,8 +9,8 @@
 // rows), first-load-ns (ContentView::firstLoadFinished) and the row count; the longest
 // main-thread busy stretch between the first paint and the first load's end; with
 // --until idle the idle figures of WindowProbe.h's measureIdle; with --until refresh one
-// "refresh" line per containerArea().refreshContainers(true, true) with the Containers
-// table on screen (wall, busy, longest busy stretch and its CPU time, in ms; the repaint
+// "refresh" line per containerArea().refreshContainers(ReloadRecording::Shown, RunningContainers::Remember)
+// with the Containers table on screen (wall, busy, longest busy stretch and its CPU time, in ms; the repaint
 // that follows the refresh included). --still-activity-bar makes the header's activity bar
 // determinate (no busy animation), to tell its animation from other timers.
 #include "window_probe/WindowProbe.h"
@@ -19,10 +19,10 @@
 #include "platform/DesktopActions.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/MainThreadBusyMeter.h"
-#include "ui/window/AppDelegate.h"
 #include "ui/containers/ContainersView.h"
-#include "ui/window/ContentView.h"
 #include "ui/widgets/Icons.h"
+#include "ui/window/AppDelegate.h"
+#include "ui/window/ContentView.h"
 #include "ui/window/MainWindow.h"
 
 #include <QProgressBar>
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
         const int refreshes = intArgument(argc, argv, "--refreshes", 10);
         for (int i = 0; i < refreshes; ++i) {
             meter.start();
-            QCoro::waitFor(area.refreshContainers(true, true));
+            QCoro::waitFor(area.refreshContainers(ReloadRecording::Shown, RunningContainers::Remember));
             runEventLoopFor(100); // the repaint the refresh asked for
             printReport("refresh", meter.stop());
         }

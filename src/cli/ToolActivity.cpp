@@ -1,8 +1,6 @@
 #include "cli/ToolActivity.h"
 
-#include <QFileInfo>
-
-using namespace Qt::StringLiterals;
+#include "cli/ToolCommand.h"
 
 namespace moorline {
 
@@ -74,8 +72,7 @@ std::optional<QString> TrackingToolRunner::containerExecutableURL() const
 
 QCoro::Task<CLIResult> TrackingToolRunner::run(QStringList args, RunOptions options)
 {
-    const QString command = (u"container "_s + args.join(u' ')).trimmed();
-    const RunScope scope(m_activity, command, options);
+    const RunScope scope(m_activity, toolCommandText(args), options);
     const std::shared_ptr<ToolRunner> inner = m_inner;
     CLIResult result = co_await inner->run(std::move(args), std::move(options));
     co_return result;
@@ -85,8 +82,7 @@ QCoro::Task<CLIResult> TrackingToolRunner::runExecutable(QString program, QStrin
                                                          std::optional<QProcessEnvironment> environment,
                                                          RunOptions options)
 {
-    const QString command = (QFileInfo(program).fileName() + u' ' + arguments.join(u' ')).trimmed();
-    const RunScope scope(m_activity, command, options);
+    const RunScope scope(m_activity, commandText(program, arguments), options);
     const std::shared_ptr<ToolRunner> inner = m_inner;
     CLIResult result = co_await inner->runExecutable(std::move(program), std::move(arguments),
                                                      std::move(environment), std::move(options));

@@ -96,7 +96,8 @@ TEST_F(AgainstSim, RefreshAllReadsEveryListInBothShapes)
 TEST_F(AgainstSim, FaultsNeverBecomeSuccessAndLeaveListsAlone)
 {
     seedTwoContainers();
-    await(model->containerArea().refreshContainers(false, false));
+    await(model->containerArea().refreshContainers(ReloadRecording::Silent,
+                                                   RunningContainers::LeaveRemembered));
     ASSERT_EQ(model->containerArea().containers().size(), 2);
 
     struct Case {
@@ -114,7 +115,8 @@ TEST_F(AgainstSim, FaultsNeverBecomeSuccessAndLeaveListsAlone)
         qputenv("CONTAINER_SIM_FAULTS", c.fault);
         const CLIResult direct = tool({u"list"_s, u"--all"_s, u"--format"_s, u"json"_s});
         EXPECT_EQ(direct.exitCode, c.exitCode);
-        await(model->containerArea().refreshContainers(true, false));
+        await(model->containerArea().refreshContainers(ReloadRecording::Shown,
+                                                       RunningContainers::LeaveRemembered));
         EXPECT_EQ(model->containerArea().containers().size(), 2);
         EXPECT_EQ(model->console().lastCommand(), u"container list --all --format json"_s);
     }
@@ -137,7 +139,8 @@ TEST_F(AgainstSim, ServiceDownIsReportedAndStartBringsItBack)
     EXPECT_FALSE(model->serviceArea().isServiceRunning());
     EXPECT_TRUE(model->console().lastOutput().endsWith(u"Service stopped."_s));
 
-    await(model->containerArea().refreshContainers(true, false));
+    await(
+        model->containerArea().refreshContainers(ReloadRecording::Shown, RunningContainers::LeaveRemembered));
     EXPECT_TRUE(
         model->console().lastError().startsWith(u"Container service is not running or not reachable."_s))
         << model->console().lastError().toStdString();
@@ -186,12 +189,12 @@ TEST_F(AgainstSim, DeletingAContainerRemovesItsOrphanedScript)
     ASSERT_EQ(run(u"site"_s, *webScript, u"httpd:2.4"_s), 0);
     ASSERT_EQ(run(u"tools"_s, *otherScript, u"alpine:3.20"_s), 0);
 
-    await(model->containerArea().refreshContainers(false, true));
+    await(model->containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::Remember));
     EXPECT_TRUE(QFile::exists(*webScript));
     EXPECT_TRUE(QFile::exists(*otherScript));
 
     ASSERT_EQ(tool({u"delete"_s, u"--force"_s, u"site"_s}).exitCode, 0);
-    await(model->containerArea().refreshContainers(false, true));
+    await(model->containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::Remember));
     EXPECT_FALSE(QFile::exists(*webScript));
     EXPECT_TRUE(QFile::exists(*otherScript));
 }

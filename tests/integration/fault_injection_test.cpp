@@ -40,7 +40,7 @@ class ToolFaults : public ::testing::Test {
         endpoints.dockerHubSearchHost = server.hostAndPort();
         endpoints.httpTimeoutMs = 200;
         model = std::make_unique<ContainerViewModel>(ViewModelServices{runner, clock, endpoints, nullptr});
-        await(model->containerArea().refreshContainers(false, true));
+        await(model->containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::Remember));
         ASSERT_EQ(model->containerArea().containers().size(), 2);
         model->settings().setAutoStartContainers({u"web"_s});
         script = model->entrypointScripts().writeEntrypointScript(u"web"_s).value_or(QString());
@@ -102,7 +102,7 @@ TEST_F(ToolFaults, EveryWayTheToolCanFailGivesAMessageAndLosesNothing)
             qputenv("CONTAINER_SIM_FAULTS", c.fault);
         else
             ASSERT_TRUE(QFile::remove(toolPath));
-        await(model->containerArea().refreshContainers(true, true));
+        await(model->containerArea().refreshContainers(ReloadRecording::Shown, RunningContainers::Remember));
         EXPECT_TRUE(model->console().lastError().startsWith(QString::fromUtf8(c.message)))
             << model->console().lastError().left(300).toStdString();
         EXPECT_EQ(model->console().logEntries().last().command, u"container list --all --format json"_s);
@@ -117,7 +117,7 @@ TEST_F(ToolFaults, EveryWayTheToolCanFailGivesAMessageAndLosesNothing)
             restored.close();
             restored.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        await(model->containerArea().refreshContainers(true, true));
+        await(model->containerArea().refreshContainers(ReloadRecording::Shown, RunningContainers::Remember));
         EXPECT_EQ(model->console().lastError(), QString());
         expectNothingLost();
     }
@@ -126,7 +126,8 @@ TEST_F(ToolFaults, EveryWayTheToolCanFailGivesAMessageAndLosesNothing)
 TEST_F(ToolFaults, HungToolCanBeStoppedWhileOtherOperationsGoOn)
 {
     qputenv("CONTAINER_SIM_FAULTS", R"({"list": {"sleepMs": 20000}})");
-    QCoro::Task<> hung = model->containerArea().refreshContainers(true, true);
+    QCoro::Task<> hung =
+        model->containerArea().refreshContainers(ReloadRecording::Shown, RunningContainers::Remember);
     ToolActivity &activity = model->toolActivity();
     ASSERT_EQ(activity.activeRuns(), 1);
     EXPECT_EQ(activity.oldestCommand(), u"container list --all --format json"_s);

@@ -52,7 +52,7 @@ class ImagesAgainstRegistry : public ::testing::Test {
         for (const QString &reference : {current, stale, unreachable})
             ASSERT_EQ(tool({u"image"_s, u"pull"_s, reference}).exitCode, 0) << reference.toStdString();
         model = std::make_unique<ContainerViewModel>(ViewModelServices{runner, clock, Endpoints{}, nullptr});
-        await(model->imageArea().refreshImages(false));
+        await(model->imageArea().refreshImages(ReloadRecording::Silent));
     }
     CLIResult tool(const QStringList &args) { return await(runner->run(args)); }
     ImageListItem row(const QString &reference)
@@ -113,7 +113,8 @@ TEST_F(ImagesAgainstRegistry, ContainerUpdateTrustsTheDigestItWasCreatedFrom)
     ASSERT_FALSE(HasFatalFailure());
     const CLIResult run = tool({u"run"_s, u"-d"_s, u"--name"_s, u"web"_s, current});
     ASSERT_EQ(run.exitCode, 0) << run.stderr.toStdString();
-    await(model->containerArea().refreshContainers(false, false));
+    await(model->containerArea().refreshContainers(ReloadRecording::Silent,
+                                                   RunningContainers::LeaveRemembered));
     ASSERT_EQ(model->containerArea().containers().size(), 1);
     const ContainerListItem web = model->containerArea().containers().first();
 

@@ -113,7 +113,7 @@ TEST_F(TenThousandContainers, RefreshReadsEveryRowAndAChangedListKeepsTheModelCo
             {u"app-%1"_s.arg(i, 5, 10, QLatin1Char('0')), i % 4 == 3 ? u"stopped"_s : u"running"_s});
     toolLists(listed);
 
-    await(model->containerArea().refreshContainers(true, true));
+    await(model->containerArea().refreshContainers(ReloadRecording::Shown, RunningContainers::Remember));
     EXPECT_EQ(model->console().lastError(), QString());
     expectModelShows(listed);
     ASSERT_TRUE(model->settings().lastRunningContainers());
@@ -135,7 +135,7 @@ TEST_F(TenThousandContainers, RefreshReadsEveryRowAndAChangedListKeepsTheModelCo
     changed.swapItemsAt(changed.size() - 2, changed.size() - 3);
     toolLists(changed);
 
-    await(model->containerArea().refreshContainers(false, true));
+    await(model->containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::Remember));
     expectModelShows(changed);
     QSet<QString> ids;
     for (int row = 0; row < table.rowCount(); ++row)
@@ -279,7 +279,8 @@ template <typename Record> QStringList namesOf(const QList<Record> &records)
 
 TEST_F(FiftyAtOnce, EveryOperationIsRecordedAndTheListsMatchTheTool)
 {
-    await(model->containerArea().refreshContainers(false, false));
+    await(model->containerArea().refreshContainers(ReloadRecording::Silent,
+                                                   RunningContainers::LeaveRemembered));
     const QList<ContainerListItem> stopped = model->containerArea().containers();
     ASSERT_EQ(stopped.size(), 15);
     model->console().clearLogs();
@@ -353,11 +354,11 @@ fi
     ContainerViewModel model(ViewModelServices{std::make_shared<ContainerCLI>(QStringList{tool}),
                                                std::make_shared<ScaledClock>(0.0), Endpoints{}, nullptr});
 
-    QCoro::Task<> older = model.volumeArea().refreshVolumes(false);
+    QCoro::Task<> older = model.volumeArea().refreshVolumes(ReloadRecording::Silent);
     while (!QFile::exists(folder + u"/first.started"_s))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     writeState(R"([{"id":"a","configuration":{"name":"a"}},{"id":"b","configuration":{"name":"b"}}])");
-    await(model.volumeArea().refreshVolumes(false));
+    await(model.volumeArea().refreshVolumes(ReloadRecording::Silent));
     ASSERT_EQ(model.volumeArea().volumes().size(), 2);
 
     QFile(folder + u"/first.release"_s).open(QIODevice::WriteOnly);

@@ -32,7 +32,8 @@ class OperationsAgainstSim : public ::testing::Test {
 
     std::optional<ContainerListItem> row(const QString &name)
     {
-        await(model.containerArea().refreshContainers(false, false));
+        await(model.containerArea().refreshContainers(ReloadRecording::Silent,
+                                                      RunningContainers::LeaveRemembered));
         for (const ContainerListItem &item : model.containerArea().containers()) {
             if (item.name == name)
                 return item;

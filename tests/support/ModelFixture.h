@@ -43,7 +43,8 @@ template <typename ClockType> class ModelOverDemoStateWith : public ::testing::T
     void SetUp() override
     {
         ASSERT_TRUE(sim.isReady()) << sim.failure().toStdString();
-        await(model.containerArea().refreshContainers(false, false));
+        await(model.containerArea().refreshContainers(ReloadRecording::Silent,
+                                                      RunningContainers::LeaveRemembered));
         ASSERT_FALSE(model.containerArea().containers().isEmpty());
     }
 

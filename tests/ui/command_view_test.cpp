@@ -54,7 +54,7 @@ TEST_F(CommandViewTest, OverrideWithoutARunCommandOnlyShowsTheMessage)
     };
     for (const auto &c : cases) {
         CommandView view(&model);
-        model.console().showError(QString());
+        model.console().show({.shownError = QString()});
         view.argumentsField()->setPlainText(c.text);
         {
             const QSignalBlocker noPreparation(view.overrideBox());
@@ -71,7 +71,7 @@ TEST_F(CommandViewTest, OverrideWithoutARunCommandOnlyShowsTheMessage)
     // Turning the check box on with no run command says the same.
     CommandView view(&model);
     view.argumentsField()->setPlainText(u"container start web"_s);
-    model.console().showError(QString());
+    model.console().show({.shownError = QString()});
     turnOverrideOn(view);
     EXPECT_EQ(model.console().lastError(), missingRunCommand);
     EXPECT_TRUE(view.customEntrypointPath().isEmpty());

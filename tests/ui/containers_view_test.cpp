@@ -46,7 +46,7 @@ TEST_F(ContainersViewTest, OpenShellFollowsTheSelectedContainersState)
     EXPECT_TRUE(button(u"openShell"_s)->isEnabled());
     // The row stays selected while its container stops: only the rule's answer changes.
     ASSERT_EQ(await(runner->run({u"stop"_s, u"web"_s})).exitCode, 0);
-    await(model.containerArea().refreshContainers(false, false));
+    await(model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
     ASSERT_TRUE(view.selected().has_value());
     EXPECT_NE(view.selected()->state, u"running"_s);
     EXPECT_FALSE(button(u"openShell"_s)->isEnabled());

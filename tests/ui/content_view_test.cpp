@@ -3,10 +3,10 @@
 #include "platform/PlatformActions.h"
 #include "support/ModelFixture.h"
 #include "support/WidgetTestSupport.h"
-#include "ui/widgets/ConsolePanel.h"
-#include "ui/window/ContentView.h"
 #include "ui/system/InstallStatusSheet.h"
+#include "ui/widgets/ConsolePanel.h"
 #include "ui/widgets/Widgets.h"
+#include "ui/window/ContentView.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -84,7 +84,7 @@ TEST_F(ContentViewTest, ConsolePanelShowsOnlyWhatIsThereWithTheErrorAboveTheOutp
     panel.show();
     EXPECT_EQ(visibleLabels(&panel), (QStringList{u"Last Command"_s, u""_s}));
 
-    console.recordRun(u"container stop web"_s, u"partial output"_s, u"boom"_s, u"Stopping failed"_s);
+    console.record({u"container stop web"_s, u"partial output"_s, u"boom"_s, u"Stopping failed"_s});
     EXPECT_EQ(visibleLabels(&panel), (QStringList{u"Last Command"_s, u"container stop web"_s, u"Error"_s,
                                                   u"Stopping failed"_s, u"Output"_s}));
     auto *output = panel.findChild<ScrollingText *>();
@@ -95,7 +95,7 @@ TEST_F(ContentViewTest, ConsolePanelShowsOnlyWhatIsThereWithTheErrorAboveTheOutp
     QStringList lines;
     for (int i = 0; i < 1500; ++i)
         lines.append(u"line %1"_s.arg(i));
-    console.recordRun(u"container logs web"_s, lines.join(u'\n'), {}, {});
+    console.record({u"container logs web"_s, lines.join(u'\n'), {}, {}});
     EXPECT_EQ(output->sizeHint().height(), 220);
     // Only the first thousand lines are laid out; the rest is counted.
     EXPECT_EQ(output->document()->blockCount(), 1001);
@@ -104,7 +104,7 @@ TEST_F(ContentViewTest, ConsolePanelShowsOnlyWhatIsThereWithTheErrorAboveTheOutp
 
     // A hidden panel catches up when it is shown again.
     panel.hide();
-    console.recordRun(u"container stop db"_s, u"db"_s, {}, {});
+    console.record({u"container stop db"_s, u"db"_s, {}, {}});
     EXPECT_EQ(output->text(), lines.join(u'\n'));
     panel.show();
     EXPECT_EQ(output->text(), u"db"_s);
@@ -213,7 +213,8 @@ TEST(ContentViewActivity, StopButtonEndsAHungRunWhileTheWindowGoesOn)
     EXPECT_FALSE(stop->isVisible());
 
     QFile(home.path() + u"/hang"_s).open(QIODevice::WriteOnly);
-    QCoro::Task<> hung = model.containerArea().refreshContainers(true, false);
+    QCoro::Task<> hung =
+        model.containerArea().refreshContainers(ReloadRecording::Shown, RunningContainers::LeaveRemembered);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stop->isVisible(); }, 5000));
     EXPECT_EQ(label->toolTip(), u"container list --all --format json"_s);
     // The window keeps serving other operations meanwhile.

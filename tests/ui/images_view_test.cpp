@@ -30,7 +30,7 @@ class ImagesViewTest : public test::ModelOverDemoState {
         ModelOverDemoState::SetUp();
         if (HasFatalFailure())
             return;
-        await(model.imageArea().refreshImages(false));
+        await(model.imageArea().refreshImages(ReloadRecording::Silent));
         ASSERT_FALSE(model.imageArea().images().isEmpty());
     }
 
@@ -74,7 +74,7 @@ TEST_F(ImagesViewTest, DeletingAnImageInUseIsRefusedWithoutRunningAnything)
     QTest::qWait(50);
     EXPECT_FALSE(model.console().lastError().isEmpty());
     // The image is still there, and still selected.
-    test::await(model.imageArea().refreshImages(false));
+    test::await(model.imageArea().refreshImages(ReloadRecording::Silent));
     EXPECT_NE(view.rows()->rowOf(nginx.id), -1);
     ASSERT_TRUE(view.selected().has_value());
     EXPECT_EQ(view.selected()->reference, nginx.reference);

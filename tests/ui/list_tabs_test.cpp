@@ -70,7 +70,7 @@ struct ImagesTab {
     static std::unique_ptr<View> make(ContainerViewModel &model) { return std::make_unique<View>(&model); }
     static void fill(ContainerViewModel &model, ToolRunner &, const QString &)
     {
-        await(model.imageArea().refreshImages(false));
+        await(model.imageArea().refreshImages(ReloadRecording::Silent));
     }
     // No container uses httpd.
     static QString rowId(ContainerViewModel &model)
@@ -94,7 +94,7 @@ struct VolumesTab {
     static void fill(ContainerViewModel &model, ToolRunner &runner, const QString &)
     {
         ASSERT_EQ(await(runner.run({u"volume"_s, u"create"_s, u"spare"_s})).exitCode, 0);
-        await(model.volumeArea().refreshVolumes(false));
+        await(model.volumeArea().refreshVolumes(ReloadRecording::Silent));
     }
     static QString rowId(ContainerViewModel &) { return u"spare"_s; }
     static QString rowName() { return u"spare"_s; }
@@ -125,7 +125,7 @@ struct NetworksTab {
     static void fill(ContainerViewModel &model, ToolRunner &runner, const QString &)
     {
         ASSERT_EQ(await(runner.run({u"network"_s, u"create"_s, u"spare"_s})).exitCode, 0);
-        await(model.networkArea().refreshNetworks(false));
+        await(model.networkArea().refreshNetworks(ReloadRecording::Silent));
     }
     static QString rowId(ContainerViewModel &) { return u"spare"_s; }
     static QString rowName() { return u"spare"_s; }

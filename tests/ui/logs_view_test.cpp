@@ -1,8 +1,8 @@
 // The Logs tab: the command log and the selected entry's output and error.
 #include "support/ModelFixture.h"
-#include "ui/window/LogsView.h"
 #include "ui/widgets/ResourceTable.h"
 #include "ui/widgets/Widgets.h"
+#include "ui/window/LogsView.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,8 +29,8 @@ TEST_F(LogsViewTest, DetailFollowsTheSelectedEntry)
     EXPECT_EQ(view.table()->view()->model()->rowCount(), 0);
     EXPECT_FALSE(shown(detail()));
 
-    console.appendLogEntry(u"container list --all"_s, {}, {});
-    console.appendLogEntry(u"container stop web"_s, u"web"_s, u"Error: one\ntwo\nthree"_s);
+    console.log({u"container list --all"_s, {}, {}});
+    console.log({u"container stop web"_s, u"web"_s, u"Error: one\ntwo\nthree"_s});
     ASSERT_EQ(view.table()->view()->model()->rowCount(), 2);
     EXPECT_EQ(view.table()->view()->model()->index(0, 1).data().toString(), u"container list --all"_s);
 
@@ -55,11 +55,11 @@ TEST_F(LogsViewTest, DetailFollowsTheSelectedEntry)
 
 TEST_F(LogsViewTest, DetailGoesWhenTheCapDropsTheSelectedEntry)
 {
-    console.appendLogEntry(u"container first"_s, u"out"_s, {});
+    console.log({u"container first"_s, u"out"_s, {}});
     view.table()->view()->selectRow(0);
     ASSERT_TRUE(shown(detail()));
     for (int i = 0; i < 1000; ++i)
-        console.appendLogEntry(u"container run %1"_s.arg(i), {}, {});
+        console.log({u"container run %1"_s.arg(i), {}, {}});
     EXPECT_EQ(view.table()->view()->model()->rowCount(), 1000);
     EXPECT_FALSE(shown(detail()));
 }

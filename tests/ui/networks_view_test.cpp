@@ -40,7 +40,7 @@ class NetworksViewTest : public test::ModelOverDemoStateWith<test::HandClock> {
         ModelOverDemoStateWith::SetUp();
         if (HasFatalFailure())
             return;
-        await(model.networkArea().refreshNetworks(false));
+        await(model.networkArea().refreshNetworks(ReloadRecording::Silent));
         ASSERT_FALSE(model.networkArea().networks().isEmpty());
         host->setInterface(u"eth0"_s, InterfaceByteCounters{0, 0});
         host->setInterface(u"wlan0"_s, InterfaceByteCounters{0, 0});

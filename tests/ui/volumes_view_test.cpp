@@ -39,7 +39,7 @@ class VolumesViewTest : public test::ModelOverDemoState {
         ModelOverDemoState::SetUp();
         if (HasFatalFailure())
             return;
-        await(model.volumeArea().refreshVolumes(false));
+        await(model.volumeArea().refreshVolumes(ReloadRecording::Silent));
         ASSERT_FALSE(model.volumeArea().volumes().isEmpty());
     }
 
@@ -57,7 +57,7 @@ TEST_F(VolumesViewTest, FixPermissionsNeedsAContainer)
 
     // Without any container there is nobody to give the files to.
     ASSERT_EQ(await(runner->run({u"delete"_s, u"--all"_s, u"--force"_s})).exitCode, 0);
-    await(model.containerArea().refreshContainers(false, false));
+    await(model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
     ASSERT_TRUE(model.containerArea().containers().isEmpty());
     EXPECT_FALSE(button(u"fixPermissions"_s)->isEnabled());
     EXPECT_FALSE(entry->isEnabled());
@@ -126,7 +126,7 @@ TEST_F(VolumesViewTest, ApplyAfterTheChosenContainerVanishedLeavesTheSheetOpen)
     const std::optional<QString> chosen = sheet->selectedContainerId();
     ASSERT_TRUE(chosen.has_value());
     ASSERT_EQ(await(runner->run({u"delete"_s, u"--force"_s, *chosen})).exitCode, 0);
-    await(model.containerArea().refreshContainers(false, false));
+    await(model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
     EXPECT_EQ(sheet->containerPicker()->currentIndex(), -1); // shown as no choice
 
     const qsizetype logBefore = model.console().logEntries().size();

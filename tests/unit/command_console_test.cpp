@@ -1,3 +1,4 @@
+#include "cli/ToolCommand.h"
 #include "state/window/ErrorMessage.h"
 #include "support/ModelFixture.h"
 
@@ -63,7 +64,7 @@ TEST_F(Console, KeepsNewestThousandEntries)
 {
     QSignalSpy changes(&console, &CommandConsole::logEntriesChanged);
     for (int i = 1; i <= 1001; ++i)
-        console.appendLogEntry(u"cmd %1"_s.arg(i), u"out"_s, QString());
+        console.log({u"cmd %1"_s.arg(i), u"out"_s, QString()});
     ASSERT_EQ(console.logEntries().size(), 1000);
     EXPECT_EQ(console.logEntries().first().command, u"cmd 2"_s);
     EXPECT_EQ(console.logEntries().last().command, u"cmd 1001"_s);
@@ -104,9 +105,79 @@ TEST_F(Console, RecordsRunsInOrderAndNotifiesOnlyOnRealChange)
     EXPECT_EQ(entry.output, u"plain\n"_s);
     EXPECT_EQ(entry.error, u"Error: XPC connection error\n"_s); // the raw text, not the message
 
-    console.recordNote(u"delete snapshot abc"_s, QString(), u"Permission denied"_s);
+    console.record(ConsoleEntry::note(u"delete snapshot abc"_s, QString(), u"Permission denied"_s));
     EXPECT_EQ(console.lastError(), u"Permission denied"_s);
     EXPECT_EQ(console.lastRawError(), u"Permission denied"_s);
+}
+
+namespace {
+
+QStringList shown(const CommandConsole &console)
+{
+    return {console.lastCommand(), console.lastOutput(), console.lastRawError(), console.lastError()};
+}
+
+QStringList logged(const LogEntry &entry)
+{
+    return {entry.command, entry.output, entry.error};
+}
+
+} // namespace
+
+TEST_F(Console, ShowLogAndRecordTouchOnlyTheirFields)
+{
+    console.record({u"container stop web"_s, u"web"_s, u"raw"_s, u"shown"_s});
+    EXPECT_EQ(shown(console), (QStringList{u"container stop web"_s, u"web"_s, u"raw"_s, u"shown"_s}));
+    ASSERT_EQ(console.logEntries().size(), 1);
+    EXPECT_EQ(logged(console.logEntries().last()),
+              (QStringList{u"container stop web"_s, u"web"_s, u"raw"_s}));
+
+    // Fields left unset stay as they were; nothing is logged.
+    console.show({.shownError = u"message"_s});
+    EXPECT_EQ(shown(console), (QStringList{u"container stop web"_s, u"web"_s, u"raw"_s, u"message"_s}));
+    EXPECT_EQ(console.logEntries().size(), 1);
+
+    // Logged only: the unset output is logged empty, the console stays.
+    console.log({.command = u"Download kernel"_s, .rawError = u"refused"_s});
+    EXPECT_EQ(shown(console), (QStringList{u"container stop web"_s, u"web"_s, u"raw"_s, u"message"_s}));
+    ASSERT_EQ(console.logEntries().size(), 2);
+    EXPECT_EQ(logged(console.logEntries().last()),
+              (QStringList{u"Download kernel"_s, QString(), u"refused"_s}));
+
+    console.record(console.current().withOutputLine(u"Service stopped."_s));
+    EXPECT_EQ(console.lastOutput(), u"web\nService stopped."_s);
+    EXPECT_EQ(logged(console.logEntries().last()),
+              (QStringList{u"container stop web"_s, u"web\nService stopped."_s, u"raw"_s}));
+}
+
+TEST_F(Console, AnAmendmentChangesTheLastLogEntryOnlyWhileTheConsoleShowsIt)
+{
+    // Succeeded, so nothing is shown as an error yet: the paragraph stands alone there.
+    console.record({u"container run app"_s, u"out"_s, u"warning"_s, QString()});
+    const QUuid id = console.logEntries().last().id;
+    console.record(console.current().withErrorParagraph(u"remedy"_s), LogAs::AmendmentOfLast);
+    EXPECT_EQ(console.lastError(), u"remedy"_s);
+    EXPECT_EQ(console.lastRawError(), u"warning\n\nremedy"_s);
+    ASSERT_EQ(console.logEntries().size(), 1);
+    EXPECT_EQ(console.logEntries().last().id, id);
+    EXPECT_EQ(logged(console.logEntries().last()),
+              (QStringList{u"container run app"_s, u"out"_s, u"warning\n\nremedy"_s}));
+
+    // Another step logged meanwhile keeps its entry; the console is amended all the same.
+    console.log({u"container logs app"_s, u"lines"_s, QString()});
+    console.record(console.current().withErrorParagraph(u"more"_s), LogAs::AmendmentOfLast);
+    EXPECT_EQ(console.lastError(), u"remedy\n\nmore"_s);
+    ASSERT_EQ(console.logEntries().size(), 2);
+    EXPECT_EQ(logged(console.logEntries().last()),
+              (QStringList{u"container logs app"_s, u"lines"_s, QString()}));
+}
+
+TEST(CommandText, NamesTheProgramByItsFileAndJoinsTheArguments)
+{
+    EXPECT_EQ(toolCommandText({u"volume"_s, u"create"_s, u"data"_s}), u"container volume create data"_s);
+    EXPECT_EQ(toolCommandText({}), u"container"_s);
+    // A label to read, not a line for a shell: words with blanks are not quoted.
+    EXPECT_EQ(commandText(u"/usr/bin/tar"_s, {u"-xf"_s, u"a b.tar"_s}), u"tar -xf a b.tar"_s);
 }
 
 TEST(Properties, EveryPropertyOfTheStateIsObservable)

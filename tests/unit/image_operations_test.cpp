@@ -117,7 +117,8 @@ TEST_F(ImageOperations, AnImageInUseIsRefusedWithoutRunningTheTool)
     tool->setTable({{u"list --all --format json"_s,
                      {{0, R"([{"configuration":{"id":"web","image":{"reference":"nginx"}},"id":"web",
                              "status":{"state":"running"}}])"}}}});
-    await(model->containerArea().refreshContainers(false, false));
+    await(model->containerArea().refreshContainers(ReloadRecording::Silent,
+                                                   RunningContainers::LeaveRemembered));
     ASSERT_EQ(model->containerArea().containers().size(), 1);
     ASSERT_EQ(model->containerArea().containers().first().image, u"nginx"_s);
     const int callsBefore = tool->calls().size();
@@ -297,7 +298,7 @@ TEST_F(ImageOperations, ContainerUpdateUsesTheListedImageIdAndTheContainersDiges
     remoteDigest(u"library/web"_s, "sha256:remote");
     tool->setTable({{u"image list --format json"_s,
                      {{0, R"([{"configuration":{"name":"web"},"id":"sha256:local"}])"}}}});
-    await(images().refreshImages(false));
+    await(images().refreshImages(ReloadRecording::Silent));
     ASSERT_EQ(images().images().size(), 1);
 
     ContainerListItem container;

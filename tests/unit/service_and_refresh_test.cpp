@@ -139,39 +139,39 @@ TEST_F(ServiceAndRefresh, ListFailuresLeaveListsAlone)
            {0, "[{\"id\":\"bad \xff\"}]", {}},
            {0, "[{\"configuration\":{\"name\":\"data\",\"driver\":\"local\"},\"id\":\"data\"}]", {}},
            {0, "[]", {}}}}});
-    await(model.volumeArea().refreshVolumes(false));
+    await(model.volumeArea().refreshVolumes(ReloadRecording::Silent));
     ASSERT_EQ(model.volumeArea().volumes().size(), 1);
     EXPECT_EQ(model.volumeArea().volumes().first().name, u"data"_s);
 
     for (int failure = 0; failure < 5; ++failure) {
-        await(model.volumeArea().refreshVolumes(false));
+        await(model.volumeArea().refreshVolumes(ReloadRecording::Silent));
         EXPECT_EQ(model.volumeArea().volumes().size(), 1) << failure;
     }
     EXPECT_TRUE(console.logEntries().isEmpty()); // nothing recorded without the flag
 
-    await(model.volumeArea().refreshVolumes(false));
+    await(model.volumeArea().refreshVolumes(ReloadRecording::Silent));
     EXPECT_EQ(changes.size(), 1); // the same list again notifies nobody
 
-    await(model.volumeArea().refreshVolumes(false));
+    await(model.volumeArea().refreshVolumes(ReloadRecording::Silent));
     EXPECT_TRUE(model.volumeArea().volumes().isEmpty());
     EXPECT_EQ(changes.size(), 2);
 }
 
 TEST_F(ServiceAndRefresh, RecordedReloadShowsFailureButKeepsRawError)
 {
-    console.recordRun(u"earlier"_s, QString(), u"earlier"_s, QString());
+    console.record({u"earlier"_s, QString(), u"earlier"_s, QString()});
     tool->setTable(
         {{u"image list *"_s, {{1, {}, "Error: interrupted: \"XPC connection error: Connection invalid\"\n"}}},
          {u"network list *"_s,
           {{0, "[{\"id\":\"default\",\"configuration\":{\"name\":\"default\"}}]", {}}}}});
-    await(model.imageArea().refreshImages(true));
+    await(model.imageArea().refreshImages(ReloadRecording::Shown));
     EXPECT_EQ(console.lastCommand(), u"container image list --format json"_s);
     EXPECT_TRUE(console.lastError().startsWith(u"Container service is not running"_s));
     EXPECT_EQ(console.lastRawError(), u"earlier"_s);
     ASSERT_EQ(console.logEntries().size(), 2);
     EXPECT_TRUE(console.logEntries().last().error.contains(u"XPC connection error"_s));
 
-    await(model.networkArea().refreshNetworks(true));
+    await(model.networkArea().refreshNetworks(ReloadRecording::Shown));
     EXPECT_EQ(console.lastCommand(), u"container network list --format json"_s);
     EXPECT_EQ(console.lastOutput(),
               u"[\n    {\n        \"configuration\": {\n            \"name\": \"default\"\n"
@@ -189,11 +189,12 @@ TEST_F(ServiceAndRefresh, ContainerReloadRemembersRunningContainersForTheNextLau
             "{\"id\":\"abc\",\"state\":\"running\"},{\"id\":\"db\",\"status\":\"stopped\"},"
             "{\"id\":\"x\",\"state\":\"RUNNING (healthy)\"}]",
             {}}}}});
-    await(model.containerArea().refreshContainers(false, false));
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
     EXPECT_EQ(model.containerArea().containers().size(), 5); // the tool's order, no de-duplication
     EXPECT_FALSE(model.settings().lastRunningContainers());
 
-    await(model.containerArea().refreshContainers(false, true));
+    await(model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::Remember));
     EXPECT_EQ(tool->calls().size(), 2);
     // Written for the next launch: a new settings object reads it back from the store.
     EXPECT_EQ(Settings().lastRunningContainers(), (QSet<QString>{u"web"_s, u"abc"_s, u"x"_s}));
@@ -236,7 +237,8 @@ TEST_F(ServiceAndRefresh, AutoStartKeepsOnlyRememberedExistingContainers)
                        "{\"id\":\"cache\",\"status\":\"running\"}]",
                        {}}}},
                     {u"start *"_s, {{0, "started\n", {}}}}});
-    await(model.containerArea().refreshContainers(false, false));
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
 
     model.settings().setAutoStartContainers({u"web"_s, u"db"_s});
     model.settings().setLastRunningContainers({u"web"_s});
@@ -253,7 +255,8 @@ TEST_F(ServiceAndRefresh, AutoStartWithoutRememberedRunsStartsEveryKnownKey)
                        "[{\"id\":\"web\",\"status\":\"stopped\"},{\"id\":\"db\",\"status\":\"stopped\"},"
                        "{\"id\":\"cache\",\"status\":\"Running\"}]",
                        {}}}}});
-    await(model.containerArea().refreshContainers(false, false));
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
 
     ContainersArea &containers = model.containerArea();
     containers.addAutoStart(u"db"_s);

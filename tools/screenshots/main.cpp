@@ -87,8 +87,9 @@ int main(int argc, char **argv)
         return 1;
     }
     // A few recorded runs, so the console and the log have something to show.
-    QCoro::waitFor(window.model()->containerArea().refreshContainers(true, true));
-    QCoro::waitFor(window.model()->imageArea().refreshImages(true));
+    QCoro::waitFor(window.model()->containerArea().refreshContainers(ReloadRecording::Shown,
+                                                                     RunningContainers::Remember));
+    QCoro::waitFor(window.model()->imageArea().refreshImages(ReloadRecording::Shown));
     QTabWidget *tabs = window.content()->tabs();
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
@@ -139,12 +140,13 @@ int main(int argc, char **argv)
     closeDialogs();
 
     // The install progress sheet over a console that shows a Homebrew run.
-    window.model()->console().recordRun(
-        u"brew install container"_s,
-        u"==> Fetching container\n==> Downloading https://ghcr.io/v2/homebrew/core/"
-        u"container/blobs/sha256:4be0\n==> Pouring container--0.7.1.arm64_sequoia"
-        u".bottle.tar.gz"_s,
-        {}, {});
+    window.model()->console().record(
+        {u"brew install container"_s,
+         u"==> Fetching container\n==> Downloading https://ghcr.io/v2/homebrew/core/"
+         u"container/blobs/sha256:4be0\n==> Pouring container--0.7.1.arm64_sequoia"
+         u".bottle.tar.gz"_s,
+         {},
+         {}});
     {
         InstallStatusSheet sheet(&window.model()->installArea(), &window.model()->console(), &window);
         sheet.show();

@@ -1,5 +1,6 @@
 #include "state/containers/ContainerLogFeed.h"
 
+#include "cli/ToolCommand.h"
 #include "state/window/CommandConsole.h"
 
 #include <QJsonArray>
@@ -146,8 +147,8 @@ QCoro::Task<> ContainerLogFeed::feed(quint64 generation, std::shared_ptr<RunCanc
     const CLIResult result = co_await runner->run(args, options);
     // The lines are in the window, not repeated in the command log; its errors are.
     if (console)
-        console->appendLogEntry(u"container "_s + args.join(u' '), QString(),
-                                result.ending == RunEnding::Cancelled ? QString() : result.stderr);
+        console->log({toolCommandText(args), QString(),
+                      result.ending == RunEnding::Cancelled ? QString() : result.stderr, std::nullopt});
     if (!self)
         co_return;
     if (cancellation->isCancelled() || generation != m_generation)

@@ -19,8 +19,7 @@ namespace moorline {
 
 namespace {
 
-const ListCommand containerListCommand{{u"list"_s, u"--all"_s, u"--format"_s, u"json"_s},
-                                       u"container list --all --format json"_s};
+const QStringList containerListArguments{u"list"_s, u"--all"_s, u"--format"_s, u"json"_s};
 
 } // namespace
 
@@ -44,15 +43,16 @@ ContainersArea::ContainersArea(AreaContext context, EntrypointScripts *scripts, 
 {
 }
 
-QCoro::Task<> ContainersArea::refreshContainers(bool recordOutput, bool rememberRunning)
+QCoro::Task<> ContainersArea::refreshContainers(ReloadRecording recording, RunningContainers running)
 {
     QPointer<ContainersArea> self(this);
-    const auto rows = co_await reloadListProperty(this, &ContainersArea::m_containers, m_context,
-                                                  containerListCommand, recordOutput, &containerListItem);
+    const auto rows =
+        co_await reloadListProperty(this, &ContainersArea::m_containers, &ContainersArea::m_containerReloads,
+                                    m_context, containerListArguments, recording, &containerListItem);
     if (!self || !rows)
         co_return;
     co_await m_scripts->removeOrphanedEntrypointScripts(*rows);
-    if (self && rememberRunning)
+    if (self && running == RunningContainers::Remember)
         m_context.settings->setLastRunningContainers(runningContainerKeys(*rows));
 }
 
@@ -89,7 +89,7 @@ QCoro::Task<> ContainersArea::autoStartContainers()
         if (container->state.toLower() == u"running")
             continue;
         const QStringList startArgs{u"start"_s, key};
-        co_await m_context.console->runCommand(startArgs, u"container start "_s + key);
+        co_await m_context.console->runCommand(startArgs);
         if (!self)
             co_return;
     }
@@ -110,14 +110,16 @@ void ContainersArea::removeAutoStart(const QString &key)
         m_context.settings->setAutoStartContainers(keys);
 }
 
+QCoro::Task<> ContainersArea::runThenReload(QStringList args)
+{
+    return moorline::runThenReload(this, m_context.console, std::move(args), [this] {
+        return refreshContainers(ReloadRecording::Silent, RunningContainers::Remember);
+    });
+}
+
 QCoro::Task<> ContainersArea::runOnContainer(QString verb, ContainerListItem container)
 {
-    QPointer<ContainersArea> self(this);
-    const QString reference = containerKey(container);
-    const QStringList args{verb, reference};
-    co_await m_context.console->runCommand(args, u"container "_s + verb + u' ' + reference);
-    if (self)
-        co_await refreshContainers(false, true);
+    return runThenReload({verb, containerKey(container)});
 }
 
 QCoro::Task<> ContainersArea::startContainer(ContainerListItem container)
@@ -142,11 +144,7 @@ QCoro::Task<> ContainersArea::deleteContainer(ContainerListItem container)
 
 QCoro::Task<> ContainersArea::pruneContainers()
 {
-    QPointer<ContainersArea> self(this);
-    const QStringList args{u"prune"_s};
-    co_await m_context.console->runCommand(args, u"container prune"_s);
-    if (self)
-        co_await refreshContainers(false, true);
+    return runThenReload({u"prune"_s});
 }
 
 void ContainersArea::openContainerFolder(const ContainerListItem &container)
@@ -168,10 +166,11 @@ void ContainersArea::openContainerFolder(const ContainerListItem &container)
         }
     }
     if (!found) {
-        m_context.console->recordNote(command, QString(), u"Unable to resolve container folder."_s);
+        m_context.console->record(
+            ConsoleEntry::note(command, QString(), u"Unable to resolve container folder."_s));
         return;
     }
-    m_context.console->recordNote(command, *found, QString());
+    m_context.console->record(ConsoleEntry::note(command, *found, QString()));
     if (m_context.platform)
         m_context.platform->showInFileViewer({*found});
 }
@@ -185,10 +184,11 @@ void ContainersArea::openBindMounts(const ContainerListItem &container)
     }
     const QString command = u"open bind mounts "_s + container.name;
     if (paths.isEmpty()) {
-        m_context.console->recordNote(command, QString(), u"No host bind mounts found for this container."_s);
+        m_context.console->record(
+            ConsoleEntry::note(command, QString(), u"No host bind mounts found for this container."_s));
         return;
     }
-    m_context.console->recordNote(command, paths.join(u'\n'), QString());
+    m_context.console->record(ConsoleEntry::note(command, paths.join(u'\n'), QString()));
     if (m_context.platform)
         m_context.platform->showInFileViewer(paths);
 }
@@ -199,13 +199,13 @@ void ContainersArea::openShell(const ContainerListItem &container)
     const QStringList command = containerShellCommand(tool.value_or(u"container"_s), container.id);
     const QString label = u"container exec -it %1 sh"_s.arg(container.id);
     if (m_context.platform && m_context.platform->openTerminalRunning(command)) {
-        m_context.console->recordNote(label, u"Opened a terminal with a shell in %1."_s.arg(container.name),
-                                      QString());
+        m_context.console->record(
+            ConsoleEntry::note(label, u"Opened a terminal with a shell in %1."_s.arg(container.name), QString()));
         return;
     }
-    m_context.console->recordNote(
+    m_context.console->record(ConsoleEntry::note(
         label, QString(),
-        u"No terminal emulator could be started. Run this in a terminal:\n%1"_s.arg(shellQuoted(command)));
+        u"No terminal emulator could be started. Run this in a terminal:\n%1"_s.arg(shellQuoted(command))));
 }
 
 QStringList containerShellCommand(const QString &toolPath, const QString &containerId)

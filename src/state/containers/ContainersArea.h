@@ -2,6 +2,7 @@
 
 #include "records/ListRecords.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ReloadOrder.h"
 
 #include <QList>
 #include <QObject>
@@ -16,6 +17,10 @@ namespace moorline {
 
 class EntrypointScripts;
 
+// Whether a containers reload stores the running containers as those to start again at the
+// next launch.
+enum class RunningContainers { LeaveRemembered, Remember };
+
 // The containers list, the containers remembered as running and the auto-start set.
 class ContainersArea : public QObject {
     Q_OBJECT
@@ -26,9 +31,9 @@ class ContainersArea : public QObject {
 
     QList<ContainerListItem> containers() const { return m_containers; }
 
-    // Reloads the list (recorded in the console when asked), then removes the entrypoint
+    // Reloads the list (recorded in the console when shown), then removes the entrypoint
     // scripts no container mounts any more, then, when asked, remembers the running containers.
-    QCoro::Task<> refreshContainers(bool recordOutput, bool rememberRunning);
+    QCoro::Task<> refreshContainers(ReloadRecording recording, RunningContainers running);
     // Starts the auto-start containers that were running at the last remembering reload.
     QCoro::Task<> autoStartContainers();
     void addAutoStart(const QString &key);
@@ -55,10 +60,13 @@ class ContainersArea : public QObject {
 
   private:
     QCoro::Task<> runOnContainer(QString verb, ContainerListItem container);
+    // Runs the tool, then reloads the list silently, remembering the running containers.
+    QCoro::Task<> runThenReload(QStringList args);
     std::optional<ContainerListItem> findContainer(const QString &key) const;
 
     AreaContext m_context;
     EntrypointScripts *m_scripts;
+    ReloadOrder m_containerReloads;
     Q_OBJECT_BINDABLE_PROPERTY(ContainersArea, QList<ContainerListItem>, m_containers,
                                &ContainersArea::containersChanged)
 };

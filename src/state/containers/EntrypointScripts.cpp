@@ -75,8 +75,8 @@ std::optional<QString> EntrypointScripts::entrypointsDirectory()
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), error);
     if (error) {
-        m_context.console->showError(u"Could not create entrypoint folder: "_s +
-                                     QString::fromStdString(error.message()));
+        m_context.console->show({.shownError = u"Could not create entrypoint folder: "_s +
+                                               QString::fromStdString(error.message())});
         return std::nullopt;
     }
     return folder;
@@ -92,11 +92,11 @@ std::optional<QString> EntrypointScripts::writeScript(const QString &reference, 
     const QString path = *folder + u'/' + scriptFileName(reference);
     const auto failure = writeExecutableScript(path, text);
     if (failure && !(failure->toLower().contains(u"already exists") && QFile::exists(path))) {
-        m_context.console->showError(u"Could not write entrypoint file: "_s + *failure);
+        m_context.console->show({.shownError = u"Could not write entrypoint file: "_s + *failure});
         return std::nullopt;
     }
     m_scriptGuard.protect(path);
-    m_context.console->showError(QString());
+    m_context.console->show({.shownError = QString()});
     return path;
 }
 
@@ -119,12 +119,12 @@ QCoro::Task<std::optional<QString>> EntrypointScripts::probeEntrypointScript(QSt
 QCoro::Task<std::optional<QString>> EntrypointScripts::createPatchedEntrypointScript(QString reference)
 {
     QPointer<EntrypointScripts> self(this);
-    m_context.console->showError(QString());
+    m_context.console->show({.shownError = QString()});
     const auto script = co_await probeEntrypointScript(reference);
     if (!self)
         co_return std::nullopt;
     if (!script) {
-        m_context.console->showError(u"No entrypoint script found."_s);
+        m_context.console->show({.shownError = u"No entrypoint script found."_s});
         co_return std::nullopt;
     }
     co_return writeScript(reference, patchedEntrypointScript(*script));

@@ -1,6 +1,7 @@
 #include "state/images/ImagesArea.h"
 
 #include "registry/ImageReference.h"
+#include "cli/ToolCommand.h"
 #include "state/containers/ContainersArea.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/ErrorMessage.h"
@@ -15,14 +16,13 @@ namespace moorline {
 
 namespace {
 
-const ListCommand imageListCommand{{u"image"_s, u"list"_s, u"--format"_s, u"json"_s},
-                                   u"container image list --format json"_s};
+const QStringList imageListArguments{u"image"_s, u"list"_s, u"--format"_s, u"json"_s};
 
 const QString ellipsis = QString(QChar(0x2026));
 
-QString pullLabel(const QString &reference)
+QStringList pullArguments(const QString &reference)
 {
-    return u"container image pull "_s + reference;
+    return {u"image"_s, u"pull"_s, reference};
 }
 
 // The first value found along one of the paths; each step before the last must be an object.
@@ -59,10 +59,16 @@ ImagesArea::ImagesArea(AreaContext context, const ContainersArea *containers, En
 {
 }
 
-QCoro::Task<> ImagesArea::refreshImages(bool recordOutput)
+QCoro::Task<> ImagesArea::refreshImages(ReloadRecording recording)
 {
-    co_await reloadListProperty(this, &ImagesArea::m_images, m_context, imageListCommand, recordOutput,
-                                &imageListItem);
+    co_await reloadListProperty(this, &ImagesArea::m_images, &ImagesArea::m_imageReloads, m_context,
+                                imageListArguments, recording, &imageListItem);
+}
+
+QCoro::Task<> ImagesArea::runThenReload(QStringList args)
+{
+    return moorline::runThenReload(this, m_context.console, std::move(args),
+                                   [this] { return refreshImages(ReloadRecording::Silent); });
 }
 
 QCoro::Task<> ImagesArea::pullImage(QString reference)
@@ -70,15 +76,16 @@ QCoro::Task<> ImagesArea::pullImage(QString reference)
     QPointer<ImagesArea> self(this);
     CommandConsole *console = m_context.console;
     if (readsAsOption(reference)) {
-        console->showRun(pullLabel(reference), QString(), QString(), optionLikeReferenceMessage(reference));
+        const QString label = toolCommandText(pullArguments(reference));
+        console->show({label, QString(), QString(), optionLikeReferenceMessage(reference)});
         co_return;
     }
     ++m_pullsRunning;
     m_isPullingImage = true;
     m_pullStatusText = u"Pulling "_s + reference + ellipsis;
 
-    const QString label = pullLabel(reference);
-    const QStringList args{u"image"_s, u"pull"_s, reference};
+    const QStringList args = pullArguments(reference);
+    const QString label = toolCommandText(args);
     // The same handler for both streams; it does nothing once the area is gone.
     const std::function<void(const QString &)> showProgress = [self](const QString &chunk) {
         if (!self)
@@ -93,12 +100,12 @@ QCoro::Task<> ImagesArea::pullImage(QString reference)
     if (!self)
         co_return;
     // The streamed run has logged itself; the console shows its result.
-    console->showRun(label, result.stdout, result.stderr, errorMessage(result.exitCode, result.stderr));
+    console->show({label, result.stdout, result.stderr, errorMessage(result.exitCode, result.stderr)});
     if (--m_pullsRunning == 0) {
         m_isPullingImage = false;
         m_pullStatusText = QString();
     }
-    co_await refreshImages(false);
+    co_await refreshImages(ReloadRecording::Silent);
 }
 
 void ImagesArea::cancelPull()
@@ -119,18 +126,14 @@ bool ImagesArea::isImageInUse(const ImageListItem &image) const
 
 void ImagesArea::reportImageInUse(const ImageListItem &image)
 {
-    m_context.console->recordNote(u"container image delete "_s + image.reference, QString(),
-                                  u"Image is used by one or more containers and cannot be deleted."_s);
+    m_context.console->record(
+        ConsoleEntry::note(u"container image delete "_s + image.reference, QString(),
+                           u"Image is used by one or more containers and cannot be deleted."_s));
 }
 
 QCoro::Task<> ImagesArea::deleteImage(ImageListItem image)
 {
-    QPointer<ImagesArea> self(this);
-    const QStringList args{u"image"_s, u"delete"_s, image.reference};
-    const QString label = u"container image delete "_s + image.reference;
-    co_await m_context.console->runCommand(args, label);
-    if (self)
-        co_await refreshImages(false);
+    return runThenReload({u"image"_s, u"delete"_s, image.reference});
 }
 
 QCoro::Task<> ImagesArea::updateImage(ImageListItem image)
@@ -175,36 +178,30 @@ QCoro::Task<> ImagesArea::updateImage(QString reference, std::optional<QString> 
     CommandConsole *console = m_context.console;
     const QString checkLabel = u"image update check "_s + reference;
     if (remote.digest && (localDigest == remote.digest || containerDigest == remote.digest)) {
-        console->recordRun(checkLabel, u"Image is up to date: "_s + reference, QString(), QString());
+        console->record({checkLabel, u"Image is up to date: "_s + reference, QString(), QString()});
         co_return;
     }
+    const QStringList args = pullArguments(reference);
     if (remote.digest) {
-        console->recordRun(pullLabel(reference), u"Updating image: "_s + reference, QString(), QString());
+        console->record({toolCommandText(args), u"Updating image: "_s + reference, QString(), QString()});
     } else {
         const QString error = remote.error.value_or(QString());
         const QString output =
             error.isEmpty()
                 ? u"Unable to verify remote digest. Pulling "_s + reference + ellipsis
                 : u"Unable to verify remote digest ("_s + error + u"). Pulling "_s + reference + ellipsis;
-        console->recordRun(checkLabel, output, QString(), QString());
+        console->record({checkLabel, output, QString(), QString()});
     }
-    const QStringList args{u"image"_s, u"pull"_s, reference};
-    const QString label = pullLabel(reference);
-    co_await console->runCommand(args, label);
-    if (self)
-        co_await refreshImages(false);
+    co_await runThenReload(args);
 }
 
 QCoro::Task<std::optional<QString>> ImagesArea::localImageDigest(QString reference)
 {
     const auto runner = m_context.runner;
-    const QStringList args{u"image"_s, u"inspect"_s, reference, u"--format"_s, u"json"_s};
-    CLIResult result = co_await runner->run(args);
-    if (result.exitCode == 64) {
-        // The 1.x tool has no --format on inspect (a usage error); it prints JSON without it.
-        const QStringList plainArgs{u"image"_s, u"inspect"_s, reference};
-        result = co_await runner->run(plainArgs);
-    }
+    // The 1.x tool has no --format on inspect (a usage error); it prints JSON without it.
+    const QStringList args{u"image"_s, u"inspect"_s, reference};
+    const QStringList formatOption{u"--format"_s, u"json"_s};
+    const CLIResult result = co_await runWithOptionIfKnown(runner, args, formatOption);
     const std::optional<JSONValue> decoded = JSONValue::decode(result.stdout.toUtf8());
     if (!decoded)
         co_return std::nullopt;

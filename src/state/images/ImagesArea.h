@@ -1,10 +1,11 @@
 #pragma once
 
 #include "cli/RunOptions.h"
+#include "endpoints/Endpoints.h"
 #include "records/ListRecords.h"
 #include "registry/RegistryClient.h"
 #include "state/window/AreaContext.h"
-#include "endpoints/Endpoints.h"
+#include "state/window/ReloadOrder.h"
 
 #include <QList>
 #include <QObject>
@@ -40,9 +41,9 @@ class ImagesArea : public QObject {
 
     RegistryClient &registry() { return m_registry; }
 
-    // Reloads the list, recorded in the console when asked; a failed command or output
+    // Reloads the list, recorded in the console when shown; a failed command or output
     // that is not a JSON array leaves the list as it was.
-    QCoro::Task<> refreshImages(bool recordOutput);
+    QCoro::Task<> refreshImages(ReloadRecording recording);
 
     // Pulls an image, showing the tool's progress lines as they arrive; the console shows
     // the result, the run logs itself, and the list is reloaded quietly, whatever the outcome.
@@ -77,7 +78,11 @@ class ImagesArea : public QObject {
     void pullStatusTextChanged();
 
   private:
+    // Runs the tool, then reloads the list silently.
+    QCoro::Task<> runThenReload(QStringList args);
+
     AreaContext m_context;
+    ReloadOrder m_imageReloads;
     const ContainersArea *m_containers;
     RegistryClient m_registry;
     std::shared_ptr<RunCancellation> m_pullCancellation;

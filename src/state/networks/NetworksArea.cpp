@@ -2,16 +2,13 @@
 
 #include "state/window/ListReload.h"
 
-#include <QPointer>
-
 using namespace Qt::StringLiterals;
 
 namespace moorline {
 
 namespace {
 
-const ListCommand networkListCommand{{u"network"_s, u"list"_s, u"--format"_s, u"json"_s},
-                                     u"container network list --format json"_s};
+const QStringList networkListArguments{u"network"_s, u"list"_s, u"--format"_s, u"json"_s};
 
 } // namespace
 
@@ -20,28 +17,22 @@ NetworksArea::NetworksArea(AreaContext context, QObject *parent)
 {
 }
 
-QCoro::Task<> NetworksArea::refreshNetworks(bool recordOutput)
+QCoro::Task<> NetworksArea::refreshNetworks(ReloadRecording recording)
 {
-    co_await reloadListProperty(this, &NetworksArea::m_networks, m_context, networkListCommand, recordOutput,
-                                &networkListItem);
+    co_await reloadListProperty(this, &NetworksArea::m_networks, &NetworksArea::m_networkReloads, m_context,
+                                networkListArguments, recording, &networkListItem);
 }
 
 QCoro::Task<> NetworksArea::createNetwork(QString name)
 {
-    QPointer<NetworksArea> self(this);
-    const QStringList args{u"network"_s, u"create"_s, name};
-    co_await m_context.console->runCommand(args, u"container network create "_s + name);
-    if (self)
-        co_await refreshNetworks(false);
+    return runThenReload(this, m_context.console, {u"network"_s, u"create"_s, name},
+                         [this] { return refreshNetworks(ReloadRecording::Silent); });
 }
 
 QCoro::Task<> NetworksArea::deleteNetwork(NetworkListItem network)
 {
-    QPointer<NetworksArea> self(this);
-    const QStringList args{u"network"_s, u"delete"_s, network.name};
-    co_await m_context.console->runCommand(args, u"container network delete "_s + network.name);
-    if (self)
-        co_await refreshNetworks(false);
+    return runThenReload(this, m_context.console, {u"network"_s, u"delete"_s, network.name},
+                         [this] { return refreshNetworks(ReloadRecording::Silent); });
 }
 
 } // namespace moorline

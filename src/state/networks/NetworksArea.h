@@ -2,6 +2,7 @@
 
 #include "records/ListRecords.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ReloadOrder.h"
 
 #include <QList>
 #include <QObject>
@@ -21,9 +22,9 @@ class NetworksArea : public QObject {
 
     QList<NetworkListItem> networks() const { return m_networks; }
 
-    // Reloads the list, recorded in the console when asked; a failed command or output
+    // Reloads the list, recorded in the console when shown; a failed command or output
     // that is not a JSON array leaves the list as it was.
-    QCoro::Task<> refreshNetworks(bool recordOutput);
+    QCoro::Task<> refreshNetworks(ReloadRecording recording);
     // Creates a network (the name already trimmed), then reloads the list silently.
     QCoro::Task<> createNetwork(QString name);
     // Deletes the network, then reloads the list silently.
@@ -34,6 +35,7 @@ class NetworksArea : public QObject {
 
   private:
     AreaContext m_context;
+    ReloadOrder m_networkReloads;
     Q_OBJECT_BINDABLE_PROPERTY(NetworksArea, QList<NetworkListItem>, m_networks,
                                &NetworksArea::networksChanged)
 };

@@ -15,7 +15,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace moorline {
 
@@ -29,133 +28,131 @@ struct LiveOutput {
 
 } // namespace
 
-CommandImportArea::CommandImportArea(AreaContext context, EntrypointScripts *scripts, RunImageArea *runImage,
-                                     ContainersArea *containers, ImagesArea *images, QObject *parent)
-    : QObject(parent), m_context(std::move(context)), m_scripts(scripts), m_runImage(runImage),
-      m_containers(containers), m_images(images)
+CommandImportArea::CommandImportArea(AreaContext context, RunImageArea *runImage, ContainersArea *containers,
+                                     QObject *parent)
+    : QObject(parent), m_context(std::move(context)), m_runImage(runImage), m_containers(containers)
 {
 }
 
 void CommandImportArea::reportMissingRunCommand()
 {
-    m_context.console->showError(u"No run command detected. Example: run -d --name myapp image:tag"_s);
+    m_context.console->show({.shownError = u"No run command detected. Example: run -d --name myapp image:tag"_s});
+}
+
+void CommandImportArea::countCommand(int change)
+{
+    m_activeCommands += change;
+    if (change > 0) {
+        m_isRunningCommand = true;
+        m_commandStatusText = u"Running command..."_s;
+    } else if (m_activeCommands == 0) {
+        m_isRunningCommand = false;
+        m_commandStatusText = QString();
+    }
 }
 
 QCoro::Task<> CommandImportArea::runImportedCommand(QString text, bool overrideEntrypoint,
                                                     QString customEntrypointPath)
 {
     QPointer<CommandImportArea> self(this);
-    const auto clock = m_context.clock;
-    CommandConsole *console = m_context.console;
-
     const QStringList typed = tokenizeArguments(text);
-    const QString restart = restartPolicy(typed).value_or(QString()).toLower();
-    QStringList args = cleanArgumentTokens(typed);
-    if (args.isEmpty())
+    const QStringList cleaned = cleanArgumentTokens(typed);
+    if (cleaned.isEmpty())
         co_return;
-
-    ++m_activeCommands;
-    m_isRunningCommand = true;
-    m_commandStatusText = u"Running command..."_s;
-    const auto finish = [this] {
-        if (--m_activeCommands == 0) {
-            m_isRunningCommand = false;
-            m_commandStatusText = QString();
-        }
-    };
-
-    QString script;
-    if (overrideEntrypoint && acceptsEntrypointOverride(args)) {
-        const auto image = imageTokenIndex(args, positionAfterRun(args));
-        script = !customEntrypointPath.isEmpty()
-                     ? customEntrypointPath
-                     : m_scripts->writeEntrypointScript(args.at(*image)).value_or(QString());
-        args = withEntrypointOverride(args, script);
-    }
-    const QStringList hostPaths = volumeSpecHostPaths(args);
-    for (const QString &host : volumeSpecHosts(args)) {
-        if (const auto failure = createMissingHostFolder(host))
-            console->showError(*failure);
-    }
-    co_await clock->sleep(1s);
+    countCommand(+1);
+    const PreparedCommand prepared =
+        co_await prepareCommand(cleaned, overrideEntrypoint, customEntrypointPath);
+    if (!self)
+        co_return;
+    const QStringList &args = prepared.arguments;
+    // Labelled as typed, not as cleaned: the console shows the user's own command.
+    const QString label = u"container "_s + text;
+    co_await runShowingOutput(args, label);
     if (!self)
         co_return;
 
+    StartedRun started;
+    started.script = prepared.script;
+    started.containerName = containerNameOption(args);
+    m_runImage->noteRunContainerName(started.containerName.value_or(QString()));
+    const QString restart = restartPolicy(typed).value_or(QString()).toLower();
+    if (restart == u"unless-stopped") {
+        const std::optional<QString> typedName = containerNameOption(typed);
+        const QPointer<ContainersArea> containers(m_containers);
+        started.whenNamed = [containers, typedName](const std::optional<QString> &name) {
+            const std::optional<QString> key = typedName ? typedName : name;
+            if (containers && key)
+                containers->addAutoStart(*key);
+        };
+    }
+    // Only a run starts a container whose log can tell of a refused ownership change.
+    started.checkOwnership = args.first() == u"run";
+    started.hostPaths = prepared.hostPaths;
+    started.reload = isContainerChangingCommand(args) ? StartedRun::Reload::ContainersAndImages
+                                                      : StartedRun::Reload::Nothing;
+    started.namedVolumes = namedVolumesInArguments(args);
+    co_await m_runImage->followUpRun(std::move(started));
+    if (self)
+        countCommand(-1);
+}
+
+QCoro::Task<CommandImportArea::PreparedCommand>
+CommandImportArea::prepareCommand(QStringList args, bool overrideEntrypoint, QString customEntrypointPath)
+{
+    QPointer<CommandImportArea> self(this);
+    const auto clock = m_context.clock;
+    PreparedCommand prepared;
+    if (overrideEntrypoint && acceptsEntrypointOverride(args)) {
+        const auto image = imageTokenIndex(args, positionAfterRun(args));
+        prepared.script = m_runImage->entrypointScript(customEntrypointPath, args.at(*image));
+        args = withEntrypointOverride(args, prepared.script);
+    }
+    prepared.hostPaths = volumeSpecHostPaths(args);
+    const QStringList hostFolders = volumeSpecHosts(args);
+    co_await m_runImage->createHostFolders(hostFolders);
+    if (!self)
+        co_return prepared;
     if (overrideEntrypoint) {
-        co_await clock->sleep(1s);
+        const std::chrono::milliseconds pause = RunImageArea::entrypointScriptPause;
+        co_await clock->sleep(pause);
         if (!self)
-            co_return;
+            co_return prepared;
         const auto image = imageTokenIndex(args, positionAfterRun(args));
         if (image && *image == args.size() - 1) {
             const QString reference = args.at(*image);
             const QStringList command = co_await m_runImage->fallbackCommand(reference);
-            if (!self)
-                co_return;
             args << command;
         }
     }
+    prepared.arguments = args;
+    co_return prepared;
+}
 
-    const QString label = u"container "_s + text;
-    console->showRun(label, QString(), QString(), QString());
+QCoro::Task<CLIResult> CommandImportArea::runShowingOutput(QStringList args, QString label)
+{
+    QPointer<CommandImportArea> self(this);
+    CommandConsole *console = m_context.console;
+    console->show({label, QString(), QString(), QString()});
     auto live = std::make_shared<LiveOutput>();
-    const std::function<void(const QString &)> onOutput = [self, console, label, live](const QString &chunk) {
+    // Keeps the newest characters of the stream the chunk belongs to and shows both streams.
+    const auto showChunk = [self, console, label, live](QString LiveOutput::*stream, const QString &chunk) {
         if (!self)
             return;
-        live->output = lastCharacters(live->output + chunk, liveOutputLimit);
-        console->showRun(label, live->output, live->error, QString());
+        (*live).*stream = lastCharacters((*live).*stream + chunk, liveOutputLimit);
+        console->show({label, live->output, live->error, QString()});
         if (const auto line = lastLineOf(chunk))
             self->m_commandStatusText = *line;
     };
-    const std::function<void(const QString &)> onError = [self, console, label, live](const QString &chunk) {
-        if (!self)
-            return;
-        live->error = lastCharacters(live->error + chunk, liveOutputLimit);
-        console->showRun(label, live->output, live->error, QString());
-        if (const auto line = lastLineOf(chunk))
-            self->m_commandStatusText = *line;
+    const std::function<void(const QString &)> onOutput = [showChunk](const QString &chunk) {
+        showChunk(&LiveOutput::output, chunk);
+    };
+    const std::function<void(const QString &)> onError = [showChunk](const QString &chunk) {
+        showChunk(&LiveOutput::error, chunk);
     };
     const CLIResult result = co_await console->runStreamingCommand(args, label, onOutput, onError);
-    if (!self)
-        co_return;
-    if (!script.isEmpty())
-        m_scripts->entrypointScriptGuard().release(script);
-    console->showRun(label, result.stdout, result.stderr, errorMessage(result.exitCode, result.stderr));
-
-    std::optional<QString> name = containerNameOption(args);
-    m_runImage->noteRunContainerName(name.value_or(QString()));
-    if (!name) {
-        name = co_await m_runImage->latestContainerName();
-        if (!self)
-            co_return;
-    }
-    if (restart == u"unless-stopped") {
-        const std::optional<QString> key = containerNameOption(typed) ? containerNameOption(typed) : name;
-        if (key)
-            m_containers->addAutoStart(*key);
-    }
-    // Only a run starts a container whose log can tell of a refused ownership change.
-    if (!args.isEmpty() && args.first() == u"run") {
-        const QString checked = name.value_or(QString());
-        co_await m_runImage->showPermissionRemedy(checked, hostPaths);
-        if (!self)
-            co_return;
-    }
-
-    if (isContainerChangingCommand(args)) {
-        co_await m_containers->refreshContainers(false, true);
-        if (!self)
-            co_return;
-        co_await m_images->refreshImages(false);
-        if (!self)
-            co_return;
-        if (name) {
-            const QStringList volumes = namedVolumesInArguments(args);
-            co_await m_runImage->fixNamedVolumes(*name, volumes);
-            if (!self)
-                co_return;
-        }
-    }
-    finish();
+    if (self)
+        console->show({label, result.stdout, result.stderr, errorMessage(result.exitCode, result.stderr)});
+    co_return result;
 }
 
 } // namespace moorline

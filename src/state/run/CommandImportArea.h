@@ -1,18 +1,18 @@
 #pragma once
 
+#include "cli/CLIResult.h"
 #include "state/window/AreaContext.h"
 
 #include <QObject>
 #include <QProperty>
 #include <QString>
+#include <QStringList>
 
 #include <qcorotask.h>
 
 namespace moorline {
 
 class ContainersArea;
-class EntrypointScripts;
-class ImagesArea;
 class RunImageArea;
 
 // Running a pasted command line (typically `docker run ...`) as a `container` invocation,
@@ -27,8 +27,8 @@ class CommandImportArea : public QObject {
     // of each stream; the whole output is shown once it has finished.
     static constexpr qsizetype liveOutputLimit = 40000;
 
-    CommandImportArea(AreaContext context, EntrypointScripts *scripts, RunImageArea *runImage,
-                      ContainersArea *containers, ImagesArea *images, QObject *parent = nullptr);
+    CommandImportArea(AreaContext context, RunImageArea *runImage, ContainersArea *containers,
+                      QObject *parent = nullptr);
 
     // True from the start of a non-empty command until its follow-up work has finished.
     bool isRunningCommand() const { return m_isRunningCommand; }
@@ -49,11 +49,25 @@ class CommandImportArea : public QObject {
     void commandStatusTextChanged();
 
   private:
+    // The arguments to run, the script written for them and the host folders they mount.
+    struct PreparedCommand {
+        QStringList arguments;
+        QString script;
+        QStringList hostPaths;
+    };
+
+    void countCommand(int change);
+    // Replaces the entrypoint when asked, creates the missing host folders and completes the
+    // command of a replaced entrypoint.
+    QCoro::Task<PreparedCommand> prepareCommand(QStringList args, bool overrideEntrypoint,
+                                                QString customEntrypointPath);
+    // Runs the command under the label, showing the newest output while it runs and the whole
+    // result at the end.
+    QCoro::Task<CLIResult> runShowingOutput(QStringList args, QString label);
+
     AreaContext m_context;
-    EntrypointScripts *m_scripts;
     RunImageArea *m_runImage;
     ContainersArea *m_containers;
-    ImagesArea *m_images;
     int m_activeCommands = 0;
     Q_OBJECT_BINDABLE_PROPERTY(CommandImportArea, bool, m_isRunningCommand,
                                &CommandImportArea::isRunningCommandChanged)

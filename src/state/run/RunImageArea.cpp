@@ -3,6 +3,7 @@
 #include "records/ContainerReaders.h"
 #include "state/containers/ContainersArea.h"
 #include "state/containers/EntrypointScripts.h"
+#include "state/images/ImagesArea.h"
 #include "state/run/PermissionRemedy.h"
 #include "state/run/RunArguments.h"
 #include "state/volumes/OwnershipProbes.h"
@@ -12,7 +13,6 @@
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace moorline {
 
@@ -24,9 +24,9 @@ const QString permissionRemedyIntro =
 } // namespace
 
 RunImageArea::RunImageArea(AreaContext context, EntrypointScripts *scripts, ContainersArea *containers,
-                           VolumesArea *volumes, QObject *parent)
+                           ImagesArea *images, VolumesArea *volumes, QObject *parent)
     : QObject(parent), m_context(std::move(context)), m_scripts(scripts), m_containers(containers),
-      m_volumes(volumes)
+      m_images(images), m_volumes(volumes)
 {
 }
 
@@ -41,12 +41,22 @@ void RunImageArea::noteRunContainerName(const QString &name)
     m_lastRunContainerName = name;
 }
 
-void RunImageArea::createVolumeHostDirectories(const QList<RunVolumeMapping> &volumes)
+QString RunImageArea::entrypointScript(const QString &customPath, const QString &key)
 {
-    for (const RunVolumeMapping &volume : volumes) {
-        if (const auto failure = createMissingHostFolder(volume.hostPath))
-            m_context.console->showError(*failure);
+    if (!customPath.isEmpty())
+        return customPath;
+    return m_scripts->writeEntrypointScript(key).value_or(QString());
+}
+
+QCoro::Task<> RunImageArea::createHostFolders(QStringList hostPaths)
+{
+    const auto clock = m_context.clock;
+    for (const QString &hostPath : std::as_const(hostPaths)) {
+        if (const auto failure = createMissingHostFolder(hostPath))
+            m_context.console->show({.shownError = *failure});
     }
+    const std::chrono::milliseconds pause = hostFolderPause;
+    co_await clock->sleep(pause);
 }
 
 QCoro::Task<QStringList> RunImageArea::fallbackCommand(QString reference)
@@ -78,74 +88,91 @@ QCoro::Task<> RunImageArea::runImage(QString reference, RunImageConfig config)
 QCoro::Task<RunImageOutcome> RunImageArea::runImageWithOutcome(QString reference, RunImageConfig config)
 {
     QPointer<RunImageArea> self(this);
-    const auto clock = m_context.clock;
-    CommandConsole *console = m_context.console;
     RunImageOutcome outcome;
-
     const QString image = sanitizeImageReference(reference);
     if (image.isEmpty()) {
-        console->showRun(u"container run (invalid reference)"_s, QString(), QString(),
-                         invalidImageReferenceMessage(reference));
+        m_context.console->show({u"container run (invalid reference)"_s, QString(), QString(),
+                                 invalidImageReferenceMessage(reference)});
         co_return outcome;
     }
     countRun(+1);
-    const QStringList hostPaths = bindHostPaths(config.volumes);
-    createVolumeHostDirectories(config.volumes);
-    co_await clock->sleep(1s);
+    QStringList hostFolders;
+    for (const RunVolumeMapping &volume : std::as_const(config.volumes))
+        hostFolders.append(volume.hostPath);
+    co_await createHostFolders(hostFolders);
     if (!self)
         co_return outcome;
-
-    m_lastRunContainerName = config.name;
-    QString script;
-    if (config.overrideEntrypoint) {
-        script = !config.customEntrypointPath.isEmpty()
-                     ? config.customEntrypointPath
-                     : m_scripts->writeEntrypointScript(image).value_or(QString());
-        if (!script.isEmpty()) {
-            co_await clock->sleep(1s);
-            if (!self)
-                co_return outcome;
-        }
-    }
-    QStringList args = runImageArguments(image, config, script);
-    QStringList command = commandWords(image, config);
-    if (command.isEmpty() && config.overrideEntrypoint) {
-        command = co_await fallbackCommand(image);
-        if (!self)
-            co_return outcome;
-    }
-    args << command;
-    outcome.arguments = args;
-
-    const QString label = u"container "_s + args.join(u' ');
-    const CLIResult result = co_await console->runCommand(args, label);
+    const PreparedRun prepared = co_await prepareImageRun(image, config);
     if (!self)
         co_return outcome;
-    // The run has mounted its script (or failed): the sweep may judge it from now on.
-    if (!script.isEmpty())
-        m_scripts->entrypointScriptGuard().release(script);
+    outcome.arguments = prepared.arguments;
+    const CLIResult result = co_await m_context.console->runCommand(prepared.arguments);
+    if (!self)
+        co_return outcome;
     outcome.result = result;
 
-    std::optional<QString> name = config.name;
-    if (config.name.isEmpty()) {
-        name = co_await latestContainerName();
-        if (!self)
-            co_return outcome;
-    }
-    const QString checked = name.value_or(QString());
-    co_await showPermissionRemedy(checked, hostPaths);
-    if (!self)
-        co_return outcome;
-    co_await m_containers->refreshContainers(false, true);
-    if (!self)
-        co_return outcome;
-    if (name) {
-        const QStringList volumes = namedVolumes(config.volumes);
-        co_await fixNamedVolumes(*name, volumes);
-    }
+    StartedRun started;
+    started.script = prepared.script;
+    if (!config.name.isEmpty())
+        started.containerName = config.name;
+    started.hostPaths = bindHostPaths(config.volumes);
+    started.namedVolumes = namedVolumes(config.volumes);
+    co_await followUpRun(std::move(started));
     if (self)
         countRun(-1);
     co_return outcome;
+}
+
+QCoro::Task<RunImageArea::PreparedRun> RunImageArea::prepareImageRun(QString image, RunImageConfig config)
+{
+    QPointer<RunImageArea> self(this);
+    const auto clock = m_context.clock;
+    PreparedRun prepared;
+    m_lastRunContainerName = config.name;
+    if (config.overrideEntrypoint) {
+        prepared.script = entrypointScript(config.customEntrypointPath, image);
+        if (!prepared.script.isEmpty()) {
+            const std::chrono::milliseconds pause = entrypointScriptPause;
+            co_await clock->sleep(pause);
+            if (!self)
+                co_return prepared;
+        }
+    }
+    prepared.arguments = runImageArguments(image, config, prepared.script);
+    QStringList command = commandWords(image, config);
+    if (command.isEmpty() && config.overrideEntrypoint)
+        command = co_await fallbackCommand(image);
+    prepared.arguments << command;
+    co_return prepared;
+}
+
+QCoro::Task<> RunImageArea::followUpRun(StartedRun run)
+{
+    QPointer<RunImageArea> self(this);
+    // The run has mounted its script (or failed): the sweep may judge it from now on.
+    if (!run.script.isEmpty())
+        m_scripts->entrypointScriptGuard().release(run.script);
+    std::optional<QString> name = run.containerName;
+    if (!name) {
+        name = co_await latestContainerName();
+        if (!self)
+            co_return;
+    }
+    if (run.whenNamed)
+        run.whenNamed(name);
+    if (run.checkOwnership) {
+        const QString checked = name.value_or(QString());
+        co_await showPermissionRemedy(checked, run.hostPaths);
+        if (!self)
+            co_return;
+    }
+    if (run.reload == StartedRun::Reload::Nothing)
+        co_return;
+    co_await m_containers->refreshContainers(ReloadRecording::Silent, RunningContainers::Remember);
+    if (self && run.reload == StartedRun::Reload::ContainersAndImages)
+        co_await m_images->refreshImages(ReloadRecording::Silent);
+    if (self && name)
+        co_await fixNamedVolumes(*name, run.namedVolumes);
 }
 
 QCoro::Task<> RunImageArea::showPermissionRemedy(QString containerName, QStringList hostPaths)
@@ -157,7 +184,8 @@ QCoro::Task<> RunImageArea::showPermissionRemedy(QString containerName, QStringL
     const auto runner = m_context.runner;
     const auto remedy = co_await permissionRemedyAfterRun(runner, message, containerName, hostPaths);
     if (self && remedy)
-        console->appendToLastError(permissionRemedyIntro + u'\n' + *remedy);
+        console->record(console->current().withErrorParagraph(permissionRemedyIntro + u'\n' + *remedy),
+                        LogAs::AmendmentOfLast);
 }
 
 QCoro::Task<> RunImageArea::fixNamedVolumes(QString containerName, QStringList volumeNames)
@@ -219,22 +247,22 @@ QCoro::Task<> RunImageArea::recreateContainer(ContainerListItem container, QStri
 
     CommandConsole *console = m_context.console;
     const QStringList stopArgs{u"stop"_s, container.name};
-    const QString stopLabel = u"container stop "_s + container.name;
-    co_await console->runCommand(stopArgs, stopLabel);
+    co_await console->runCommand(stopArgs);
     if (!self)
         co_return;
     const QStringList deleteArgs{u"delete"_s, container.name};
-    const QString deleteLabel = u"container delete "_s + container.name;
-    co_await console->runCommand(deleteArgs, deleteLabel);
+    co_await console->runCommand(deleteArgs);
     if (!self)
         co_return;
     const RunImageOutcome outcome = co_await runImageWithOutcome(*reference, std::move(config));
     if (!self)
         co_return;
-    if (outcome.result && outcome.result->exitCode != 0)
-        console->appendToLastError(u"The container "_s + container.name +
-                                   u" was deleted before this run. To create it again, run:\n"_s +
-                                   typedCommandLine(outcome.arguments));
+    if (outcome.result && outcome.result->exitCode != 0) {
+        const QString recreateHint = u"The container "_s + container.name +
+                                     u" was deleted before this run. To create it again, run:\n"_s +
+                                     typedCommandLine(outcome.arguments);
+        console->record(console->current().withErrorParagraph(recreateHint), LogAs::AmendmentOfLast);
+    }
 }
 
 } // namespace moorline

@@ -12,12 +12,15 @@
 
 #include <qcorotask.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace moorline {
 
 class ContainersArea;
 class EntrypointScripts;
+class ImagesArea;
 class VolumesArea;
 
 // What one image run did: the arguments it ran with and the tool's result, or nothing
@@ -27,18 +30,44 @@ struct RunImageOutcome {
     std::optional<CLIResult> result;
 };
 
+// What follows a run that may have started a container (an image run or an imported command).
+struct StartedRun {
+    enum class Reload { Nothing, Containers, ContainersAndImages };
+
+    // Written for the run: the orphan sweep may judge it from now on.
+    QString script;
+    // The name the run gave its container; none: the newest container the tool lists.
+    std::optional<QString> containerName;
+    // Told the container's name once it is known (none when the tool lists no container).
+    std::function<void(const std::optional<QString> &)> whenNamed;
+    // Whether the run's message and the container's log are read for a refused ownership
+    // change; the remedy names these host folders.
+    bool checkOwnership = true;
+    QStringList hostPaths;
+    // The lists reloaded (silently) afterwards; then the named volumes are given to the
+    // container's user.
+    Reload reload = Reload::Containers;
+    QStringList namedVolumes;
+};
+
 // Running an image with the options of the run sheet, and recreating a container with new
-// resources. After a run the container list is reloaded, a refused ownership change is
-// answered with the commands that fix it, and the new container's named volumes are given
-// to its user.
+// resources; also what the run flows share (preparing a run and what follows it). After a run
+// the container list is reloaded, a refused ownership change is answered with the commands that
+// fix it, and the new container's named volumes are given to its user.
 class RunImageArea : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString lastRunContainerName READ lastRunContainerName NOTIFY lastRunContainerNameChanged)
     Q_PROPERTY(bool isRunningImage READ isRunningImage NOTIFY isRunningImageChanged)
 
   public:
+    // After creating the missing host folders of a run's mounts: lets them reach the tool's
+    // file sharing before the run mounts them.
+    static constexpr std::chrono::seconds hostFolderPause{1};
+    // After writing a replacement entrypoint script, for the same reason.
+    static constexpr std::chrono::seconds entrypointScriptPause{1};
+
     RunImageArea(AreaContext context, EntrypointScripts *scripts, ContainersArea *containers,
-                 VolumesArea *volumes, QObject *parent = nullptr);
+                 ImagesArea *images, VolumesArea *volumes, QObject *parent = nullptr);
 
     // The name given to the most recent run; empty after a run without one.
     QString lastRunContainerName() const { return m_lastRunContainerName; }
@@ -52,32 +81,48 @@ class RunImageArea : public QObject {
     // mounts, environment, command and entrypoint script, and the typed CPU and memory texts.
     QCoro::Task<> recreateContainer(ContainerListItem container, QString cpus, QString memory);
 
-    // Creates the missing host folders of the bind mounts; a failure shows in the console.
-    void createVolumeHostDirectories(const QList<RunVolumeMapping> &volumes);
     // The command for an image whose entrypoint is replaced: what its own script runs, else Apache's.
     QCoro::Task<QStringList> fallbackCommand(QString reference);
     // The remembered run name, else the last container the tool lists.
     QCoro::Task<std::optional<QString>> latestContainerName();
 
-    // A run under this name (empty: without a name) has just been started elsewhere.
+    // What the run flows share. A run under this name (empty: without a name) has just been
+    // started elsewhere.
     void noteRunContainerName(const QString &name);
-    // After a run: appends the remedy to the run's recorded error when the run's message or the
-    // container's log tells of a refused ownership change.
-    QCoro::Task<> showPermissionRemedy(QString containerName, QStringList hostPaths);
-    // Gives each named volume to the user of the container, when that container is running.
-    QCoro::Task<> fixNamedVolumes(QString containerName, QStringList volumeNames);
+    // The custom script when one is given, else a script written for the key (an image
+    // reference); empty when it could not be written (the console says why).
+    QString entrypointScript(const QString &customPath, const QString &key);
+    // Creates the missing host folders of a run's mounts (failures show in the console), then
+    // pauses before the run.
+    QCoro::Task<> createHostFolders(QStringList hostPaths);
+    // Releases the run's script, finds the container's name, appends the remedy for a refused
+    // ownership change to the run's recorded error, reloads, and fixes the named volumes.
+    QCoro::Task<> followUpRun(StartedRun run);
 
   Q_SIGNALS:
     void lastRunContainerNameChanged();
     void isRunningImageChanged();
 
   private:
+    // The arguments and the script of an image run.
+    struct PreparedRun {
+        QStringList arguments;
+        QString script;
+    };
+
     void countRun(int change);
+    QCoro::Task<PreparedRun> prepareImageRun(QString image, RunImageConfig config);
+    // Appends the remedy to the run's recorded error when the run's message or the
+    // container's log tells of a refused ownership change.
+    QCoro::Task<> showPermissionRemedy(QString containerName, QStringList hostPaths);
+    // Gives each named volume to the user of the container, when that container is running.
+    QCoro::Task<> fixNamedVolumes(QString containerName, QStringList volumeNames);
 
     AreaContext m_context;
     int m_activeRuns = 0;
     EntrypointScripts *m_scripts;
     ContainersArea *m_containers;
+    ImagesArea *m_images;
     VolumesArea *m_volumes;
     Q_OBJECT_BINDABLE_PROPERTY(RunImageArea, QString, m_lastRunContainerName,
                                &RunImageArea::lastRunContainerNameChanged)

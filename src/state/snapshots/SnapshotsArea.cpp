@@ -1,8 +1,8 @@
 #include "state/snapshots/SnapshotsArea.h"
 
 #include "platform/Folders.h"
-#include "state/window/CommandConsole.h"
 #include "state/snapshots/SnapshotListing.h"
+#include "state/window/CommandConsole.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -46,7 +46,7 @@ SnapshotsArea::SnapshotsArea(CommandConsole *console, QObject *parent) : QObject
 void SnapshotsArea::record(const QString &command, const QString &output, const QString &error)
 {
     if (m_console)
-        m_console->recordNote(command, output, error);
+        m_console->record(ConsoleEntry::note(command, output, error));
 }
 
 void SnapshotsArea::deleteSnapshot(const SnapshotItem &snapshot)

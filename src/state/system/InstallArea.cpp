@@ -3,9 +3,9 @@
 #include "cli/StreamBuffer.h"
 #include "platform/Executables.h"
 
+#include "state/system/HomebrewOutput.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/ErrorMessage.h"
-#include "state/system/HomebrewOutput.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -41,10 +41,7 @@ std::optional<QString> InstallArea::homebrewExecutableURL() const
 QCoro::Task<> InstallArea::installContainerTool()
 {
     QPointer<InstallArea> self(this);
-    const auto runner = m_context.runner;
-    CommandConsole *console = m_context.console;
-
-    if (runner->containerExecutableURL()) {
+    if (m_context.runner->containerExecutableURL()) {
         // Installed in the meantime: only the kernel is left to do.
         const Step configureKernel = m_configureKernel;
         co_await configureKernel();
@@ -53,39 +50,60 @@ QCoro::Task<> InstallArea::installContainerTool()
     const std::optional<QString> brew = homebrewExecutableURL();
     if (!brew) {
         m_showHomebrewPrompt = true;
-        console->showError(u"Homebrew is not installed. Please install Homebrew and try again."_s);
+        m_context.console->show(
+            {.shownError = u"Homebrew is not installed. Please install Homebrew and try again."_s});
         co_return;
     }
 
     m_isInstallingContainer = true;
     m_showInstallStatus = true;
+    const bool installed = co_await installWithHomebrew(*brew);
+    if (!self)
+        co_return;
+    if (!installed) {
+        // The console says what went wrong.
+        m_isInstallingContainer = false;
+        co_return;
+    }
+    co_await setUpInstalledTool();
+    if (!self)
+        co_return;
+    m_showInstallStatus = false;
+    m_isInstallingContainer = false;
+}
+
+QCoro::Task<bool> InstallArea::installWithHomebrew(QString brew)
+{
+    QPointer<InstallArea> self(this);
+    const auto runner = m_context.runner;
+    CommandConsole *console = m_context.console;
     const QProcessEnvironment environment = homebrewEnvironment(QProcessEnvironment::systemEnvironment());
 
-    const bool haveZstd = co_await ensureZstdInstalled(*brew, environment);
+    const bool haveZstd = co_await ensureZstdInstalled(brew, environment);
     if (!self)
-        co_return;
+        co_return false;
     if (!haveZstd) {
-        console->showError(u"zstd could not be installed. Please run in Terminal: brew install zstd"_s);
-        m_isInstallingContainer = false;
-        co_return;
+        console->show(
+            {.shownError = u"zstd could not be installed. Please run in Terminal: brew install zstd"_s});
+        co_return false;
     }
 
-    const CLIResult result = co_await runHomebrewInstall(*brew, environment);
+    const CLIResult result = co_await runHomebrewInstall(brew, environment);
     if (!self)
-        co_return;
+        co_return false;
     // Homebrew's output is shown as it wrote it, not pretty-printed.
-    console->recordRun(u"brew install container"_s, result.stdout, result.stderr,
-                       errorMessage(result.exitCode, result.stderr));
-    const bool installed = homebrewInstallSucceeded(result) ||
-                           homebrewOutputShowsCompletion(console->lastOutput(), console->lastRawError()) ||
-                           runner->containerExecutableURL().has_value();
-    if (!installed) {
-        // The recorded output and error say what went wrong.
-        m_isInstallingContainer = false;
-        co_return;
-    }
+    console->record({u"brew install container"_s, result.stdout, result.stderr,
+                     errorMessage(result.exitCode, result.stderr)});
+    co_return homebrewInstallSucceeded(result) ||
+        homebrewOutputShowsCompletion(console->lastOutput(), console->lastRawError()) ||
+        runner->containerExecutableURL().has_value();
+}
 
-    console->showProgress(u"container system start"_s, u"Starting container system..."_s);
+QCoro::Task<> InstallArea::setUpInstalledTool()
+{
+    QPointer<InstallArea> self(this);
+    CommandConsole *console = m_context.console;
+    console->show({u"container system start"_s, u"Starting container system..."_s, QString(), QString()});
     const StartService startService = m_startService;
     const bool started = co_await startService();
     if (!self)
@@ -94,7 +112,7 @@ QCoro::Task<> InstallArea::installContainerTool()
     const QString startFailure =
         started ? QString()
                 : u"Container service could not be started. Please run manually: container system start"_s;
-    console->showProgress(u"container system kernel set"_s, u"Configuring kernel..."_s, startFailure);
+    console->show({u"container system kernel set"_s, u"Configuring kernel..."_s, QString(), startFailure});
     const Step configureKernel = m_configureKernel;
     co_await configureKernel();
     if (!self)
@@ -102,10 +120,6 @@ QCoro::Task<> InstallArea::installContainerTool()
 
     const Step refreshAll = m_refreshAll;
     co_await refreshAll();
-    if (!self)
-        co_return;
-    m_showInstallStatus = false;
-    m_isInstallingContainer = false;
 }
 
 QCoro::Task<bool> InstallArea::ensureZstdInstalled(QString brew, QProcessEnvironment environment)
@@ -115,20 +129,19 @@ QCoro::Task<bool> InstallArea::ensureZstdInstalled(QString brew, QProcessEnviron
     const QString installLabel = u"brew install zstd"_s;
 
     const QStringList listArguments{u"list"_s, u"zstd"_s};
-    const QString listLabel = u"brew list zstd"_s;
-    const CLIResult listed = co_await console->runTool(brew, listArguments, listLabel, environment);
+    const CLIResult listed = co_await console->runTool(brew, listArguments, environment);
     if (!self)
         co_return false;
     if (listed.exitCode == 0)
         co_return true;
 
-    console->recordRun(installLabel, u"Installing zstd..."_s, QString(), QString());
+    console->record({installLabel, u"Installing zstd..."_s, QString(), QString()});
     const QStringList installArguments{u"install"_s, u"zstd"_s};
-    const CLIResult installed = co_await console->runTool(brew, installArguments, installLabel, environment);
+    const CLIResult installed = co_await console->runTool(brew, installArguments, environment);
     if (!self)
         co_return false;
-    console->recordRun(installLabel, installed.stdout, installed.stderr,
-                       errorMessage(installed.exitCode, installed.stderr));
+    console->record({installLabel, installed.stdout, installed.stderr,
+                     errorMessage(installed.exitCode, installed.stderr)});
     co_return installed.exitCode == 0;
 }
 
@@ -147,8 +160,7 @@ QCoro::Task<CLIResult> InstallArea::runHomebrewInstall(QString brew, QProcessEnv
     options.onStandardOutput = [output](const QByteArray &chunk) { output->append(chunk); };
     options.onStandardError = [errors](const QByteArray &chunk) { errors->append(chunk); };
     const QStringList arguments{u"install"_s, u"container"_s};
-    const QString label = u"brew install container"_s;
-    QCoro::Task<CLIResult> run = m_context.console->runTool(brew, arguments, label, environment, options);
+    QCoro::Task<CLIResult> run = m_context.console->runTool(brew, arguments, environment, options);
 
     // Time passes by the clock, and at least by the waits asked of it (a shortened clock
     // still counts each poll as a full interval).

@@ -84,6 +84,11 @@ class InstallArea : public QObject {
     void showInstallStatusChanged();
 
   private:
+    // The steps of installContainerTool: zstd and the supervised install, recorded (true when
+    // the tool is there afterwards); then the service start, the kernel and the reload.
+    QCoro::Task<bool> installWithHomebrew(QString brew);
+    QCoro::Task<> setUpInstalledTool();
+
     AreaContext m_context;
     StartService m_startService;
     Step m_configureKernel;

@@ -1,21 +1,17 @@
 #include "state/system/KernelArea.h"
 
+#include "cli/ToolCommand.h"
 #include "platform/Executables.h"
 #include "platform/Folders.h"
+#include "registry/HttpFetch.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QTemporaryFile>
-
-#include <qcoronetworkreply.h>
-#include <qcorotimer.h>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -27,13 +23,6 @@ const QString downloadLabel = u"Download kernel"_s;
 const QString extractLabel = u"tar extract"_s;
 const QString decompressLabel = u"zstd decompress"_s;
 
-// Errors that carry an HTTP status: the body still arrived and is read as it is.
-bool isHttpStatusError(QNetworkReply::NetworkError error)
-{
-    const int code = static_cast<int>(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
-}
-
 // The log's error text of a tar or zstd run: its standard error, with the exit code in
 // front when it failed.
 QString stepError(const CLIResult &result)
@@ -41,16 +30,6 @@ QString stepError(const CLIResult &result)
     if (result.exitCode == 0)
         return result.stderr;
     return u"exitCode=%1\n"_s.arg(result.exitCode) + result.stderr;
-}
-
-// Copies what arrives into the file as it arrives; a failed write is remembered.
-void streamInto(QNetworkReply *reply, QFile *file, bool *writeFailed)
-{
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, writeFailed] {
-        const QByteArray chunk = reply->readAll();
-        if (!*writeFailed && file->write(chunk) != chunk.size())
-            *writeFailed = true;
-    });
 }
 
 // Removes whatever is at the path: a file, a link or a folder.
@@ -147,7 +126,7 @@ QCoro::Task<> KernelArea::configureKernel()
         }
     }
     // Shown while the download runs.
-    m_context.console->showProgress(downloadLabel, u"Downloading default kernel..."_s);
+    m_context.console->show({downloadLabel, u"Downloading default kernel..."_s, QString(), QString()});
     const std::optional<QString> downloaded = co_await downloadDefaultKernel();
     if (!self)
         co_return;
@@ -158,8 +137,8 @@ QCoro::Task<> KernelArea::configureKernel()
             co_return;
         }
     }
-    m_context.console->recordRun(u"container system kernel set"_s, QString(), u"Kernel binary not found"_s,
-                                 u"Kernel binary not found. "_s + manualHint);
+    m_context.console->record({u"container system kernel set"_s, QString(), u"Kernel binary not found"_s,
+                               u"Kernel binary not found. "_s + manualHint});
 }
 
 QCoro::Task<> KernelArea::setKernel(QString path)
@@ -177,92 +156,109 @@ QCoro::Task<> KernelArea::setKernel(QString path)
     const QString friendly = accepted ? QString()
                                       : u"Kernel could not be configured automatically. "_s + manualHint +
                                             u"\n\nRaw: "_s + result.stderr;
-    m_context.console->recordRun(u"container system kernel set --binary "_s + path, result.stdout,
-                                 result.stderr, friendly);
+    m_context.console->record({toolCommandText(setArguments), result.stdout, result.stderr, friendly});
     const QStringList statusArguments{u"system"_s, u"status"_s};
     const CLIResult status = co_await runner->run(statusArguments);
     if (self)
-        m_context.console->appendLogEntry(u"container system status"_s, status.stdout, status.stderr);
+        m_context.console->log(
+            {toolCommandText(statusArguments), status.stdout, status.stderr, std::nullopt});
+}
+
+void KernelArea::recordFailedStep(const QString &step, const QString &message)
+{
+    // The console keeps showing the step in progress; its raw error and the log tell what failed.
+    m_context.console->show({.rawError = message});
+    m_context.console->log({.command = step, .rawError = message});
 }
 
 void KernelArea::recordDownloadFailure(const QString &message)
 {
-    m_context.console->recordRawError(downloadLabel, message);
+    recordFailedStep(downloadLabel, message);
 }
 
 QCoro::Task<std::optional<QString>> KernelArea::downloadDefaultKernel()
 {
     QPointer<KernelArea> self(this);
+    const std::optional<GitHubRelease> release = co_await fetchLatestRelease();
+    if (!self || !release)
+        co_return std::nullopt;
+    const std::optional<ArchiveDownload> archive = chooseArchive(*release);
+    if (!archive)
+        co_return std::nullopt;
+    const std::optional<QString> archivePath = co_await downloadArchive(*archive);
+    if (!self || !archivePath)
+        co_return std::nullopt;
+    co_return co_await unpackKernel(*archivePath, release->tagName);
+}
+
+QCoro::Task<std::optional<GitHubRelease>> KernelArea::fetchLatestRelease()
+{
+    QPointer<KernelArea> self(this);
     QNetworkAccessManager network;
-    const QNetworkRequest releaseRequest =
+    const QNetworkRequest request =
         kernelHttpRequest(latestKernelReleaseURL(m_endpoints.scheme, m_endpoints.gitHubAPIHost));
-    const std::unique_ptr<QNetworkReply> releaseReply(network.get(releaseRequest));
-    QNetworkReply *releaseReplyPointer = releaseReply.get();
-    co_await releaseReplyPointer;
-    // Resumed inside the reply's finished signal: let it return before the reply or the
-    // access manager can be deleted.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    const HttpFetchResult answer = co_await httpGet(network, request, kernelTransferTimeout);
     if (!self)
         co_return std::nullopt;
-    if (releaseReply->error() != QNetworkReply::NoError && !isHttpStatusError(releaseReply->error())) {
-        recordDownloadFailure(releaseReply->errorString());
+    // An error status still brings a body; the decoding says what is wrong with it.
+    if (answer.transportError) {
+        recordDownloadFailure(*answer.transportError);
         co_return std::nullopt;
     }
-    const ReleaseDecoding decoding = decodeGitHubRelease(releaseReply->readAll());
-    if (!decoding.release) {
+    const ReleaseDecoding decoding = decodeGitHubRelease(answer.body);
+    if (!decoding.release)
         recordDownloadFailure(decoding.error);
-        co_return std::nullopt;
-    }
-    const GitHubRelease release = *decoding.release;
+    co_return decoding.release;
+}
+
+std::optional<KernelArea::ArchiveDownload> KernelArea::chooseArchive(const GitHubRelease &release)
+{
     const std::optional<GitHubAsset> asset = chooseKernelAsset(release.assets);
     if (!asset) {
         recordDownloadFailure(u"No suitable kernel asset found."_s);
-        co_return std::nullopt;
+        return std::nullopt;
     }
     if (asset->name.endsWith(u".tar.zst"_s) && !zstdExecutablePath()) {
-        m_context.console->showError(
-            u"zstd is required to extract the kernel. Please install it with: brew install zstd"_s);
+        m_context.console->show(
+            {.shownError =
+                 u"zstd is required to extract the kernel. Please install it with: brew install zstd"_s});
         recordDownloadFailure(
             u"zstd not found. Install zstd (brew install zstd) or provide a .tar.xz kernel asset."_s);
-        co_return std::nullopt;
+        return std::nullopt;
     }
-    const std::optional<QUrl> assetURL = kernelAssetURL(asset->browserDownloadURL);
-    if (!assetURL) {
+    const std::optional<QUrl> url = kernelAssetURL(asset->browserDownloadURL);
+    if (!url) {
         recordDownloadFailure(u"Invalid download URL for kernel asset."_s);
-        co_return std::nullopt;
+        return std::nullopt;
     }
+    return ArchiveDownload{asset->name, *url};
+}
 
+QCoro::Task<std::optional<QString>> KernelArea::downloadArchive(ArchiveDownload download)
+{
+    QPointer<KernelArea> self(this);
     // The archive arrives in a temporary file, removed unless it is moved into place.
     QTemporaryFile temporary(QDir::tempPath() + u"/moorline-kernel-XXXXXX"_s);
     if (!temporary.open()) {
         recordDownloadFailure(temporary.errorString());
         co_return std::nullopt;
     }
-    bool writeFailed = false;
-    const QNetworkRequest assetRequest = kernelHttpRequest(*assetURL);
-    const std::unique_ptr<QNetworkReply> assetReply(network.get(assetRequest));
-    streamInto(assetReply.get(), &temporary, &writeFailed);
-    QNetworkReply *assetReplyPointer = assetReply.get();
-    co_await assetReplyPointer;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0)); // (see above)
+    QNetworkAccessManager network;
+    const QNetworkRequest request = kernelHttpRequest(download.url);
+    const HttpDownloadResult fetched =
+        co_await httpGetToFile(network, request, temporary, maxKernelArchiveBytes, kernelTransferTimeout);
     if (!self)
         co_return std::nullopt;
-    if (assetReply->error() != QNetworkReply::NoError) {
-        recordDownloadFailure(assetReply->errorString());
+    if (fetched.failure) {
+        recordDownloadFailure(*fetched.failure);
         co_return std::nullopt;
     }
-    const QByteArray rest = assetReply->readAll();
-    if (writeFailed || temporary.write(rest) != rest.size() || !temporary.flush()) {
-        recordDownloadFailure(temporary.errorString());
-        co_return std::nullopt;
-    }
-
     const QString kernels = kernelsDirectory();
     if (kernels.isEmpty()) {
         recordDownloadFailure(u"Kernel download directory not available."_s);
         co_return std::nullopt;
     }
-    const QString destination = QDir(kernels).filePath(asset->name);
+    const QString destination = QDir(kernels).filePath(download.name);
     removePath(destination);
     temporary.close();
     if (!temporary.rename(destination)) {
@@ -270,15 +266,20 @@ QCoro::Task<std::optional<QString>> KernelArea::downloadDefaultKernel()
         co_return std::nullopt;
     }
     temporary.setAutoRemove(false);
-    m_context.console->appendLogEntry(downloadLabel, u"Saved: "_s + destination, QString());
+    m_context.console->log({downloadLabel, u"Saved: "_s + destination, QString(), std::nullopt});
+    co_return std::optional<QString>(destination);
+}
 
-    const QString releaseFolder = QDir(kernels).filePath(kernelReleaseFolderName(release.tagName));
+QCoro::Task<std::optional<QString>> KernelArea::unpackKernel(QString archivePath, QString releaseTag)
+{
+    QPointer<KernelArea> self(this);
+    const QString releaseFolder = QDir(kernelsDirectory()).filePath(kernelReleaseFolderName(releaseTag));
     QDir().mkpath(releaseFolder);
-    const bool extracted = co_await extractKernelArchive(destination, releaseFolder);
+    const bool extracted = co_await extractKernelArchive(archivePath, releaseFolder);
     if (!self)
         co_return std::nullopt;
     if (!extracted) {
-        m_context.console->recordRawError(extractLabel, u"Kernel archive extraction failed."_s);
+        recordFailedStep(extractLabel, u"Kernel archive extraction failed."_s);
         co_return std::nullopt;
     }
     const std::optional<QString> kernel = findKernel(releaseFolder);
@@ -287,7 +288,7 @@ QCoro::Task<std::optional<QString>> KernelArea::downloadDefaultKernel()
         co_return std::nullopt;
     }
     m_context.settings->setKernelBinaryPath(*kernel);
-    m_context.console->appendLogEntry(downloadLabel, u"Kernel extracted: "_s + *kernel, QString());
+    m_context.console->log({downloadLabel, u"Kernel extracted: "_s + *kernel, QString(), std::nullopt});
     co_return std::optional<QString>(*kernel);
 }
 
@@ -297,22 +298,20 @@ QCoro::Task<bool> KernelArea::archiveIsSafe(QStringList listArguments, QString f
     RunOptions options;
     options.keepStandardOutputBytes = true; // member names need not be valid UTF-8
     const QString tar = m_locations.tarExecutable;
-    const QString label = u"tar list"_s;
     const std::optional<QProcessEnvironment> environment;
-    const CLIResult listing =
-        co_await m_context.console->runTool(tar, listArguments, label, environment, options);
+    const CLIResult listing = co_await m_context.console->runTool(tar, listArguments, environment, options);
     if (!self)
         co_return false;
     if (listing.exitCode != 0) {
-        m_context.console->appendLogEntry(extractLabel, QString(), stepError(listing));
+        m_context.console->log({extractLabel, QString(), stepError(listing), std::nullopt});
         co_return false;
     }
     const QStringList members = QString::fromUtf8(listing.stdoutBytes).split(u'\n', Qt::SkipEmptyParts);
     if (const auto unsafe = unsafeArchiveMember(members)) {
-        m_context.console->appendLogEntry(
-            extractLabel, QString(),
+        const QString refusal =
             u"Refused to unpack: the archive member \"%1\" would be written outside %2."_s.arg(*unsafe,
-                                                                                               folder));
+                                                                                               folder);
+        m_context.console->log({extractLabel, QString(), refusal, std::nullopt});
         co_return false;
     }
     co_return true;
@@ -332,11 +331,10 @@ QCoro::Task<bool> KernelArea::extractKernelArchive(QString archivePath, QString 
         if (!self || !safe)
             co_return false;
         const QStringList arguments{u"-xJf"_s, archivePath, u"-C"_s, folder};
-        const CLIResult result =
-            co_await console->runTool(tar, arguments, extractLabel, environment, options);
+        const CLIResult result = co_await console->runTool(tar, arguments, environment, options);
         if (!self)
             co_return false;
-        console->appendLogEntry(extractLabel, result.stdout, stepError(result));
+        console->log({extractLabel, result.stdout, stepError(result), std::nullopt});
         co_return result.exitCode == 0;
     }
     const std::optional<QString> zstd = zstdExecutablePath();
@@ -346,10 +344,10 @@ QCoro::Task<bool> KernelArea::extractKernelArchive(QString archivePath, QString 
     removePath(kernelTar);
     const QStringList decompressArguments{u"-d"_s, u"-f"_s, u"-o"_s, kernelTar, archivePath};
     const CLIResult decompressed =
-        co_await console->runTool(*zstd, decompressArguments, decompressLabel, environment, options);
+        co_await console->runTool(*zstd, decompressArguments, environment, options);
     if (!self)
         co_return false;
-    console->appendLogEntry(decompressLabel, decompressed.stdout, stepError(decompressed));
+    console->log({decompressLabel, decompressed.stdout, stepError(decompressed), std::nullopt});
     if (decompressed.exitCode != 0)
         co_return false;
     const QStringList listArguments{u"-tf"_s, kernelTar};
@@ -357,10 +355,10 @@ QCoro::Task<bool> KernelArea::extractKernelArchive(QString archivePath, QString 
     if (!self || !safe)
         co_return false;
     const QStringList arguments{u"-xf"_s, kernelTar, u"-C"_s, folder};
-    const CLIResult result = co_await console->runTool(tar, arguments, extractLabel, environment, options);
+    const CLIResult result = co_await console->runTool(tar, arguments, environment, options);
     if (!self)
         co_return false;
-    console->appendLogEntry(extractLabel, result.stdout, stepError(result));
+    console->log({extractLabel, result.stdout, stepError(result), std::nullopt});
     co_return result.exitCode == 0;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "state/window/AreaContext.h"
 #include "endpoints/Endpoints.h"
 #include "state/system/KernelRelease.h"
+#include "state/window/AreaContext.h"
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <qcorotask.h>
 
@@ -53,11 +54,26 @@ class KernelArea : public QObject {
         QStringLiteral("Please run in Terminal: container system kernel set --binary /path/to/vmlinux");
 
   private:
+    // The archive chosen from a release and where it is downloaded from.
+    struct ArchiveDownload {
+        QString name;
+        QUrl url;
+    };
+
     // Sets the kernel, records the result, then logs the service status.
     QCoro::Task<> setKernel(QString path);
+    // The steps of downloadDefaultKernel; each logs its own failure and gives none then.
+    QCoro::Task<std::optional<GitHubRelease>> fetchLatestRelease();
+    std::optional<ArchiveDownload> chooseArchive(const GitHubRelease &release);
+    // The archive's path in the kernels folder once it has arrived whole.
+    QCoro::Task<std::optional<QString>> downloadArchive(ArchiveDownload download);
+    // Unpacks the archive into the release's folder and stores the kernel found there.
+    QCoro::Task<std::optional<QString>> unpackKernel(QString archivePath, QString releaseTag);
     // Lists the archive and checks its members; logs and gives false when it must not be unpacked.
     QCoro::Task<bool> archiveIsSafe(QStringList listArguments, QString folder);
-    // Logs a failed download step under "Download kernel".
+    // Logs a failed step with the message as its error, which the console's raw error shows too.
+    void recordFailedStep(const QString &step, const QString &message);
+    // A failed step logged under "Download kernel".
     void recordDownloadFailure(const QString &message);
 
     AreaContext m_context;

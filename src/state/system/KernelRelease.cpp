@@ -204,8 +204,6 @@ QNetworkRequest kernelHttpRequest(const QUrl &url)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    // Gives up on a transfer that stalls for a minute.
-    request.setTransferTimeout(60000);
     return request;
 }
 

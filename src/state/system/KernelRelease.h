@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 
 namespace moorline {
@@ -76,6 +77,10 @@ QUrl latestKernelReleaseURL(const QString &scheme, const QString &apiHost);
 std::optional<QUrl> kernelAssetURL(const QString &text);
 // A plain GET that follows redirects but never from https to plain http.
 QNetworkRequest kernelHttpRequest(const QUrl &url);
+// The kernel's requests give up on a transfer that stalls this long.
+inline constexpr std::chrono::milliseconds kernelTransferTimeout{60000};
+// Far above the size of a kata-containers release archive; a larger body is refused as it arrives.
+inline constexpr qint64 maxKernelArchiveBytes = qint64(4) * 1024 * 1024 * 1024;
 
 // The path to hand to the tool: a "vmlinuz" file is replaced by "vmlinux" beside it; none
 // when that does not exist.

@@ -1,11 +1,11 @@
 #include "state/system/ServiceArea.h"
 
+#include "cli/ToolCommand.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/ErrorMessage.h"
 
 #include <QPointer>
 
-using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
 namespace moorline {
@@ -13,20 +13,16 @@ namespace moorline {
 namespace {
 
 const QStringList statusArguments{u"system"_s, u"status"_s};
-constexpr qint32 usageErrorExitCode = 64;
 
 // Starts the service. Without a configured kernel, `system start` asks on its terminal
 // whether to install the recommended one and, having none, fails once the service is up:
-// the option answers yes up front. A tool that does not know the option (a usage error,
-// exit code 64) is asked again without it.
+// the option answers yes up front. A tool that does not know the option is asked again
+// without it.
 QCoro::Task<CLIResult> runStart(std::shared_ptr<ToolRunner> runner)
 {
-    const QStringList withKernelInstall{u"system"_s, u"start"_s, u"--enable-kernel-install"_s};
-    CLIResult result = co_await runner->run(withKernelInstall);
-    if (result.exitCode != usageErrorExitCode)
-        co_return result;
-    const QStringList plainStart{u"system"_s, u"start"_s};
-    co_return co_await runner->run(plainStart);
+    const QStringList startArguments{u"system"_s, u"start"_s};
+    const QStringList kernelInstallOption{u"--enable-kernel-install"_s};
+    co_return co_await runWithOptionIfKnown(runner, startArguments, kernelInstallOption);
 }
 
 } // namespace
@@ -57,7 +53,8 @@ QCoro::Task<bool> ServiceArea::waitForServiceRunning(int seconds)
     QPointer<ServiceArea> self(this);
     const auto runner = m_context.runner;
     const auto clock = m_context.clock;
-    const int attempts = std::max(1, 2 * seconds);
+    const auto interval = statusPollInterval;
+    const int attempts = std::max(1, int(std::chrono::seconds(seconds) / interval));
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const CLIResult result = co_await runner->run(statusArguments);
         if (!self)
@@ -66,7 +63,7 @@ QCoro::Task<bool> ServiceArea::waitForServiceRunning(int seconds)
             m_isServiceRunning = true;
             co_return true;
         }
-        co_await clock->sleep(500ms);
+        co_await clock->sleep(interval);
         if (!self)
             co_return false;
     }
@@ -79,23 +76,26 @@ QCoro::Task<bool> ServiceArea::startService()
     QPointer<ServiceArea> self(this);
     const auto runner = m_context.runner;
     const auto clock = m_context.clock;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < startAttempts; ++round) {
         if (round > 0) {
-            co_await clock->sleep(2s);
+            const std::chrono::milliseconds pause = startRetryPause;
+            co_await clock->sleep(pause);
             if (!self)
                 co_return false;
         }
         const CLIResult result = co_await runStart(runner);
         if (!self)
             co_return false;
-        // The output is shown as the tool wrote it, not pretty-printed.
-        m_context.console->recordRun(u"container system start"_s, result.stdout, result.stderr,
-                                     errorMessage(result.exitCode, result.stderr));
-        const bool running = co_await waitForServiceRunning(6);
+        // The output is shown as the tool wrote it, not pretty-printed. The label stays the
+        // plain start: the kernel option is an answer given for the user, not their command.
+        m_context.console->record({u"container system start"_s, result.stdout, result.stderr,
+                                   errorMessage(result.exitCode, result.stderr)});
+        const bool running = co_await waitForServiceRunning(startWaitSeconds);
         if (!self)
             co_return false;
         if (running) {
-            m_context.console->appendToLastOutput(u"Service started."_s);
+            CommandConsole *console = m_context.console;
+            console->record(console->current().withOutputLine(u"Service started."_s));
             co_return true;
         }
     }
@@ -105,11 +105,12 @@ QCoro::Task<bool> ServiceArea::startService()
 QCoro::Task<> ServiceArea::stopService()
 {
     QPointer<ServiceArea> self(this);
+    CommandConsole *console = m_context.console;
     const QStringList stopArgs{u"system"_s, u"stop"_s};
-    co_await m_context.console->runCommand(stopArgs, u"container system stop"_s);
+    co_await console->runCommand(stopArgs);
     if (!self)
         co_return;
-    m_context.console->appendToLastOutput(u"Service stopped."_s);
+    console->record(console->current().withOutputLine(u"Service stopped."_s));
     co_await checkServiceStatus();
 }
 

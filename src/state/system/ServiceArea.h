@@ -7,6 +7,8 @@
 
 #include <qcorotask.h>
 
+#include <chrono>
+
 namespace moorline {
 
 // The container system service: whether it runs, starting it (and waiting until it
@@ -16,13 +18,21 @@ class ServiceArea : public QObject {
     Q_PROPERTY(bool isServiceRunning READ isServiceRunning NOTIFY isServiceRunningChanged)
 
   public:
+    // How often a wait for the service asks for its status.
+    static constexpr std::chrono::milliseconds statusPollInterval{500};
+    // How long a start waits for the service to come up before it gives up on that start.
+    static constexpr int startWaitSeconds = 6;
+    // Before the second start: gives a service that did not come up time to settle.
+    static constexpr std::chrono::seconds startRetryPause{2};
+    static constexpr int startAttempts = 2;
+
     explicit ServiceArea(AreaContext context, QObject *parent = nullptr);
 
     bool isServiceRunning() const { return m_isServiceRunning; }
 
     // Asks the tool and updates isServiceRunning; records nothing.
     QCoro::Task<> checkServiceStatus();
-    // Polls the status twice a second for the given seconds (at least once).
+    // Polls the status every statusPollInterval for the given seconds (at least once).
     QCoro::Task<bool> waitForServiceRunning(int seconds);
     // Starts the service and waits for it, twice at most; true once it was seen running.
     QCoro::Task<bool> startService();

@@ -2,6 +2,7 @@
 
 #include "records/ListRecords.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ReloadOrder.h"
 
 #include <QList>
 #include <QObject>
@@ -23,9 +24,9 @@ class VolumesArea : public QObject {
 
     QList<VolumeListItem> volumes() const { return m_volumes; }
 
-    // Reloads the list, recorded in the console when asked; a failed command or output
+    // Reloads the list, recorded in the console when shown; a failed command or output
     // that is not a JSON array leaves the list as it was.
-    QCoro::Task<> refreshVolumes(bool recordOutput);
+    QCoro::Task<> refreshVolumes(ReloadRecording recording);
     // Creates a named volume (the name already trimmed) and reloads the list silently.
     QCoro::Task<> createVolume(QString name);
     // Deletes the volume and reloads the list silently.
@@ -42,6 +43,7 @@ class VolumesArea : public QObject {
 
   private:
     AreaContext m_context;
+    ReloadOrder m_volumeReloads;
     Q_OBJECT_BINDABLE_PROPERTY(VolumesArea, QList<VolumeListItem>, m_volumes, &VolumesArea::volumesChanged)
 };
 

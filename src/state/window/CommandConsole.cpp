@@ -1,11 +1,14 @@
 #include "state/window/CommandConsole.h"
 
 #include "cli/ProcessLauncher.h"
+#include "cli/ToolCommand.h"
 #include "state/window/ErrorMessage.h"
 #include "json/PrettyPrint.h"
 
 #include <QPointer>
 #include <QUuid>
+
+using namespace Qt::StringLiterals;
 
 namespace moorline {
 
@@ -15,13 +18,106 @@ CommandConsole::CommandConsole(std::shared_ptr<ToolRunner> runner, std::shared_p
 {
 }
 
+ConsoleEntry ConsoleEntry::fromResult(const QString &command, const CLIResult &result)
+{
+    return {command, prettyPrintedOutput(result.stdout), result.stderr,
+            errorMessage(result.exitCode, result.stderr)};
+}
+
+ConsoleEntry ConsoleEntry::note(const QString &command, const QString &output, const QString &error)
+{
+    return {command, output, error, error};
+}
+
+ConsoleEntry ConsoleEntry::withOutputLine(const QString &line) const
+{
+    ConsoleEntry entry = *this;
+    entry.output = joinNonEmpty(output.value_or(QString()), line);
+    return entry;
+}
+
+ConsoleEntry ConsoleEntry::withErrorParagraph(const QString &paragraph) const
+{
+    const auto withParagraph = [&paragraph](const std::optional<QString> &text) {
+        return !text || text->isEmpty() ? paragraph : *text + u"\n\n"_s + paragraph;
+    };
+    ConsoleEntry entry = *this;
+    entry.rawError = withParagraph(rawError);
+    entry.shownError = withParagraph(shownError);
+    return entry;
+}
+
+ConsoleEntry CommandConsole::current() const
+{
+    return {m_lastCommand.value(), m_lastOutput.value(), m_lastRawError.value(), m_lastError.value()};
+}
+
+void CommandConsole::show(const ConsoleEntry &entry)
+{
+    if (entry.command)
+        m_lastCommand = *entry.command;
+    if (entry.output)
+        m_lastOutput = *entry.output;
+    if (entry.rawError)
+        m_lastRawError = *entry.rawError;
+    if (entry.shownError)
+        m_lastError = *entry.shownError;
+}
+
+void CommandConsole::log(const ConsoleEntry &entry)
+{
+    QList<LogEntry> entries = m_logEntries.value();
+    m_logEntries.setValueBypassingBindings({}); // keeps the list unshared, so appending copies nothing
+    entries.append(LogEntry{QUuid::createUuid(), m_clock->now(), entry.command.value_or(QString()),
+                            entry.output.value_or(QString()), entry.rawError.value_or(QString())});
+    if (entries.size() > logCapacity)
+        entries.remove(0, entries.size() - logCapacity);
+    m_logEntries.setValueBypassingBindings(std::move(entries));
+    m_logEntries.notify();
+}
+
+void CommandConsole::record(const ConsoleEntry &entry, LogAs logAs)
+{
+    const ConsoleEntry shownBefore = current();
+    show(entry);
+    if (logAs == LogAs::NewEntry)
+        log(entry);
+    else
+        amendLastLogEntry(shownBefore, entry);
+}
+
+void CommandConsole::amendLastLogEntry(const ConsoleEntry &shownBefore, const ConsoleEntry &entry)
+{
+    QList<LogEntry> entries = m_logEntries.value();
+    if (entries.isEmpty())
+        return;
+    LogEntry &last = entries.last();
+    if (last.command != shownBefore.command || last.output != shownBefore.output ||
+        last.error != shownBefore.rawError)
+        return; // the console has moved on to another step meanwhile
+    last.output = entry.output.value_or(QString());
+    last.error = entry.rawError.value_or(QString());
+    m_logEntries = entries;
+}
+
+void CommandConsole::clearLogs()
+{
+    m_logEntries = QList<LogEntry>();
+}
+
+QCoro::Task<CLIResult> CommandConsole::runCommand(QStringList args)
+{
+    const QString label = toolCommandText(args);
+    return runCommand(std::move(args), label);
+}
+
 QCoro::Task<CLIResult> CommandConsole::runCommand(QStringList args, QString label)
 {
     QPointer<CommandConsole> self(this);
     const auto runner = m_runner;
     CLIResult result = co_await runner->run(args);
     if (self)
-        recordResult(label, result);
+        record(ConsoleEntry::fromResult(label, result));
     co_return result;
 }
 
@@ -50,111 +146,16 @@ QCoro::Task<CLIResult> CommandConsole::runStreamingCommand(QStringList args, QSt
         co_return result; // the tool could not be started: nothing to log
     result.stdout = prettyPrintedOutput(result.stdout);
     if (self)
-        appendLogEntry(label, result.stdout, result.stderr);
+        log({label, result.stdout, result.stderr, std::nullopt});
     co_return result;
 }
 
-QCoro::Task<CLIResult> CommandConsole::runTool(QString executableURL, QStringList arguments, QString label,
+QCoro::Task<CLIResult> CommandConsole::runTool(QString executableURL, QStringList arguments,
                                                std::optional<QProcessEnvironment> environment,
                                                RunOptions options)
 {
-    Q_UNUSED(label)
     const auto runner = m_runner;
     co_return co_await runner->runExecutable(executableURL, arguments, environment, options);
-}
-
-void CommandConsole::recordResult(const QString &command, const CLIResult &result)
-{
-    recordRun(command, prettyPrintedOutput(result.stdout), result.stderr,
-              errorMessage(result.exitCode, result.stderr));
-}
-
-void CommandConsole::recordRun(const QString &command, const QString &output, const QString &rawError,
-                               const QString &friendlyError)
-{
-    m_lastCommand = command;
-    m_lastOutput = output;
-    m_lastRawError = rawError;
-    m_lastError = friendlyError;
-    appendLogEntry(command, output, rawError);
-}
-
-void CommandConsole::recordNote(const QString &command, const QString &output, const QString &error)
-{
-    recordRun(command, output, error, error);
-}
-
-void CommandConsole::recordListOutput(const QString &command, const QString &output, const QString &rawError,
-                                      const QString &friendlyError)
-{
-    m_lastCommand = command;
-    m_lastOutput = output;
-    m_lastError = friendlyError;
-    appendLogEntry(command, output, rawError);
-}
-
-void CommandConsole::appendToLastOutput(const QString &line)
-{
-    m_lastOutput = joinNonEmpty(m_lastOutput, line);
-    appendLogEntry(m_lastCommand, m_lastOutput, m_lastRawError);
-}
-
-void CommandConsole::recordRawError(const QString &command, const QString &rawError)
-{
-    m_lastRawError = rawError;
-    appendLogEntry(command, QString(), rawError);
-}
-
-void CommandConsole::showProgress(const QString &command, const QString &output, const QString &friendlyError)
-{
-    m_lastCommand = command;
-    m_lastOutput = output;
-    m_lastRawError = QString();
-    m_lastError = friendlyError;
-}
-
-void CommandConsole::showRun(const QString &command, const QString &output, const QString &rawError,
-                             const QString &friendlyError)
-{
-    m_lastCommand = command;
-    m_lastOutput = output;
-    m_lastRawError = rawError;
-    m_lastError = friendlyError;
-}
-
-void CommandConsole::appendToLastError(const QString &paragraph)
-{
-    const auto withParagraph = [&paragraph](const QString &text) {
-        return text.isEmpty() ? paragraph : text + QStringLiteral("\n\n") + paragraph;
-    };
-    m_lastError = withParagraph(m_lastError);
-    m_lastRawError = withParagraph(m_lastRawError);
-    QList<LogEntry> entries = m_logEntries.value();
-    if (entries.isEmpty() || entries.last().command != m_lastCommand.value())
-        return;
-    entries.last().error = withParagraph(entries.last().error);
-    m_logEntries = entries;
-}
-
-void CommandConsole::showError(const QString &message)
-{
-    m_lastError = message;
-}
-
-void CommandConsole::appendLogEntry(const QString &command, const QString &output, const QString &error)
-{
-    QList<LogEntry> entries = m_logEntries.value();
-    m_logEntries.setValueBypassingBindings({}); // keeps the list unshared, so appending copies nothing
-    entries.append(LogEntry{QUuid::createUuid(), m_clock->now(), command, output, error});
-    if (entries.size() > logCapacity)
-        entries.remove(0, entries.size() - logCapacity);
-    m_logEntries.setValueBypassingBindings(std::move(entries));
-    m_logEntries.notify();
-}
-
-void CommandConsole::clearLogs()
-{
-    m_logEntries = QList<LogEntry>();
 }
 
 QString joinNonEmpty(const QString &first, const QString &second)

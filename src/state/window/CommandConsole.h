@@ -19,6 +19,34 @@
 
 namespace moorline {
 
+// One step as the console shows it and the command log keeps it. A field left unset is left
+// as it was by `show` and logged empty by `log`.
+struct ConsoleEntry {
+    std::optional<QString> command = std::nullopt;
+    std::optional<QString> output = std::nullopt;
+    // The standard error as the tool wrote it: what the log keeps.
+    std::optional<QString> rawError = std::nullopt;
+    // The message the console shows for it.
+    std::optional<QString> shownError = std::nullopt;
+
+    // A finished tool run: output pretty-printed when it is JSON, the friendly message for a failure.
+    static ConsoleEntry fromResult(const QString &command, const CLIResult &result);
+    // An outcome that is not a tool run: the error text is both raw and shown.
+    static ConsoleEntry note(const QString &command, const QString &output, const QString &error);
+    // This entry with a line added to its output.
+    ConsoleEntry withOutputLine(const QString &line) const;
+    // This entry with a paragraph added to its raw and its shown error.
+    ConsoleEntry withErrorParagraph(const QString &paragraph) const;
+};
+
+// How `record` adds to the command log.
+enum class LogAs {
+    NewEntry,
+    // Takes the place of the last log entry when that entry is what the console showed until
+    // now (a later word on the same run); the log is left alone otherwise.
+    AmendmentOfLast,
+};
+
 // The console of a window (the last recorded command, its output and error) and its
 // command log. Every part of the state records through it; nothing else writes these.
 class CommandConsole : public QObject {
@@ -40,55 +68,34 @@ class CommandConsole : public QObject {
     QString lastError() const { return m_lastError; }
     QString lastRawError() const { return m_lastRawError; }
     QList<LogEntry> logEntries() const { return m_logEntries; }
+    // What the console shows, every field set.
+    ConsoleEntry current() const;
 
-    // Runs the tool and records the result the standard way; gives the result to
-    // callers that want to react to it.
+    // Sets the console fields the entry sets; logs nothing.
+    void show(const ConsoleEntry &entry);
+    // Appends the entry to the command log (its command, output and raw error); shows nothing.
+    void log(const ConsoleEntry &entry);
+    // Shows the entry, then logs it.
+    void record(const ConsoleEntry &entry, LogAs logAs = LogAs::NewEntry);
+    void clearLogs();
+
+    // Runs the tool and records the result; gives the result to callers that want to react
+    // to it. The run is named by its arguments (toolCommandText) unless a label is given.
+    QCoro::Task<CLIResult> runCommand(QStringList args);
     QCoro::Task<CLIResult> runCommand(QStringList args, QString label);
     // Runs the tool, handing each piece of output that is valid text by itself to the
-    // callbacks as it arrives. Logs one entry at the end (none when the tool could not be
-    // started) and leaves the console fields to the caller. The result's output is
-    // pretty-printed when it is JSON.
+    // callbacks as it arrives. Logs one entry under the label at the end (none when the tool
+    // could not be started) and leaves the console fields to the caller. The result's output
+    // is pretty-printed when it is JSON.
     QCoro::Task<CLIResult> runStreamingCommand(QStringList args, QString label,
                                                std::function<void(const QString &)> onOutput,
                                                std::function<void(const QString &)> onError,
                                                RunOptions options = {});
     // Runs any executable by path (its environment, when given, is the whole base of the
-    // child's); records nothing: the caller records what the result means. The label names
-    // the run for the caller's own recording.
-    QCoro::Task<CLIResult> runTool(QString executableURL, QStringList arguments, QString label,
+    // child's); records nothing: the caller records what the result means.
+    QCoro::Task<CLIResult> runTool(QString executableURL, QStringList arguments,
                                    std::optional<QProcessEnvironment> environment = std::nullopt,
                                    RunOptions options = {});
-    // The standard recording of a finished run: output pretty-printed when it is JSON,
-    // the friendly message for a failure.
-    void recordResult(const QString &command, const CLIResult &result);
-    // Sets the four console fields and logs the run (the log keeps the raw error).
-    void recordRun(const QString &command, const QString &output, const QString &rawError,
-                   const QString &friendlyError);
-    // Records an outcome that is not a tool run: the error text is both raw and shown.
-    void recordNote(const QString &command, const QString &output, const QString &error);
-    // A list reload the user asked to see: leaves the raw error of the last run alone.
-    void recordListOutput(const QString &command, const QString &output, const QString &rawError,
-                          const QString &friendlyError);
-    // Adds a line to the output of the last recorded command and logs it again.
-    void appendToLastOutput(const QString &line);
-    // A failed step that leaves the shown command and message alone: only the raw error
-    // changes, and the log gets the step with no output.
-    void recordRawError(const QString &command, const QString &rawError);
-    // Shows a step in progress: the command and its output, no error, and no log entry.
-    void showProgress(const QString &command, const QString &output,
-                      const QString &friendlyError = QString());
-    // Shows a run's fields while it is under way or once it has been logged elsewhere: the
-    // four console fields, no log entry.
-    void showRun(const QString &command, const QString &output, const QString &rawError,
-                 const QString &friendlyError);
-    // Adds a paragraph to the error of the last recorded run, shown and raw, and to its log
-    // entry when that entry is the last one.
-    void appendToLastError(const QString &paragraph);
-    // Shows a message without recording a run (empty clears it).
-    void showError(const QString &message);
-
-    void appendLogEntry(const QString &command, const QString &output, const QString &error);
-    void clearLogs();
 
   Q_SIGNALS:
     void lastCommandChanged();
@@ -98,6 +105,9 @@ class CommandConsole : public QObject {
     void logEntriesChanged();
 
   private:
+    // Replaces the last log entry's output and error when it holds what the console shows.
+    void amendLastLogEntry(const ConsoleEntry &shownBefore, const ConsoleEntry &entry);
+
     std::shared_ptr<ToolRunner> m_runner;
     std::shared_ptr<Clock> m_clock;
     Q_OBJECT_BINDABLE_PROPERTY(CommandConsole, QString, m_lastCommand, &CommandConsole::lastCommandChanged)

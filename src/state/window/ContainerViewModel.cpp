@@ -4,11 +4,19 @@
 
 #include <QPointer>
 
-using namespace std::chrono_literals;
-
 namespace moorline {
 
 namespace {
+
+// Before the first load: lets the window appear before any tool runs.
+constexpr std::chrono::milliseconds firstLoadDelay{150};
+// After the containers list, the other steps of the first load start spread out, so the tool
+// is not asked for everything at the same moment.
+constexpr std::chrono::milliseconds statusCheckDelay{200};
+constexpr std::chrono::milliseconds imageListDelay{300};
+constexpr std::chrono::milliseconds autoStartDelay{350};
+constexpr std::chrono::milliseconds volumeListDelay{450};
+constexpr std::chrono::milliseconds networkListDelay{600};
 
 ViewModelServices withDefaults(ViewModelServices services, ToolActivity *activity)
 {
@@ -45,8 +53,8 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
           areaContext(), [this] { return m_service.startService(); },
           [this] { return m_kernel.configureKernel(); }, [this] { return refreshAll(); },
           InstallArea::fixedHomebrewPaths, this),
-      m_runImage(areaContext(), &m_entrypoints, &m_containers, &m_volumes, this),
-      m_commandImport(areaContext(), &m_entrypoints, &m_runImage, &m_containers, &m_images, this)
+      m_runImage(areaContext(), &m_entrypoints, &m_containers, &m_images, &m_volumes, this),
+      m_commandImport(areaContext(), &m_runImage, &m_containers, this)
 {
 }
 
@@ -63,13 +71,13 @@ QCoro::Task<> ContainerViewModel::refreshAll()
     m_isLoading = true;
     co_await m_service.checkServiceStatus();
     if (self)
-        co_await m_containers.refreshContainers(false, true);
+        co_await m_containers.refreshContainers(ReloadRecording::Silent, RunningContainers::Remember);
     if (self)
-        co_await m_images.refreshImages(false);
+        co_await m_images.refreshImages(ReloadRecording::Silent);
     if (self)
-        co_await m_volumes.refreshVolumes(false);
+        co_await m_volumes.refreshVolumes(ReloadRecording::Silent);
     if (self)
-        co_await m_networks.refreshNetworks(false);
+        co_await m_networks.refreshNetworks(ReloadRecording::Silent);
     if (!self)
         co_return;
     m_snapshots.refreshSnapshots();
@@ -80,29 +88,33 @@ QCoro::Task<> ContainerViewModel::initialLoad()
 {
     QPointer<ContainerViewModel> self(this);
     const auto clock = m_services.clock;
-    co_await clock->sleep(150ms);
+    const std::chrono::milliseconds firstDelay = firstLoadDelay;
+    co_await clock->sleep(firstDelay);
     if (!self)
         co_return;
     if (m_install.promptInstallIfToolMissing())
         co_return;
     // Started at once: each begins its delay now and overlaps the others.
-    auto status = afterDelay(self, clock, 200ms,
+    auto status = afterDelay(self, clock, statusCheckDelay,
                              [](ContainerViewModel &m) { return m.m_service.checkServiceStatus(); });
-    co_await m_containers.refreshContainers(false, false);
+    co_await m_containers.refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered);
     if (!self)
         co_return;
-    auto autoStart = afterDelay(self, clock, 350ms, [](ContainerViewModel &m) -> QCoro::Task<> {
+    auto autoStart = afterDelay(self, clock, autoStartDelay, [](ContainerViewModel &m) -> QCoro::Task<> {
         QPointer<ContainerViewModel> guard(&m);
         co_await m.m_containers.autoStartContainers();
         if (guard)
-            co_await m.m_containers.refreshContainers(false, true);
+            co_await m.m_containers.refreshContainers(ReloadRecording::Silent, RunningContainers::Remember);
     });
-    auto images =
-        afterDelay(self, clock, 300ms, [](ContainerViewModel &m) { return m.m_images.refreshImages(false); });
-    auto volumes = afterDelay(self, clock, 450ms,
-                              [](ContainerViewModel &m) { return m.m_volumes.refreshVolumes(false); });
-    auto networks = afterDelay(self, clock, 600ms,
-                               [](ContainerViewModel &m) { return m.m_networks.refreshNetworks(false); });
+    auto images = afterDelay(self, clock, imageListDelay, [](ContainerViewModel &m) {
+        return m.m_images.refreshImages(ReloadRecording::Silent);
+    });
+    auto volumes = afterDelay(self, clock, volumeListDelay, [](ContainerViewModel &m) {
+        return m.m_volumes.refreshVolumes(ReloadRecording::Silent);
+    });
+    auto networks = afterDelay(self, clock, networkListDelay, [](ContainerViewModel &m) {
+        return m.m_networks.refreshNetworks(ReloadRecording::Silent);
+    });
     // Settled when every staggered step has finished.
     co_await status;
     co_await autoStart;

@@ -30,7 +30,21 @@ void recordListRun(CommandConsole &console, const QString &commandText, const QS
     if (error.isEmpty() && !readAsList)
         error =
             u"The output could not be read as a list (it is not a JSON array); the list was not changed."_s;
-    console.recordListOutput(commandText, displayText, result.stderr, error);
+    const ConsoleEntry entry{commandText, displayText, result.stderr, error};
+    // The console keeps the raw error of the last run it showed; the log gets the list's own.
+    ConsoleEntry shown = entry;
+    shown.rawError.reset();
+    console.show(shown);
+    console.log(entry);
+}
+
+QCoro::Task<> runThenReload(QObject *owner, CommandConsole *console, QStringList args,
+                            std::function<QCoro::Task<>()> reload)
+{
+    QPointer<QObject> self(owner);
+    co_await console->runCommand(args);
+    if (self)
+        co_await reload();
 }
 
 } // namespace moorline

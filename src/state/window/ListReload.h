@@ -1,10 +1,11 @@
 #pragma once
 
+#include "cli/ToolCommand.h"
 #include "state/window/AreaContext.h"
 #include "state/window/CommandConsole.h"
+#include "state/window/ReloadOrder.h"
 #include "json/JSONValue.h"
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -15,16 +16,11 @@
 #include <qcorofuture.h>
 #include <qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace moorline {
-
-// One of the tool's list commands and the command text a user would type for it.
-struct ListCommand {
-    QStringList args;
-    QString commandText;
-};
 
 // What a list command's output became: its rows (none when the output was not a JSON
 // array) and, when the run is to be shown, the output prepared for display.
@@ -78,19 +74,20 @@ QFuture<void> buildListInBackground(std::shared_ptr<BuiltList<Record>> out, cons
     });
 }
 
-// Runs a list command and builds its rows; records the run when asked (whatever the exit
+// Runs a list command and builds its rows; records the run when it is shown (whatever the exit
 // code). Gives none when the command failed or did not print a JSON array: the list then
 // stays as it was. Nothing else happens here: what a reload means beyond its rows is the
 // business of the area that owns the list.
 template <typename Record>
 QCoro::Task<std::shared_ptr<BuiltList<Record>>>
-runListCommand(AreaContext context, ListCommand command, bool recordOutput,
+runListCommand(AreaContext context, QStringList args, ReloadRecording recording,
                Record (*builder)(const JSONObject &), QList<Record> basis)
 {
     QPointer<CommandConsole> console(context.console);
+    const bool recordOutput = recording == ReloadRecording::Shown;
     RunOptions options;
     options.keepStandardOutputBytes = true;
-    const CLIResult result = co_await context.runner->run(command.args, options);
+    const CLIResult result = co_await context.runner->run(args, options);
     const bool succeeded = result.exitCode == 0;
     if (!succeeded && !recordOutput)
         co_return std::shared_ptr<BuiltList<Record>>();
@@ -105,24 +102,10 @@ runListCommand(AreaContext context, ListCommand command, bool recordOutput,
     if (!console)
         co_return std::shared_ptr<BuiltList<Record>>();
     if (recordOutput)
-        recordListRun(*console, command.commandText, built->displayText, result, built->rows.has_value());
+        recordListRun(*console, toolCommandText(args), built->displayText, result, built->rows.has_value());
     if (!succeeded || !built->rows)
         co_return std::shared_ptr<BuiltList<Record>>();
     co_return built;
-}
-
-// The reloads of one list, counted on the main thread: the last one started and the last one
-// whose rows replaced the list. Runs may end in any order.
-struct ReloadOrder {
-    quint64 started = 0;
-    quint64 applied = 0;
-};
-// The order of the reloads of the list at this address. Keyed by address: a list made later at
-// the same address only ever sees larger counts.
-inline ReloadOrder &reloadOrder(const void *list)
-{
-    static QHash<const void *, ReloadOrder> orders;
-    return orders[list];
 }
 
 // Replaces a list property with reloaded rows. The comparison made off the main thread
@@ -143,30 +126,34 @@ void replaceList(Property &property, BuiltList<Record> &built, QList<Record> bas
 
 // Reloads the list an area holds in `property`: gives the list as it stands afterwards, or
 // none when it stayed as it was because the command failed or printed no JSON array. Rows
-// that arrive after those of a reload started later are dropped, so the list never goes back
-// to an older state of the tool.
+// that arrive after those of a reload started later (counted in the area's `order`) are
+// dropped, so the list never goes back to an older state of the tool.
 template <typename Area, typename Property, typename Record>
 QCoro::Task<std::optional<QList<Record>>>
-reloadListProperty(Area *area, Property Area::*property, AreaContext context, ListCommand command,
-                   bool recordOutput, Record (*builder)(const JSONObject &))
+reloadListProperty(Area *area, Property Area::*property, ReloadOrder Area::*order, AreaContext context,
+                   QStringList args, ReloadRecording recording, Record (*builder)(const JSONObject &))
 {
     QPointer<Area> self(area);
-    const void *list = &(area->*property);
-    const quint64 ticket = ++reloadOrder(list).started;
+    const quint64 ticket = ++(area->*order).started;
     QList<Record> basis = (area->*property).value();
-    const auto built = co_await runListCommand(context, command, recordOutput, builder, basis);
+    const auto built = co_await runListCommand(context, args, recording, builder, basis);
     if (!self || !built)
         co_return std::nullopt;
-    ReloadOrder &order = reloadOrder(list);
-    if (ticket < order.applied) {
+    ReloadOrder &reloads = area->*order;
+    if (ticket < reloads.applied) {
         // A reload started after this one has replaced the list already: these rows are older.
         releaseInBackground(std::move(*built->rows), std::move(basis));
         co_return QList<Record>((area->*property).value());
     }
-    order.applied = ticket;
+    reloads.applied = ticket;
     // Moved, so the rows replaced are last referenced, and freed, on a worker thread.
     replaceList(area->*property, *built, std::move(basis));
     co_return QList<Record>((area->*property).value());
 }
+
+// Runs the tool and records the run, then reloads the owner's list (silently: the run is what
+// the console shows) unless the owner has gone meanwhile.
+QCoro::Task<> runThenReload(QObject *owner, CommandConsole *console, QStringList args,
+                            std::function<QCoro::Task<>()> reload);
 
 } // namespace moorline

@@ -39,7 +39,7 @@ ContainersView::ContainersView(ContainerViewModel *model, OpenURL openURL, QWidg
 void ContainersView::addListActions()
 {
     ContainersArea *containers = &m_model->containerArea();
-    addRefreshAction([containers] { return containers->refreshContainers(true, true); });
+    addRefreshAction([containers] { return containers->refreshContainers(ReloadRecording::Shown, RunningContainers::Remember); });
     addAction(u"prune"_s, tr("Clean Up Inactive"), u"trash"_s,
               [containers] { return containers->pruneContainers(); });
     addSelectionAction(

@@ -37,7 +37,7 @@ ImagesView::ImagesView(ContainerViewModel *model, QWidget *parent)
     table()->view()->setItemDelegateForColumn(ImagesTableModel::DigestColumn,
                                               new CaptionDelegate(table()->view()));
 
-    addRefreshAction([images] { return images->refreshImages(true); });
+    addRefreshAction([images] { return images->refreshImages(ReloadRecording::Shown); });
     // An image a container uses is refused with a message; nothing runs.
     addSelectionAction(u"delete"_s, tr("Delete"), u"trash"_s,
                        [images](const ImageListItem &image) -> std::optional<QCoro::Task<>> {

@@ -19,7 +19,7 @@ NetworksView::NetworksView(ContainerViewModel *model, NetworkThroughputMonitor *
 
     m_name = addCreateAction(tr("New network name"),
                              [networks](const QString &name) { return networks->createNetwork(name); });
-    addRefreshAction([networks] { return networks->refreshNetworks(true); });
+    addRefreshAction([networks] { return networks->refreshNetworks(ReloadRecording::Shown); });
     addSelectionAction(u"delete"_s, tr("Delete"), u"trash"_s, [networks](const NetworkListItem &network) {
         return networks->deleteNetwork(network);
     });

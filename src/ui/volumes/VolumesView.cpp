@@ -15,7 +15,7 @@ VolumesView::VolumesView(ContainerViewModel *model, QWidget *parent)
     showList(volumes, &VolumesArea::volumesChanged, &VolumesArea::volumes);
     m_name = addCreateAction(tr("New volume name"),
                              [volumes](const QString &name) { return volumes->createVolume(name); });
-    addRefreshAction([volumes] { return volumes->refreshVolumes(true); });
+    addRefreshAction([volumes] { return volumes->refreshVolumes(ReloadRecording::Shown); });
     addVolumeActions();
     // The permission fix needs a container to give the files to.
     connect(&model->containerArea(), &ContainersArea::containersChanged, this, &VolumesView::updateActions);
