@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <atomic>
+#include <cerrno>
 #include <coroutine>
 #include <csignal>
 #include <cstdint>
@@ -36,6 +38,12 @@ void adviseHugePages(const void *data, qsizetype size)
     Q_UNUSED(size);
 #endif
 }
+
+std::atomic<int> killSignalsSent{0};
+std::atomic<int> runsWatched{0};
+
+// How often a run asked to stop looks whether its process group is gone.
+constexpr std::chrono::milliseconds groupWatchInterval{20};
 
 // Below this a buffer is not worth a system call.
 constexpr qsizetype hugePageAdviceThreshold = 4 << 20;
@@ -111,6 +119,7 @@ class ChildRun final : public QObject {
         : m_setup(std::move(setup)), m_caller(caller), m_home(home)
     {
         moveToThread(home->thread());
+        ++runsWatched;
     }
 
     // By now the child has normally been reaped. When the process thread stops first,
@@ -123,6 +132,7 @@ class ChildRun final : public QObject {
             QObject::disconnect(m_process, nullptr, this, nullptr);
             m_process->waitForFinished(-1); // reaps it
         }
+        --runsWatched;
     }
 
     void start()
@@ -174,11 +184,15 @@ class ChildRun final : public QObject {
         m_grace = new QTimer(this);
         m_grace->setSingleShot(true);
         QObject::connect(m_grace, &QTimer::timeout, this, [this] {
+            m_groupWatch->stop();
             signalChildren(SIGKILL);
             if (m_delivered)
                 deleteLater();
         });
         m_grace->start(m_setup.gracePeriod);
+        m_groupWatch = new QTimer(this);
+        QObject::connect(m_groupWatch, &QTimer::timeout, this, [this] { releaseIfGroupGone(); });
+        m_groupWatch->start(groupWatchInterval);
     }
 
   private:
@@ -230,6 +244,22 @@ class ChildRun final : public QObject {
         // What the child started may still be running: it has until the grace period ends.
         if (!m_grace || !m_grace->isActive())
             deleteLater();
+        else
+            releaseIfGroupGone();
+    }
+
+    // Once the child has been reaped and nothing is left in its process group, the group's id
+    // is free and may soon lead another process's group: the kill must not come after that.
+    void releaseIfGroupGone()
+    {
+        if (m_process->state() != QProcess::NotRunning)
+            return;
+        if (::kill(-static_cast<pid_t>(m_pid), 0) == 0 || errno != ESRCH)
+            return;
+        m_grace->stop();
+        m_groupWatch->stop();
+        if (m_delivered)
+            deleteLater();
     }
 
     void failedToStart()
@@ -262,6 +292,8 @@ class ChildRun final : public QObject {
     {
         if (m_pid <= 0)
             return;
+        if (signal == SIGKILL)
+            ++killSignalsSent;
         const auto pid = static_cast<pid_t>(m_pid);
         if (::kill(-pid, signal) != 0 && m_process && m_process->state() != QProcess::NotRunning)
             ::kill(pid, signal);
@@ -273,6 +305,7 @@ class ChildRun final : public QObject {
     QProcess *m_process = nullptr;
     QTimer *m_limit = nullptr;
     QTimer *m_grace = nullptr;
+    QTimer *m_groupWatch = nullptr; // while the grace period runs: is anything left in the group?
     qint64 m_pid = 0;
     RunEnding m_ending = RunEnding::Exited;
     bool m_delivered = false;
@@ -330,6 +363,11 @@ QCoro::Task<ProcessOutcome> launchProcess(ProcessRequest request)
     QObject::disconnect(cancelling);
     ProcessOutcome outcome = std::move(caller.m_outcome);
     co_return outcome;
+}
+
+LauncherTally launcherTally()
+{
+    return {killSignalsSent.load(), runsWatched.load()};
 }
 
 std::optional<QString> decodeUtf8Strict(const QByteArray &bytes)

@@ -43,8 +43,9 @@ struct ProcessRequest {
 // child runs; the outcome is delivered once the child has exited and both pipes
 // reached end of file. Standard input is the null device; the working directory is inherited.
 // A run that is cancelled or passes its time limit is asked to terminate, then killed
-// after the grace period; its outcome says how it ended and never reads as success
-// (exit code 128 + the signal that ended it, or the child's own non-zero code).
+// after the grace period unless its process group has emptied by then; its outcome says how
+// it ended and never reads as success (exit code 128 + the signal that ended it, or the
+// child's own non-zero code).
 //
 // Children are started, watched and read on a thread of their own (see ProcessThread.h),
 // so output of any size never keeps the calling thread busy; the chunks and the outcome
@@ -52,6 +53,16 @@ struct ProcessRequest {
 // group of its own: terminating and killing it reaches whatever it started too. A run
 // cancelled before it starts starts no child at all.
 QCoro::Task<ProcessOutcome> launchProcess(ProcessRequest request);
+
+// What the launcher has done so far in this process, as tests see it: the kill signals it
+// sent (to a run's process group, or to its child alone), and the runs it still watches
+// (until the child has exited and, once asked to stop, until nothing is left in its process
+// group or the grace period is over). Safe on any thread.
+struct LauncherTally {
+    int killSignalsSent = 0;
+    int runsWatched = 0;
+};
+LauncherTally launcherTally();
 
 // Decodes bytes as UTF-8; bytes that are not valid UTF-8 give none. Safe on any thread.
 std::optional<QString> decodeUtf8Strict(const QByteArray &bytes);

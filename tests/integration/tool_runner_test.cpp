@@ -17,6 +17,7 @@
 // Named one by one: the fixture keeps the name ToolRunner, which moorline also uses.
 using moorline::CLIResult;
 using moorline::ContainerCLI;
+using moorline::launcherTally;
 using moorline::launchProcess;
 using moorline::ProcessOutcome;
 using moorline::ProcessRequest;
@@ -169,29 +170,39 @@ TEST_F(ToolRunner, ConcurrentRunsDeliverTheirOwnResults)
 }
 
 // A cancelled run: the child is asked to terminate, and killed when it has not gone
-// after the grace period. Whatever it started goes with it; what it wrote is kept.
+// after the grace period. Whatever it started goes with it; what it wrote is kept. Once the
+// child and everything in its process group have gone, the kill is never sent: the group's
+// id is free again and may belong to another process by then.
 TEST_F(ToolRunner, CancelTerminatesTheChildAndWhatItStarted)
 {
+    const QByteArray sleeps = "sleep 10 &";
+    const QByteArray ignoresTerm = "(trap '' TERM; exec sleep 10) &";
     struct Case {
-        const char *trap; // how the child takes SIGTERM
+        const char *trap;   // how the child takes SIGTERM
+        QByteArray sleeper; // what the child leaves running in its group
         qint32 exitCode;
+        int killsSent;
+        std::chrono::milliseconds grace; // waited out only where a kill is sent
     };
     const Case cases[] = {
-        {"", 128 + SIGTERM},                   // dies of it
-        {"trap 'exit 3' TERM", 3},             // its own code, within the grace period
-        {"trap 'exit 0' TERM", 128 + SIGTERM}, // success after being asked to stop is not success
-        {"trap '' TERM", 128 + SIGKILL},       // ignores it: killed after the grace period
+        {"", sleeps, 128 + SIGTERM, 0, 5s},       // dies of it
+        {"trap 'exit 3' TERM", sleeps, 3, 0, 5s}, // its own code, within the grace period
+        // success after being asked to stop is not success
+        {"trap 'exit 0' TERM", sleeps, 128 + SIGTERM, 0, 5s},
+        {"trap '' TERM", sleeps, 128 + SIGKILL, 1, 300ms}, // ignores it: killed after the grace period
+        {"trap 'exit 3' TERM", ignoresTerm, 3, 1, 300ms},  // gone, but what it started is killed
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.trap);
+        SCOPED_TRACE(std::string(c.trap) + " / " + c.sleeper.toStdString());
         QFile::remove(path(u"sleeper"_s));
-        ContainerCLI cli = runnerFor(QByteArray(c.trap) +
-                                     "\ncd \"$1\"\necho $$ > child\nprintf 'partial'; printf 'oops\\n' >&2\n"
-                                     "sleep 10 & echo $! > sleeper.tmp; mv sleeper.tmp sleeper\nwait\n");
+        ContainerCLI cli = runnerFor(
+            QByteArray(c.trap) + "\ncd \"$1\"\necho $$ > child\nprintf 'partial'; printf 'oops\\n' >&2\n" +
+            c.sleeper + " echo $! > sleeper.tmp; mv sleeper.tmp sleeper\nwait\n");
         RunOptions options;
         options.cancellation = std::make_shared<RunCancellation>();
-        options.gracePeriod = 300ms;
+        options.gracePeriod = c.grace;
         const QStringList inDir{dir.path()};
+        const int killsBefore = launcherTally().killSignalsSent;
         auto running = cli.run(inDir, options);
         ASSERT_TRUE(waitForFile(u"sleeper"_s));
         const pid_t child = pidIn(u"child"_s);
@@ -209,6 +220,9 @@ TEST_F(ToolRunner, CancelTerminatesTheChildAndWhatItStarted)
         EXPECT_TRUE(result.stderr.endsWith(u"\nCancelled."_s)) << result.stderr.toStdString();
         EXPECT_TRUE(processGone(child));
         EXPECT_TRUE(processGoneSoon(sleeper));
+        // The launcher lets go of the run once its group is gone or the grace period is over.
+        ASSERT_TRUE(QTest::qWaitFor([] { return launcherTally().runsWatched == 0; }, 10000));
+        EXPECT_EQ(launcherTally().killSignalsSent - killsBefore, c.killsSent);
         options.cancellation->cancel(); // after the end: nothing left to stop
     }
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace moorline;
 using namespace Qt::StringLiterals;
 using moorline::test::await;
@@ -269,6 +271,43 @@ TEST_F(ServiceAndRefresh, AutoStartWithoutRememberedRunsStartsEveryKnownKey)
 
     containers.removeAutoStart(u"db"_s);
     EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{u"cache"_s});
+}
+
+// The start runs suspend the operation: what is added or removed meanwhile stands after its
+// final write, and what the operation itself dropped stays dropped.
+TEST_F(ServiceAndRefresh, AutoStartKeepsChangesMadeWhileItRuns)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ContainersArea &)> meanwhile;
+        QSet<QString> stored;
+    };
+    const Case cases[] = {
+        {"added", [](ContainersArea &area) { area.addAutoStart(u"cache"_s); }, {u"web"_s, u"cache"_s}},
+        {"removed", [](ContainersArea &area) { area.removeAutoStart(u"web"_s); }, {}},
+    };
+    tool->setTable({{u"list *"_s,
+                     {{0,
+                       "[{\"id\":\"web\",\"status\":\"stopped\"},{\"id\":\"db\",\"status\":\"stopped\"},"
+                       "{\"id\":\"cache\",\"status\":\"running\"}]",
+                       {}}}}});
+    ContainersArea &containers = model.containerArea();
+    await(containers.refreshContainers(false, false));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.settings().setAutoStartContainers({u"web"_s, u"db"_s, u"gone"_s});
+        model.settings().setLastRunningContainers({u"web"_s, u"gone"_s});
+
+        const qsizetype callsBefore = tool->calls().size();
+        QCoro::Task<> starting = containers.autoStartContainers();
+        ASSERT_FALSE(starting.isReady()); // waiting for "start web"
+        c.meanwhile(containers);
+        await(std::move(starting));
+
+        EXPECT_EQ(tool->calls().mid(callsBefore), QStringList{u"start web"_s});
+        // "db" was not running at the last reload and "gone" no longer exists: both dropped.
+        EXPECT_EQ(Settings().autoStartContainers(), c.stored);
+    }
 }
 
 TEST_F(ServiceAndRefresh, InitialLoadWithoutToolOpensInstallPrompt)

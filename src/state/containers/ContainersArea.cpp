@@ -74,7 +74,8 @@ QCoro::Task<> ContainersArea::autoStartContainers()
 {
     QPointer<ContainersArea> self(this);
     Settings &settings = *m_context.settings;
-    QSet<QString> wanted = settings.autoStartContainers();
+    const QSet<QString> stored = settings.autoStartContainers();
+    QSet<QString> wanted = stored;
     if (wanted.isEmpty())
         co_return;
     if (const auto lastRunning = settings.lastRunningContainers())
@@ -93,7 +94,10 @@ QCoro::Task<> ContainersArea::autoStartContainers()
         if (!self)
             co_return;
     }
-    m_context.settings->setAutoStartContainers(kept);
+    // Read again: keys added or removed while the starts ran stand; only what this run dropped goes.
+    QSet<QString> keys = m_context.settings->autoStartContainers();
+    keys.subtract(QSet<QString>(stored).subtract(kept));
+    m_context.settings->setAutoStartContainers(keys);
 }
 
 void ContainersArea::addAutoStart(const QString &key)
