@@ -173,6 +173,13 @@ int dispatch(QStringList args)
     }
     if (args.first().startsWith(u'-'))
         failValidation(u"unknown option '%1'"_s.arg(args.first()));
+    if (args.first() == u"help"_s) { // a hidden spelling of --help
+        if (args.size() == 1)
+            printRootHelp();
+        else
+            printLine(u"USAGE: container "_s + args.mid(1).join(u' ') + u" [<options>]"_s);
+        return 0;
+    }
     args[0] = resolveAlias(args.first());
     if (args.first() == u"network"_s && !hasNetworkCommands())
         failPluginLookup(args.first()); // the group only exists from macOS 26 on
