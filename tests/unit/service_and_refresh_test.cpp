@@ -292,7 +292,7 @@ TEST_F(ServiceAndRefresh, AutoStartKeepsChangesMadeWhileItRuns)
                        "{\"id\":\"cache\",\"status\":\"running\"}]",
                        {}}}}});
     ContainersArea &containers = model.containerArea();
-    await(containers.refreshContainers(false, false));
+    await(containers.refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         model.settings().setAutoStartContainers({u"web"_s, u"db"_s, u"gone"_s});
