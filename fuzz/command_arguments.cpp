@@ -1,5 +1,6 @@
-// A typed or pasted command line: the tokenizer, the cleaner and the readers of imported
-// `run` commands. Words written out as a command line read back as the same words.
+// A typed or pasted command line: the tokenizer, the cleaner, the readers of imported `run`
+// commands and the expansion of "~" in their host paths. Words written out as a command line
+// read back as the same words.
 #include "FuzzSupport.h"
 #include "state/run/CommandImportArguments.h"
 #include "state/run/RunArguments.h"
@@ -41,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)volumeSpecHosts(cleaned);
     (void)namedVolumesInArguments(cleaned);
     (void)isContainerChangingCommand(cleaned);
+    // Expanding "~" keeps every word in place and touches only words that hold one, and never
+    // the image or the container's command after it.
+    const QStringList expanded = withHomeExpanded(cleaned);
+    FUZZ_CHECK(expanded.size() == cleaned.size());
+    for (qsizetype i = 0; i < cleaned.size(); ++i)
+        FUZZ_CHECK(expanded.at(i) == cleaned.at(i) || cleaned.at(i).contains(u'~'));
+    if (const auto image = imageTokenIndex(cleaned, 1))
+        FUZZ_CHECK(expanded.mid(*image) == cleaned.mid(*image));
     (void)sanitizeImageReference(input);
 
     // Each NUL-separated part is one word.

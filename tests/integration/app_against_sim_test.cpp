@@ -165,11 +165,14 @@ TEST_F(AgainstSim, FirstLoadStartsRememberedAutoStartContainers)
     EXPECT_EQ(findContainer(model->containerArea().containers(), u"web"_s)->state, u"stopped"_s);
     EXPECT_EQ(model->settings().autoStartContainers(), QSet<QString>{u"db"_s});
 
-    // The rows keep the tool's order.
+    // The rows are the tool's, each once (the tool lists them in no fixed order).
     QStringList listed;
     for (const ContainerListItem &row : model->containerArea().containers())
         listed.append(row.id);
-    EXPECT_EQ(listed.join(u'\n') + u'\n', tool({u"list"_s, u"--all"_s, u"-q"_s}).stdout);
+    QStringList toolIds = tool({u"list"_s, u"--all"_s, u"-q"_s}).stdout.split(u'\n', Qt::SkipEmptyParts);
+    listed.sort();
+    toolIds.sort();
+    EXPECT_EQ(listed, toolIds);
     EXPECT_EQ(model->settings().lastRunningContainers(), QSet<QString>{u"db"_s});
 }
 

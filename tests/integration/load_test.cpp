@@ -250,7 +250,7 @@ class FiftyAtOnce : public ::testing::Test {
     }
     CLIResult tool(const QStringList &args) { return await(runner->run(args)); }
 
-    // The ids the tool's own JSON list prints, in its order.
+    // The ids the tool's own JSON list prints, sorted: the tool's order changes from call to call.
     QStringList toolLists(const QStringList &args)
     {
         const CLIResult result = tool(args);
@@ -258,6 +258,7 @@ class FiftyAtOnce : public ::testing::Test {
         QStringList ids;
         for (const QJsonValue &item : QJsonDocument::fromJson(result.stdout.toUtf8()).array())
             ids.append(item[u"id"_s].toString());
+        ids.sort();
         return ids;
     }
 
@@ -267,11 +268,13 @@ class FiftyAtOnce : public ::testing::Test {
         ViewModelServices{runner, std::make_shared<ScaledClock>(0.0), Endpoints{}, nullptr});
 };
 
+// The records' names, sorted.
 template <typename Record> QStringList namesOf(const QList<Record> &records)
 {
     QStringList names;
     for (const Record &record : records)
         names.append(record.name);
+    names.sort();
     return names;
 }
 
@@ -323,6 +326,7 @@ TEST_F(FiftyAtOnce, EveryOperationIsRecordedAndTheListsMatchTheTool)
         shownContainers.append(container.id);
         EXPECT_EQ(container.state, u"running"_s) << container.id.toStdString();
     }
+    shownContainers.sort();
     EXPECT_EQ(shownContainers, containers);
     EXPECT_EQ(QSet<QString>(volumes.cbegin(), volumes.cend()).size(), 20);
     EXPECT_EQ(model->settings().lastRunningContainers()->size(), 15);

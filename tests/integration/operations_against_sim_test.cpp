@@ -117,7 +117,8 @@ TEST_F(OperationsAgainstSim, OverrideMountsThePassThroughOrThePatchedScript)
     EXPECT_EQ(console.lastCommand(),
               u"container run -d --name php -v "_s + script +
                   u":/usr/local/bin/entrypoint.sh --entrypoint /usr/local/bin/entrypoint.sh "
-                  u"-v ~/site:/var/www/html php:8.3-apache apache2-foreground"_s);
+                  u"-v "_s +
+                  site + u":/var/www/html php:8.3-apache apache2-foreground"_s);
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();

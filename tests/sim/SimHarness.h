@@ -32,6 +32,7 @@ class SimEnv {
         m_env.remove(QStringLiteral("CONTAINER_SIM_FAULTS"));
         m_env.remove(QStringLiteral("CONTAINER_SIM_LEGACY"));
         m_env.remove(QStringLiteral("CONTAINER_SIM_CATALOG"));
+        m_env.remove(QStringLiteral("CONTAINER_SIM_MACOS"));
     }
 
     QString root() const { return m_dir.path() + QStringLiteral("/app-root"); }

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace moorline::test;
 using namespace moorline::test::sim;
 
@@ -25,14 +27,38 @@ void PrintTo(const BatchCase &c, std::ostream *os)
     *os << c.args;
 }
 
-// Whether text is expected, with "<id>" in expected standing for any generated container id.
+// The lines of text in a fixed order: the tool prints the ids of stop and delete, its lists and
+// what --all selects in no fixed order. "Error: " (only the first error line has it) is dropped.
+QStringList sortedLines(const QByteArray &text)
+{
+    QStringList lines = QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts);
+    for (QString &line : lines) {
+        if (line.startsWith(QStringLiteral("Error: ")))
+            line = line.mid(7);
+    }
+    lines.sort();
+    return lines;
+}
+
+// Whether text has the expected lines in any order, with "<id>" in expected standing for any
+// generated container id, and as many "Error: " lines.
 bool matches(const char *expected, const QByteArray &text)
 {
-    const QString pattern = QRegularExpression::escape(QString::fromUtf8(expected))
-                                .replace(QStringLiteral("\\<id\\>"), QStringLiteral("[0-9a-f-]{36}"));
-    return QRegularExpression(QRegularExpression::anchoredPattern(pattern))
-        .match(QString::fromUtf8(text))
-        .hasMatch();
+    const QStringList want = sortedLines(expected);
+    QStringList got = sortedLines(text);
+    if (want.size() != got.size() || QByteArray(expected).count("Error: ") != text.count("Error: "))
+        return false;
+    for (const QString &line : want) {
+        const QString pattern = QRegularExpression::escape(line).replace(QStringLiteral("\\<id\\>"),
+                                                                         QStringLiteral("[0-9a-f-]{36}"));
+        const QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
+        const auto match =
+            std::find_if(got.begin(), got.end(), [&](const QString &g) { return re.match(g).hasMatch(); });
+        if (match == got.end())
+            return false;
+        got.erase(match);
+    }
+    return true;
 }
 
 class BatchCommands : public ::testing::TestWithParam<BatchCase> {
@@ -50,7 +76,7 @@ TEST_P(BatchCommands, ActOnEachNameAndReportEveryFailure)
     const SimResult r = env.run(words(c.args));
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_TRUE(matches(c.out, r.out)) << r.out.constData();
-    EXPECT_EQ(r.err, QByteArray(c.err));
+    EXPECT_TRUE(matches(c.err, r.err)) << r.err.constData();
     const QByteArray after = env.run(words(c.after)).out;
     EXPECT_TRUE(matches(c.afterOut, after)) << c.after << ":\n" << after.constData();
 }

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 using namespace moorline::test;
 using namespace moorline::test::sim;
 
@@ -175,7 +177,13 @@ TEST_F(Seeded, EntrypointProbePrintsTheImagesScriptOrExitsOne)
                         QStringLiteral("sh"), QString::fromUtf8(image), QStringLiteral("-lc"),
                         QString::fromUtf8(entrypointProbe)});
     };
-    const QByteArray before = env.run(words("list --all -q")).out;
+    // The list comes back in no fixed order: compare its lines as a set.
+    const auto ids = [&] {
+        QList<QByteArray> lines = env.run(words("list --all -q")).out.split('\n');
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const QList<QByteArray> before = ids();
     SimResult r = probe("php:8.3-apache");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.startsWith("#!/bin/bash\n"));
@@ -186,7 +194,7 @@ TEST_F(Seeded, EntrypointProbePrintsTheImagesScriptOrExitsOne)
     r = probe("httpd:2.4");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_EQ(env.run(words("list --all -q")).out, before) << "--rm containers are removed";
+    EXPECT_EQ(ids(), before) << "--rm containers are removed";
 }
 
 TEST_F(Seeded, LifecyclePrintsIdsAndKeepsTheStartDate)

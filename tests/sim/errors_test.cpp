@@ -89,9 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
             "image pull nosuchimage", 1, nullptr,
             "Error: unknown: \"HTTP request to https://registry-1.docker.io/v2/library/nosuchimage/manifests/"
             "latest failed with response: 404 Not Found. Reason: Unknown\"\n"},
-        ErrorCase{"frobnicate", 64, nullptr,
-                  "Error: Unexpected argument 'frobnicate'\nUsage: container [--debug] <subcommand>\n  See "
-                  "'container --help' for more information.\n"}));
+        ErrorCase{"image frobnicate", 64, nullptr,
+                  "Error: Unexpected argument 'frobnicate'\nUsage: container image [--debug] <subcommand>\n  "
+                  "See 'container image --help' for more information.\n"}));
 
 TEST(ErrorsWithArguments, NamesWithBlanksAreRejectedAsContainerIds)
 {

@@ -121,7 +121,8 @@ TEST(LegacyShapes, ListsAndStatusUseThePre10Forms)
     const QJsonValue ours = parseJson(list.out);
     expectSameShape(elementWithId(ours, QStringLiteral("web")),
                     elementWithId(reference, QStringLiteral("web")));
-    EXPECT_TRUE(list.out.startsWith("[{\"status\":\"running\",\"configuration\":{"));
+    EXPECT_TRUE(list.out.startsWith("[{\"status\":\""));
+    EXPECT_TRUE(list.out.contains("{\"status\":\"running\",\"configuration\":{\"capAdd\""));
     EXPECT_TRUE(elementWithId(ours, QStringLiteral("web")).value(QStringLiteral("startedDate")).isDouble());
 
     const QJsonValue images = parseJson(env.run(words("image list --format json")).out);

@@ -85,7 +85,7 @@ TEST_F(SeededOutput, ContainerListAndInspectHaveTheRealShape)
     const QJsonValue inspect = jsonOf("inspect web db");
     ASSERT_EQ(inspect.toArray().size(), 2);
     expectSameShape(
-        inspect.toArray().at(0),
+        elementWithId(inspect, QStringLiteral("web")),
         parseJson(readFixture(QStringLiteral("container-cli/container-inspect.json"))).toArray().at(0));
 
     for (const QJsonValue &v : jsonOf("list --format json").toArray())
@@ -126,6 +126,16 @@ TEST_F(SeededOutput, ImageVolumeAndNetworkListsHaveTheRealShape)
     QStringList sorted = names;
     sorted.sort();
     EXPECT_EQ(names, sorted);
+    for (const QJsonValue &v : images.toArray()) { // the id is the index digest without "sha256:"
+        const QString digest = v.toObject()
+                                   .value(QStringLiteral("configuration"))
+                                   .toObject()
+                                   .value(QStringLiteral("descriptor"))
+                                   .toObject()
+                                   .value(QStringLiteral("digest"))
+                                   .toString();
+        EXPECT_EQ(QStringLiteral("sha256:") + v.toObject().value(QStringLiteral("id")).toString(), digest);
+    }
 
     const QJsonValue nginx = jsonOf("image inspect nginx");
     expectSameShape(nginx, parseJson(readFixture(QStringLiteral("container-cli/image-inspect.json"))));

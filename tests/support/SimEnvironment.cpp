@@ -33,9 +33,12 @@ SimEnvironment::SimEnvironment(const TempHome &home, Seed seed) : m_appRoot(home
 {
     setVariable("CONTAINER_APP_ROOT", m_appRoot);
     setVariable("CONTAINER_SIM_PULL_DELAY_MS", u"0"_s);
-    for (const char *name : {"CONTAINER_SIM_FAULTS", "CONTAINER_SIM_CATALOG", "CONTAINER_SIM_LEGACY",
-                             "CONTAINER_SIM_FOLLOW_POLL_MS"})
+    for (const char *name :
+         {"CONTAINER_SIM_FAULTS", "CONTAINER_SIM_CATALOG", "CONTAINER_SIM_LEGACY",
+          "CONTAINER_SIM_FOLLOW_POLL_MS", "CONTAINER_SIM_MACOS", "CONTAINER_SIM_STATS_INTERVAL_MS"})
         m_variables.unset(name);
+    // A seed given from outside stays: it makes the tool's list orders of a failing run come back.
+    m_variables.keep("CONTAINER_SIM_SEED");
     if (seed == Seed::Empty)
         return;
     ContainerCLI tool(QStringList{simToolPath()});

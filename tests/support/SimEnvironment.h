@@ -21,9 +21,10 @@ void setSimKernel(ContainerCLI &tool, const QString &folder);
 
 // The stand-in tool's environment for one test or benchmark: its data folder in a temporary
 // home (CONTAINER_APP_ROOT, which the app reads too), pulls without delay, none of its faults,
-// catalog or older output shapes; with Seed::Demo, its demo state (`container sim seed-demo`:
-// the service running, containers, images, volumes, networks, snapshots). Every variable the
-// stand-in reads has its old value back on destruction, also one a test set by itself.
+// catalog, older output shapes or older macOS, and the seed of its list orders as given; with
+// Seed::Demo, its demo state (`container sim seed-demo`: the service running, containers,
+// images, volumes, networks, snapshots). Every variable the stand-in reads has its old value
+// back on destruction, also one a test set by itself.
 class SimEnvironment {
   public:
     enum class Seed { Empty, Demo };

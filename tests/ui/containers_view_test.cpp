@@ -46,7 +46,8 @@ TEST_F(ContainersViewTest, OpenShellFollowsTheSelectedContainersState)
     EXPECT_TRUE(button(u"openShell"_s)->isEnabled());
     // The row stays selected while its container stops: only the rule's answer changes.
     ASSERT_EQ(await(runner->run({u"stop"_s, u"web"_s})).exitCode, 0);
-    await(model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
     ASSERT_TRUE(view.selected().has_value());
     EXPECT_NE(view.selected()->state, u"running"_s);
     EXPECT_FALSE(button(u"openShell"_s)->isEnabled());
@@ -93,9 +94,15 @@ TEST_F(ContainersViewTest, TwoPortLinksSeparatedByACommaOpenTheirOwnAddresses)
     EXPECT_EQ(opened[0], links[1].second);
     EXPECT_EQ(opened[0].port(), 8443);
 
-    // Without ports the cell shows the list's placeholder and has no links.
-    const QModelIndex none =
-        cell(model.containerArea().containers().last().id, ContainersTableModel::PortsColumn);
+    // Without ports the cell shows the list's placeholder and has no links: the demo's one
+    // container of alpine publishes none (the tool lists containers in no fixed order).
+    QString withoutPorts;
+    for (const ContainerListItem &container : model.containerArea().containers()) {
+        if (container.image.contains(u"alpine"))
+            withoutPorts = container.id;
+    }
+    ASSERT_FALSE(withoutPorts.isEmpty());
+    const QModelIndex none = cell(withoutPorts, ContainersTableModel::PortsColumn);
     option.rect = table->visualRect(none);
     EXPECT_TRUE(delegate->linkRects(option, none).isEmpty());
     EXPECT_EQ(none.data().toString(), u"-"_s);

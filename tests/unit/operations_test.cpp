@@ -1,5 +1,6 @@
 // Container, volume, network and snapshot operations and the run flows over a fake tool:
 // what each runs, records and shows in the file viewer.
+#include "state/run/RunArguments.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
 #include "support/RecordingPlatformActions.h"
@@ -299,9 +300,9 @@ TEST_F(Operations, FailedRecreateRunEndsItsErrorWithTheRunCommand)
         "mounts":[{"source":"~/my site","destination":"/usr/share/nginx/html","options":["ro"]}],
         "initProcess":{"arguments":["nginx","-g","daemon off;"],"environment":["MSG=it's"]}}})";
     await(model.runImageArea().recreateContainer(container(u"web"_s, u"web"_s, raw), u"2"_s, u"lots"_s));
-    const QString typed =
-        u"container run -d --name web --cpus 2 --memory lots -v '~/my site:/usr/share/nginx/html:ro' "
-        u"-e 'MSG=it'\\''s' nginx:latest nginx -g daemon 'off;'"_s;
+    const QString typed = u"container run -d --name web --cpus 2 --memory lots -v "_s +
+                          shellWord(QDir::homePath() + u"/my site:/usr/share/nginx/html:ro"_s) +
+                          u" -e 'MSG=it'\\''s' nginx:latest nginx -g daemon 'off;'"_s;
     EXPECT_TRUE(console.lastError().endsWith(u"run:\n"_s + typed)) << console.lastError().toStdString();
     EXPECT_TRUE(console.lastError().contains(u"invalid memory size"_s));
     EXPECT_EQ(console.logEntries().last().error, console.lastRawError());

@@ -108,6 +108,7 @@ TEST(RunArguments, NamedVolumesAndBindPaths)
 
 TEST(RunArguments, RunArgumentsFollowTheFixedOrder)
 {
+    test::TempHome home;
     RunImageConfig config;
     config.detach = true;
     config.name = u"web"_s;
@@ -119,16 +120,105 @@ TEST(RunArguments, RunArgumentsFollowTheFixedOrder)
                       RunVolumeMapping{{}, u" ~/site "_s, u"/var/www"_s, false}};
     config.environment = {RunEnvVar{{}, u"MODE"_s, u"dev"_s}, RunEnvVar{{}, u"  "_s, u"lost"_s},
                           RunEnvVar{{}, u" GREETING "_s, u" hi there"_s}};
-    config.extraArgs = u"--restart always --rm"_s;
-    EXPECT_EQ(runImageArguments(u"nginx:latest"_s, config, QString()),
-              (QStringList{u"run"_s, u"-d"_s, u"--name"_s, u"web"_s, u"--cpus"_s, u"2"_s, u"-p"_s,
-                           u"8080:80"_s, u"-v"_s, u"/data:/srv:ro"_s, u"-v"_s, u"~/site:/var/www"_s, u"-e"_s,
-                           u"MODE=dev"_s, u"-e"_s, u"GREETING= hi there"_s, u"--rm"_s, u"nginx:latest"_s}));
+    config.extraArgs = u"--restart always --rm --mount source=~/cache,target=/c"_s;
+    config.command = u"ls ~/x"_s;
+    QStringList expected{u"run"_s,
+                         u"-d"_s,
+                         u"--name"_s,
+                         u"web"_s,
+                         u"--cpus"_s,
+                         u"2"_s,
+                         u"-p"_s,
+                         u"8080:80"_s,
+                         u"-v"_s,
+                         u"/data:/srv:ro"_s,
+                         u"-v"_s,
+                         home.path() + u"/site:/var/www"_s,
+                         u"-e"_s,
+                         u"MODE=dev"_s,
+                         u"-e"_s,
+                         u"GREETING= hi there"_s,
+                         u"--rm"_s,
+                         u"--mount"_s,
+                         u"source="_s + home.path() + u"/cache,target=/c"_s,
+                         u"nginx:latest"_s};
+    EXPECT_EQ(runImageArguments(u"nginx:latest"_s, config, QString()), expected);
 
     RunImageConfig plain;
     EXPECT_EQ(runImageArguments(u"alpine"_s, plain, u"/s/entry point.sh"_s),
               (QStringList{u"run"_s, u"-v"_s, u"/s/entry point.sh:/usr/local/bin/entrypoint.sh"_s,
                            u"--entrypoint"_s, u"/usr/local/bin/entrypoint.sh"_s, u"alpine"_s}));
+}
+
+// The tool takes "~" literally: the app expands it in host paths of volumes and mounts only.
+TEST(HomePaths, ExpandsTheUsersOwnHomeInHostPaths)
+{
+    test::TempHome home;
+    const QString h = home.path();
+    struct Case {
+        QString path;
+        QString expected;
+    };
+    const Case paths[] = {
+        {u"~"_s, h},
+        {u"~/"_s, h + u"/"_s},
+        {u"~/site/public"_s, h + u"/site/public"_s},
+        {u"~user/site"_s, u"~user/site"_s}, // another user's home: left to the tool
+        {u"~site"_s, u"~site"_s},
+        {u"/srv/~/x"_s, u"/srv/~/x"_s},
+        {u"./rel"_s, u"./rel"_s},
+        {u"webdata"_s, u"webdata"_s},
+        {QString(), QString()},
+    };
+    for (const Case &c : paths)
+        EXPECT_EQ(expandHome(c.path), c.expected) << c.path.toStdString();
+
+    const Case volumes[] = {
+        {u"~/site:/var/www:ro"_s, h + u"/site:/var/www:ro"_s},
+        {u"~:/home/me"_s, h + u":/home/me"_s},
+        {u"::~/site:/srv"_s, u"::"_s + h + u"/site:/srv"_s}, // the tool drops leading colons
+        {u"~user/site:/srv"_s, u"~user/site:/srv"_s},
+        {u"webdata:/data"_s, u"webdata:/data"_s},
+        {u"/abs:/~/x"_s, u"/abs:/~/x"_s},
+        {u"~/only-a-container-path"_s, u"~/only-a-container-path"_s},
+    };
+    for (const Case &c : volumes)
+        EXPECT_EQ(expandHomeInVolume(c.path), c.expected) << c.path.toStdString();
+
+    const Case mounts[] = {
+        {u"type=bind,source=~/site,target=/srv"_s, u"type=bind,source="_s + h + u"/site,target=/srv"_s},
+        {u"src=~,dst=/h,readonly"_s, u"src="_s + h + u",dst=/h,readonly"_s},
+        {u"type=volume,source=data,target=/d"_s, u"type=volume,source=data,target=/d"_s},
+        {u"type=bind,source=~user/x,target=~/y"_s, u"type=bind,source=~user/x,target=~/y"_s},
+        {u"type=tmpfs,target=/t,size=64m"_s, u"type=tmpfs,target=/t,size=64m"_s},
+    };
+    for (const Case &c : mounts)
+        EXPECT_EQ(expandHomeInMount(c.path), c.expected) << c.path.toStdString();
+}
+
+TEST(HomePaths, ImportedRunAndCreateExpandTheirOptionsBeforeTheImage)
+{
+    test::TempHome home;
+    const QString h = home.path();
+    struct Case {
+        const char *arguments;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"run -m 1g -v ~/a:/a --volume ~/b:/b -v~/c:/c --volume=~/d:/d img sh -v ~/e:/e",
+         words("run -m 1g -v") +
+             QStringList{h + u"/a:/a"_s, u"--volume"_s, h + u"/b:/b"_s, u"-v"_s + h + u"/c:/c"_s,
+                         u"--volume="_s + h + u"/d:/d"_s} +
+             words("img sh -v ~/e:/e")},
+        {"create --mount type=bind,source=~/f,target=/f --mount=src=~/g,dst=/g img",
+         QStringList{u"create"_s, u"--mount"_s, u"type=bind,source="_s + h + u"/f,target=/f"_s,
+                     u"--mount=src="_s + h + u"/g,dst=/g"_s, u"img"_s}},
+        {"run -e HOME_DIR=~/x -w ~/y -v data:/d img", words("run -e HOME_DIR=~/x -w ~/y -v data:/d img")},
+        {"run -d -v ~/h:/h", QStringList{u"run"_s, u"-d"_s, u"-v"_s, h + u"/h:/h"_s}},
+        {"exec web ls -v ~/x:/y", words("exec web ls -v ~/x:/y")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(withHomeExpanded(words(c.arguments)), c.expected) << c.arguments;
 }
 
 TEST(RunArguments, CommandWords)
@@ -195,8 +285,9 @@ TEST(CommandImportArguments, ImageTokenIndex)
         {"run -d --name web -p 80:80 nginx sh", 1, 6},
         {"run --cpus 2 --memory 1g --dns 1.1.1.1 -e A=1 --env B=2 alpine", 1, 11},
         {"run --publish 1:1 --volume a:/b --entrypoint x img", 1, 7},
-        {"run -w /app img", 1, 2}, // "-w" is not known to take a value: its value reads as the image
-        {"run --mount type=volume,source=x,target=/y img", 1, 2},
+        {"run -w /app img", 1, 3},
+        {"run --mount type=volume,source=x,target=/y img", 1, 3},
+        {"run -m 1g -c 2 -l a=b -u 1000 --tmpfs /t --network backend --platform linux/arm64 img", 1, 15},
         {"run -d --name", 1, std::nullopt},
         {"run -d", 1, std::nullopt},
         {"nginx", 0, 0},

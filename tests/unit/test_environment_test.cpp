@@ -22,6 +22,8 @@ TEST(TestEnvironment, EveryVariableIsBackAsItWasAfterwards)
         {"CONTAINER_SIM_PULL_DELAY_MS", "300"},
         {"CONTAINER_SIM_FAULTS", R"({"list": {"exit": 3}})"},
         {"CONTAINER_SIM_LEGACY", {}},
+        {"CONTAINER_SIM_MACOS", "15"},
+        {"CONTAINER_SIM_SEED", "7"},
         {"MOORLINE_TEST_EXTRA", "kept"},
     };
     test::EnvironmentOverrides outside; // this process's own values come back after the test
@@ -39,6 +41,10 @@ TEST(TestEnvironment, EveryVariableIsBackAsItWasAfterwards)
         EXPECT_EQ(qEnvironmentVariable("CONTAINER_APP_ROOT"), home.path() + u"/app-root"_s);
         EXPECT_EQ(qgetenv("CONTAINER_SIM_PULL_DELAY_MS"), "0");
         EXPECT_FALSE(qEnvironmentVariableIsSet("CONTAINER_SIM_FAULTS")); // the stand-in as it comes
+        EXPECT_FALSE(qEnvironmentVariableIsSet("CONTAINER_SIM_MACOS"));
+        EXPECT_EQ(qgetenv("CONTAINER_SIM_SEED"), "7"); // orders stay reproducible
+
+        qputenv("CONTAINER_SIM_SEED", "8");
 
         qputenv("CONTAINER_SIM_LEGACY", "1"); // by the test itself
         sim.setVariable("CONTAINER_SIM_FAULTS", u"{}"_s);

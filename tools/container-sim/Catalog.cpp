@@ -87,6 +87,21 @@ QJsonObject Catalog::find(const QString &reference) const
     return completeEntry(reference, value.toObject());
 }
 
+QPair<QString, QString> Catalog::credentialsFor(const QString &host) const
+{
+    QPair<QString, QString> credentials;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        if (registryHost(it.key()) != host || !entry.value(u"private"_s).toBool())
+            continue;
+        if (entry.contains(u"username"_s))
+            credentials.first = entry.value(u"username"_s).toString();
+        if (entry.contains(u"password"_s))
+            credentials.second = entry.value(u"password"_s).toString();
+    }
+    return credentials;
+}
+
 QString normalizeReference(const QString &input)
 {
     QString text = input.trimmed();

@@ -16,6 +16,9 @@ class Catalog {
 
     // The completed entry for a normalized reference, or an empty object.
     QJsonObject find(const QString &reference) const;
+    // The user name and password the registry at host accepts, as its private images give them
+    // (empty when any is accepted).
+    QPair<QString, QString> credentialsFor(const QString &host) const;
 
   private:
     Catalog();

@@ -13,6 +13,8 @@
 //   files       path -> lines of a text file in the image (entrypoint scripts)
 //   logs        lines a started container writes to its log; %DATE% becomes the local time
 //   exitsAtOnce true when the default command ends right away (a shell without a terminal)
+//   private     true when the registry serves the image only after `registry login` to its host
+//   username, password  on a private image: the credentials its registry accepts (any when absent)
 
 namespace sim {
 
@@ -152,6 +154,19 @@ const char builtinCatalogJson[] = R"CATALOG({
     "users": {"root": "0:0", "daemon": "2:2", "nobody": "65534:65534", "www-data": "82:82"},
     "owners": {"/var/www": "0:0", "/srv": "0:0"},
     "exitsAtOnce": true
+  },
+  "registry.example.com/acme/billing:2.1": {
+    "created": "2026-07-20T09:30:00Z",
+    "platforms": ["linux/amd64", "linux/arm64/v8"],
+    "size": 18874368,
+    "private": true,
+    "username": "demo",
+    "password": "demo-secret",
+    "config": {
+      "Cmd": ["sleep", "infinity"],
+      "Env": ["PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "BILLING_MODE=demo"]
+    },
+    "history": ["ADD alpine-minirootfs-3.20.7-aarch64.tar.gz / # buildkit", "CMD [\"sleep\" \"infinity\"]"]
   },
   "docker.io/library/alpine:latest": {
     "created": "2026-07-15T17:48:11Z",

@@ -1,8 +1,11 @@
 #include "Cli.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QUuid>
 
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -123,6 +126,44 @@ QString byteCountText(qint64 bytes)
     if (mb < 1000)
         return QString::number(mb, 'f', 1) + u" MB"_s;
     return QString::number(mb / 1000.0, 'f', 2) + u" GB"_s;
+}
+
+double parseSizeText(const QString &text)
+{
+    const QString trimmed = text.trimmed().toLower();
+    if (trimmed.isEmpty())
+        fail(u"invalid size"_s);
+    qsizetype unitStart = 0;
+    while (unitStart < trimmed.size() && (trimmed[unitStart].isDigit() || trimmed[unitStart] == u'.'))
+        ++unitStart;
+    bool ok = false;
+    const double value = trimmed.left(unitStart).trimmed().toDouble(&ok);
+    if (!ok)
+        fail(u"invalid size"_s);
+    const QString unit = trimmed.mid(unitStart).trimmed();
+    const QString rest = unit.mid(1);
+    if (!rest.isEmpty() && rest != u"b"_s && rest != u"ib"_s)
+        fail(u"invalid symbol: %1"_s.arg(unit));
+    static const QString units = u"bkmgtp"_s;
+    const qsizetype power = unit.isEmpty() ? 0 : units.indexOf(unit[0]);
+    if (power < 0)
+        fail(u"invalid symbol: %1"_s.arg(unit));
+    return value * std::pow(1024.0, static_cast<double>(power));
+}
+
+int macosMajorVersion()
+{
+    return envInt("CONTAINER_SIM_MACOS", 26);
+}
+
+QString installRoot()
+{
+    const QString target = QFileInfo(u"/proc/self/exe"_s).symLinkTarget();
+    if (target.isEmpty())
+        return u"/usr/local/"_s;
+    QDir dir = QFileInfo(target).absoluteDir();
+    dir.cdUp();
+    return dir.absolutePath() + u'/';
 }
 
 QString randomUuid()

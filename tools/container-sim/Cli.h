@@ -52,6 +52,22 @@ QString byteCountText(qint64 bytes);
 QString randomUuid();
 QString sha256Hex(const QByteArray &data);
 
+// The size texts of --memory, --shm-size, tmpfs size= and volume -s: a number (decimals allowed),
+// then an optional unit b, k, m, g, t or p (powers of 1024), optionally followed by "b" or "ib";
+// no unit means bytes. Fails like the tool ("invalid size", "invalid symbol: x").
+double parseSizeText(const QString &text);
+
+// The macOS release the stand-in behaves like (CONTAINER_SIM_MACOS, default 26). Before 26 the
+// tool has no `network` commands and attaches containers to the default network only.
+int macosMajorVersion();
+inline bool hasNetworkCommands()
+{
+    return macosMajorVersion() >= 26;
+}
+
+// Two levels above the folder of this executable, with a trailing "/" (the tool's install root).
+QString installRoot();
+
 // Environment helpers.
 QString envString(const char *name);
 int envInt(const char *name, int fallback);

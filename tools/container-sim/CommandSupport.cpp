@@ -2,6 +2,7 @@
 
 #include "Cli.h"
 #include "JsonWriter.h"
+#include "Order.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -20,16 +21,10 @@ void requireService(StateStore &store, bool forUpdate, const QString &wrapperMes
         failServiceDown(wrapperMessage);
 }
 
-void requirePositionals(const ParsedArgs &parsed, const CommandSpec &spec, const QString &label)
-{
-    if (parsed.positionals().isEmpty())
-        failUsage(u"Missing expected argument '<%1> ...'"_s.arg(label), spec.usage, spec.path);
-}
-
 void requireNamesOrAll(const ParsedArgs &parsed, const CommandSpec &spec, const QString &label)
 {
-    if (!parsed.has(u"all"_s))
-        requirePositionals(parsed, spec, label);
+    if (!parsed.has(u"all"_s) && parsed.positionals().isEmpty())
+        failSpecUsage(spec, u"Missing expected argument '<%1> ...'"_s.arg(label));
 }
 
 QStringList namesOrAll(const ParsedArgs &parsed, const std::function<QStringList()> &all)
@@ -37,12 +32,15 @@ QStringList namesOrAll(const ParsedArgs &parsed, const std::function<QStringList
     return parsed.has(u"all"_s) ? all() : parsed.positionals();
 }
 
-void printFoundOrFail(const QStringList &names, const std::function<QJsonObject(const QString &)> &find,
-                      const QString &noun, bool dropRepeatedMissing)
+void printFoundOrFail(const StateStore &store, const QStringList &names,
+                      const std::function<QJsonObject(const QString &)> &find, const QString &noun,
+                      bool arbitrary)
 {
+    QStringList unique = names;
+    unique.removeDuplicates(); // the tool looks the names up as a set
     QStringList missing;
-    QJsonArray found;
-    for (const QString &name : names) {
+    QList<QJsonObject> found;
+    for (const QString &name : unique) {
         const QJsonObject resource = find(name);
         if (resource.isEmpty())
             missing.append(name);
@@ -50,37 +48,39 @@ void printFoundOrFail(const QStringList &names, const std::function<QJsonObject(
             found.append(resource);
     }
     if (!missing.isEmpty()) {
-        if (dropRepeatedMissing)
-            missing.removeDuplicates();
         missing.sort();
         fail(noun + u" not found: "_s + missing.join(u", "_s));
     }
-    writeOut(writePrettyJson(found) + '\n');
+    QJsonArray array;
+    for (const QJsonObject &resource : arbitrary ? inArbitraryOrder(store, found) : found)
+        array.append(resource);
+    writeOut(writePrettyJson(array) + '\n');
 }
 
 void inspectNamedResources(StateStore &store, const QStringList &args, const QString &noun,
-                           const QString &argumentLabel, QJsonObject (*resource)(const QJsonObject &record))
+                           const QString &argumentLabel, QJsonObject (*resource)(const QJsonObject &record),
+                           bool arbitrary)
 {
     const CommandSpec spec{u"container %1 inspect"_s.arg(noun),
                            u"container %1 inspect [--debug] <%2> ..."_s.arg(noun, argumentLabel),
-                           {}};
+                           {},
+                           {{argumentLabel, true, true}}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    requirePositionals(parsed, spec, argumentLabel);
     requireService(store, false);
     const QJsonObject records = store.section(noun + u's');
     printFoundOrFail(
-        parsed.positionals(),
+        store, parsed.positionals(),
         [&](const QString &name) {
             return records.contains(name) ? resource(records.value(name).toObject()) : QJsonObject();
         },
-        noun);
+        noun, arbitrary);
 }
 
 void runBatch(StateStore &store, const Batch &batch)
 {
     QStringList errors;
     QByteArray printed;
-    for (const QString &name : batch.names) {
+    for (const QString &name : batch.arbitraryOrder ? inArbitraryOrder(store, batch.names) : batch.names) {
         const BatchStep step = batch.act(name);
         printed += step.printed;
         if (!step.error.isEmpty())
@@ -124,6 +124,19 @@ void failIfMissing(const QStringList &names, const QJsonObject &records, const Q
         fail(failureText.arg(quotedList(missing)));
 }
 
+void checkScheme(const ParsedArgs &parsed)
+{
+    const QString scheme = parsed.value(u"scheme"_s, u"auto"_s);
+    if (scheme != u"auto"_s && scheme != u"http"_s && scheme != u"https"_s)
+        fail(u"unsupported scheme %1"_s.arg(scheme));
+}
+
+bool drawsPlainProgress(const ParsedArgs &parsed)
+{
+    const QString mode = parsed.value(u"progress"_s, u"auto"_s);
+    return mode == u"auto"_s || mode == u"plain"_s;
+}
+
 QString quoted(const QString &name)
 {
     return u'"' + name + u'"';
@@ -133,6 +146,11 @@ void printReclaimed(qint64 bytes)
 {
     flushOut();
     printErrLine(u"Reclaimed %1 in disk space"_s.arg(byteCountText(bytes)));
+}
+
+void printReclaimedOnStdout(qint64 bytes)
+{
+    printLine(u"Reclaimed %1 in disk space"_s.arg(byteCountText(bytes)));
 }
 
 void writeLines(const QStringList &lines)

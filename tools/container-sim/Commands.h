@@ -22,6 +22,7 @@ void cmdSimLog(StateStore &store, const QStringList &args);
 void cmdRun(StateStore &store, const QStringList &args);
 void cmdCreate(StateStore &store, const QStringList &args);
 void cmdExec(StateStore &store, const QStringList &args);
+void cmdStats(StateStore &store, const QStringList &args);
 
 // Images
 void cmdImageList(StateStore &store, const QStringList &args);
@@ -30,23 +31,32 @@ void cmdImageDelete(StateStore &store, const QStringList &args);
 void cmdImageInspect(StateStore &store, const QStringList &args);
 void cmdImagePrune(StateStore &store, const QStringList &args);
 
+// Registries (signed-in servers)
+void cmdRegistryLogin(StateStore &store, const QStringList &args);
+void cmdRegistryLogout(StateStore &store, const QStringList &args);
+void cmdRegistryList(StateStore &store, const QStringList &args);
+
 // Volumes
 void cmdVolumeList(StateStore &store, const QStringList &args);
 void cmdVolumeCreate(StateStore &store, const QStringList &args);
 void cmdVolumeDelete(StateStore &store, const QStringList &args);
 void cmdVolumeInspect(StateStore &store, const QStringList &args);
+void cmdVolumePrune(StateStore &store, const QStringList &args);
 
 // Networks
 void cmdNetworkList(StateStore &store, const QStringList &args);
 void cmdNetworkCreate(StateStore &store, const QStringList &args);
 void cmdNetworkDelete(StateStore &store, const QStringList &args);
 void cmdNetworkInspect(StateStore &store, const QStringList &args);
+void cmdNetworkPrune(StateStore &store, const QStringList &args);
 
 // System
 void cmdSystemStatus(StateStore &store, const QStringList &args);
 void cmdSystemStart(StateStore &store, const QStringList &args);
 void cmdSystemStop(StateStore &store, const QStringList &args);
 void cmdKernelSet(StateStore &store, const QStringList &args);
+void cmdSystemVersion(StateStore &store, const QStringList &args);
+void cmdSystemDf(StateStore &store, const QStringList &args);
 
 // Stand-in only
 void cmdSeedDemo(StateStore &store, const QStringList &args);

@@ -4,7 +4,9 @@
 #include "Cli.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "ContainerConfig.h"
 #include "JsonWriter.h"
+#include "Order.h"
 #include "Resources.h"
 #include "Runtime.h"
 #include "ShellInterpreter.h"
@@ -19,19 +21,16 @@ namespace sim {
 
 void cmdList(StateStore &store, const QStringList &args)
 {
-    static const CommandSpec spec{u"container list"_s,
-                                  u"container list [--all] [--format <format>] [--quiet] [--debug]"_s,
-                                  {flag(u"all"_s, {u"-a"_s, u"--all"_s}),
-                                   option(u"format"_s, {u"--format"_s}),
-                                   flag(u"quiet"_s, {u"-q"_s, u"--quiet"_s})}};
+    static const CommandSpec spec{
+        u"container list"_s,
+        u"container list [--all] [--format <format>] [--quiet] [--debug]"_s,
+        {flag(u"all"_s, {u"-a"_s, u"--all"_s}), formatFlag(), flag(u"quiet"_s, {u"-q"_s, u"--quiet"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
     const QString format = formatOption(parsed, spec);
-    if (!parsed.positionals().isEmpty())
-        failUsage(u"Unexpected argument '%1'"_s.arg(parsed.positionals().first()), spec.usage, spec.path);
     requireService(store, false, u"failed to list containers"_s);
 
     QList<ContainerRecord> rows;
-    for (const ContainerRecord &record : containersInOrder(store)) {
+    for (const ContainerRecord &record : inArbitraryOrder(store, containersInOrder(store))) {
         if (parsed.has(u"all"_s) || record.isRunning())
             rows.append(record);
     }
@@ -59,16 +58,17 @@ void cmdList(StateStore &store, const QStringList &args)
 
 void cmdInspect(StateStore &store, const QStringList &args)
 {
-    static const CommandSpec spec{
-        u"container inspect"_s, u"container inspect [--debug] <containers> ..."_s, {}};
+    static const CommandSpec spec{u"container inspect"_s,
+                                  u"container inspect [--debug] <containers> ..."_s,
+                                  {},
+                                  {{u"containers"_s, true, true}}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    requirePositionals(parsed, spec, u"containers"_s);
     requireService(store, false, u"failed to list containers"_s);
     const auto find = [&](const QString &id) {
         const ContainerRecord record = findContainer(store, id);
         return record.isNull() ? QJsonObject() : containerResource(store, record);
     };
-    printFoundOrFail(parsed.positionals(), find, u"container"_s, true);
+    printFoundOrFail(store, parsed.positionals(), find, u"container"_s, true);
 }
 
 void cmdStart(StateStore &store, const QStringList &args)
@@ -76,9 +76,10 @@ void cmdStart(StateStore &store, const QStringList &args)
     static const CommandSpec spec{
         u"container start"_s,
         u"container start [--attach] [--interactive] [--debug] <container-id>"_s,
-        {flag(u"attach"_s, {u"-a"_s, u"--attach"_s}), flag(u"interactive"_s, {u"-i"_s, u"--interactive"_s})}};
+        {flag(u"attach"_s, {u"-a"_s, u"--attach"_s}), flag(u"interactive"_s, {u"-i"_s, u"--interactive"_s})},
+        {{u"container-id"_s}}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    const QString id = singlePositional(parsed, spec, u"container-id"_s);
+    const QString id = parsed.positionals().first();
     requireService(store, true);
     ContainerRecord record = findContainer(store, id);
     if (record.isNull())
@@ -101,20 +102,24 @@ void cmdStart(StateStore &store, const QStringList &args)
 
 namespace {
 
-// stop, kill and delete fail without arguments or --all, before they look at the state.
-void requireContainerIds(const ParsedArgs &parsed)
+// stop, kill and delete check their ids before they look at the state: some ids or --all,
+// not both (delete words the conflict a little differently).
+void requireContainerIds(const ParsedArgs &parsed, const QString &conflictNoun)
 {
     if (parsed.positionals().isEmpty() && !parsed.has(u"all"_s))
         fail(u"no containers specified and --all not supplied"_s);
+    if (!parsed.positionals().isEmpty() && parsed.has(u"all"_s))
+        fail(u"explicitly supplied container %1 conflict with the --all flag"_s.arg(conflictNoun));
 }
 
-// The ids given, or with --all those of the containers selected() keeps, in creation order.
+// The ids given, or with --all those of the containers selected() keeps, in the arbitrary
+// order of the service's list.
 QStringList containerIdsOrAll(const StateStore &store, const ParsedArgs &parsed,
                               const std::function<bool(const ContainerRecord &)> &selected)
 {
     return namesOrAll(parsed, [&] {
         QStringList ids;
-        for (const ContainerRecord &record : containersInOrder(store)) {
+        for (const ContainerRecord &record : inArbitraryOrder(store, containersInOrder(store))) {
             if (selected(record))
                 ids.append(record.id());
         }
@@ -132,21 +137,23 @@ QString containerNotFound(const QString &verb, const QString &id)
 void stopOrKill(StateStore &store, const QStringList &args, const QString &verb)
 {
     const bool isKill = verb == u"kill"_s;
-    const CommandSpec spec{
+    CommandSpec spec{
         u"container "_s + verb,
         isKill
-            ? u"container kill [--all] [--signal <signal>] [--debug] <container-ids> ..."_s
-            : u"container stop [--all] [--signal <signal>] [--time <time>] [--debug] <container-ids> ..."_s,
-        {flag(u"all"_s, {u"-a"_s, u"--all"_s}), option(u"signal"_s, {u"-s"_s, u"--signal"_s}),
-         option(u"time"_s, {u"-t"_s, u"--time"_s})}};
+            ? u"container kill [--all] [--signal <signal>] [--debug] [<container-ids> ...]"_s
+            : u"container stop [--all] [--signal <signal>] [--time <time>] [--debug] [<container-ids> ...]"_s,
+        {flag(u"all"_s, {u"-a"_s, u"--all"_s}), option(u"signal"_s, {u"-s"_s, u"--signal"_s})},
+        {{u"container-ids"_s, false, true}}};
+    if (!isKill)
+        spec.options.append(integerOption(u"time"_s, {u"-t"_s, u"--time"_s}, int32Min, int32Max));
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (isKill && parsed.has(u"time"_s))
-        failUsage(u"Unknown option '--time'"_s, spec.usage, spec.path);
-    requireContainerIds(parsed);
+    requireContainerIds(parsed, u"IDs"_s);
     requireService(store, true);
     Batch batch;
-    batch.names =
-        containerIdsOrAll(store, parsed, [](const ContainerRecord &record) { return record.isRunning(); });
+    // stop --all covers every container, stopped ones too; kill --all only the running ones.
+    batch.names = containerIdsOrAll(
+        store, parsed, [&](const ContainerRecord &record) { return !isKill || record.isRunning(); });
+    batch.arbitraryOrder = !isKill; // the tool stops its containers concurrently
     batch.act = [&](const QString &id) {
         ContainerRecord record = findContainer(store, id);
         if (record.isNull())
@@ -176,15 +183,17 @@ void cmdDelete(StateStore &store, const QStringList &args)
 {
     static const CommandSpec spec{
         u"container delete"_s,
-        u"container delete [--all] [--force] [--debug] <container-ids> ..."_s,
-        {flag(u"all"_s, {u"-a"_s, u"--all"_s}), flag(u"force"_s, {u"-f"_s, u"--force"_s})}};
+        u"container delete [--all] [--force] [--debug] [<container-ids> ...]"_s,
+        {flag(u"all"_s, {u"-a"_s, u"--all"_s}), flag(u"force"_s, {u"-f"_s, u"--force"_s})},
+        {{u"container-ids"_s, false, true}}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    requireContainerIds(parsed);
+    requireContainerIds(parsed, u"ID(s)"_s);
     requireService(store, true);
     const bool force = parsed.has(u"force"_s);
     Batch batch;
     batch.names = containerIdsOrAll(
         store, parsed, [&](const ContainerRecord &record) { return force || !record.isRunning(); });
+    batch.arbitraryOrder = true; // the tool deletes its containers concurrently
     batch.act = [&](const QString &id) {
         const ContainerRecord record = findContainer(store, id);
         if (record.isNull())
@@ -202,9 +211,7 @@ void cmdDelete(StateStore &store, const QStringList &args)
 void cmdPrune(StateStore &store, const QStringList &args)
 {
     static const CommandSpec spec{u"container prune"_s, u"container prune [--debug]"_s, {}};
-    const ParsedArgs parsed = parseArgs(spec, args);
-    if (!parsed.positionals().isEmpty())
-        failUsage(u"Unexpected argument '%1'"_s.arg(parsed.positionals().first()), spec.usage, spec.path);
+    parseArgs(spec, args);
     requireService(store, true);
     qint64 reclaimed = 0;
     Batch batch;
@@ -223,20 +230,15 @@ void cmdPrune(StateStore &store, const QStringList &args)
 
 void cmdExec(StateStore &store, const QStringList &args)
 {
-    static const CommandSpec spec{
-        u"container exec"_s,
-        u"container exec [<options>] <container-id> <arguments> ..."_s,
-        {flag(u"detach"_s, {u"-d"_s, u"--detach"_s}), flag(u"interactive"_s, {u"-i"_s, u"--interactive"_s}),
-         flag(u"tty"_s, {u"-t"_s, u"--tty"_s}), option(u"env"_s, {u"-e"_s, u"--env"_s}),
-         option(u"env-file"_s, {u"--env-file"_s}), option(u"user"_s, {u"-u"_s, u"--user"_s}),
-         option(u"uid"_s, {u"--uid"_s}), option(u"gid"_s, {u"--gid"_s}),
-         option(u"workdir"_s, {u"-w"_s, u"--workdir"_s, u"--cwd"_s})},
-        1};
+    static const CommandSpec spec{u"container exec"_s,
+                                  u"container exec [<options>] <container-id> <arguments> ..."_s,
+                                  processOptions() +
+                                      QList<OptionSpec>{flag(u"detach"_s, {u"-d"_s, u"--detach"_s})},
+                                  {{u"container-id"_s}},
+                                  1};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().isEmpty())
-        failUsage(u"Missing expected argument '<container-id>'"_s, spec.usage, spec.path);
     if (parsed.passthrough().isEmpty())
-        failUsage(u"Missing expected argument '<arguments> ...'"_s, spec.usage, spec.path);
+        failSpecUsage(spec, u"Missing expected argument '<arguments> ...'"_s);
     const QString id = parsed.positionals().first();
     requireService(store, true);
     ContainerRecord record = findContainer(store, id);

@@ -8,6 +8,9 @@
 
 namespace sim {
 
+// The process options of `run`, `create` and `exec` (-e, --env-file, -u, --uid, --gid, -w, -i,
+// -t, --ulimit).
+QList<OptionSpec> processOptions();
 // The options of `container run` and `container create` (verb "run" or "create").
 CommandSpec runSpec(const QString &verb);
 
@@ -16,5 +19,8 @@ CommandSpec runSpec(const QString &verb);
 // missing (the named ones are added to autoCreatedVolumes). Fails like the tool on bad options.
 QJsonObject buildContainer(StateStore &store, const ParsedArgs &parsed, const QJsonObject &image,
                            const QString &reference, QStringList *autoCreatedVolumes);
+
+// --name (checked like the tool) or a new UUID; fails when a container has it already.
+QString newContainerId(const StateStore &store, const ParsedArgs &parsed);
 
 } // namespace sim

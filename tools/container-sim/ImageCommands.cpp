@@ -1,4 +1,4 @@
-// image list, pull, delete, inspect and prune, and the local image store.
+// image list, delete, inspect and prune (pull: ImagePull.cpp).
 
 #include "ArgParser.h"
 #include "Catalog.h"
@@ -12,94 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QLocale>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
 namespace sim {
 
 namespace {
-
-QString arm64Platform(const QJsonObject &entry)
-{
-    const QJsonArray platforms = entry.value(u"platforms"_s).toArray();
-    for (const QJsonValue &p : platforms) {
-        if (p.toString().startsWith(u"linux/arm64"_s))
-            return p.toString();
-    }
-    return platforms.isEmpty() ? u"linux/arm64/v8"_s : platforms.first().toString();
-}
-
-QStringList allPlatforms(const QJsonObject &entry)
-{
-    return entry.value(u"platforms"_s).toVariant().toStringList();
-}
-
-QString snapshotFolder(const StateStore &store, const QString &reference, const QString &platform)
-{
-    return store.path(u"snapshots/"_s + manifestDigest(reference, platform).mid(7));
-}
-
-// Binary byte counts with the progress bar's labels: one decimal from MB up.
-QString progressSize(qint64 bytes)
-{
-    if (bytes < 1024 * 1024)
-        return QString::number(qMax<qint64>(1, bytes / 1024)) + u" KB"_s;
-    if (bytes < 1024LL * 1024 * 1024)
-        return QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + u" MB"_s;
-    return QString::number(bytes / (1024.0 * 1024.0 * 1024.0), 'f', 1) + u" GB"_s;
-}
-
-QString sizeValue(qint64 bytes)
-{
-    QString text = progressSize(bytes);
-    return text.section(u' ', 0, 0);
-}
-
-// The catalog entry for a reference, or the tool's pull error.
-QJsonObject catalogEntryOrFail(const QString &reference)
-{
-    const QJsonObject entry = Catalog::instance().find(reference);
-    if (!entry.isEmpty())
-        return entry;
-    const QString host = registryHost(reference);
-    const QString rest = reference.section(u'/', 1);
-    const auto [repository, tag] = splitNameTag(rest);
-    const bool local = host.startsWith(u"localhost"_s) || host.startsWith(u"127."_s);
-    fail(
-        u"unknown: \"HTTP request to %1://%2/v2/%3/manifests/%4 failed with response: 404 Not Found. Reason: Unknown\""_s
-            .arg(local ? u"http"_s : u"https"_s, host, repository, tag));
-}
-
-// Records a pulled image with the given platform variants and writes their snapshots.
-void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &platforms)
-{
-    const QString reference = entry.value(u"reference"_s).toString();
-    store.putRecord(u"images"_s, reference,
-                    QJsonObject{{u"platforms"_s, QJsonArray::fromStringList(platforms)},
-                                {u"pulledAt"_s, isoDate(nowUtc())}});
-    store.putRecord(u"imageData"_s, reference, entry);
-    for (const QString &platform : platforms) {
-        const QString folder = snapshotFolder(store, reference, platform);
-        QDir().mkpath(folder);
-        QFile snapshot(folder + u"/snapshot"_s);
-        if (snapshot.open(QIODevice::WriteOnly))
-            snapshot.write(QByteArray(4096, '\0'));
-        QFile info(folder + u"/snapshot-info"_s);
-        if (info.open(QIODevice::WriteOnly)) {
-            const QJsonObject fs{
-                {u"destination"_s, u"/"_s},
-                {u"options"_s, QJsonArray{}},
-                {u"source"_s, folder + u"/snapshot"_s},
-                {u"type"_s,
-                 QJsonObject{
-                     {u"block"_s, QJsonObject{{u"cache"_s, QJsonObject{{u"auto"_s, QJsonObject{}}}},
-                                              {u"format"_s, u"ext4"_s},
-                                              {u"sync"_s, QJsonObject{{u"full"_s, QJsonObject{}}}}}}}}};
-            info.write(writeCompactJson(fs));
-        }
-    }
-}
 
 // Removes an image and its snapshots; returns the bytes it used.
 qint64 removeImage(StateStore &store, const QString &reference)
@@ -127,28 +46,21 @@ QString findLocalImage(const StateStore &store, const QString &name)
 
 } // namespace
 
-QJsonObject ensureImage(StateStore &store, const QString &reference)
-{
-    if (store.hasRecord(u"images"_s, reference))
-        return imageEntry(store, reference);
-    const QJsonObject entry = catalogEntryOrFail(reference);
-    storeImage(store, entry, {arm64Platform(entry)});
-    return entry;
-}
-
 void cmdImageList(StateStore &store, const QStringList &args)
 {
     static const CommandSpec spec{
         u"container image list"_s,
         u"container image list [--format <format>] [--quiet] [--verbose] [--debug]"_s,
-        {option(u"format"_s, {u"--format"_s}), flag(u"quiet"_s, {u"-q"_s, u"--quiet"_s}),
+        {formatFlag(), flag(u"quiet"_s, {u"-q"_s, u"--quiet"_s}),
          flag(u"verbose"_s, {u"-v"_s, u"--verbose"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
     const QString format = formatOption(parsed, spec);
+    if (parsed.has(u"quiet"_s) && parsed.has(u"verbose"_s))
+        failSpecUsage(spec, u"Cannot use flag --quiet and --verbose together"_s);
     requireService(store, false);
     QStringList references = store.section(u"images"_s).keys();
     std::sort(references.begin(), references.end());
-    if (parsed.has(u"quiet"_s)) {
+    if (parsed.has(u"quiet"_s) && format == u"table"_s) {
         QStringList names;
         for (const QString &reference : references)
             names.append(denormalizeReference(reference));
@@ -193,97 +105,13 @@ void cmdImageList(StateStore &store, const QStringList &args)
     writeOut(renderTable(table));
 }
 
-namespace {
-
-// The platforms a pull fetches: all of the image's, or those --platform or --arch pick.
-QStringList pullPlatforms(const ParsedArgs &parsed, const QJsonObject &entry, const QString &reference)
-{
-    const QStringList platforms = allPlatforms(entry);
-    if (!parsed.has(u"platform"_s) && !parsed.has(u"arch"_s))
-        return platforms;
-    const QString wanted =
-        parsed.has(u"platform"_s) ? parsed.value(u"platform"_s) : u"linux/"_s + parsed.value(u"arch"_s);
-    QStringList matching;
-    for (const QString &p : platforms) {
-        if (p == wanted || p.startsWith(wanted + u'/'))
-            matching.append(p);
-    }
-    if (matching.isEmpty())
-        fail(u"unsupported: \"platform %1 not found in image %2\""_s.arg(wanted, reference));
-    return matching;
-}
-
-// Plain progress on stderr: one line per step (the tool draws at most one a second), then the
-// unpacks; mode "none" draws nothing but takes as long.
-void reportPullProgress(const QJsonObject &entry, const QStringList &platforms, const QString &mode)
-{
-    const int delay = envInt("CONTAINER_SIM_PULL_DELAY_MS", 300);
-    qint64 total = 0;
-    for (const QString &p : platforms)
-        total += variantSize(entry, p);
-    const int layers = qMax(1, static_cast<int>(entry.value(u"history"_s).toArray().size()) / 2);
-    const int blobs = static_cast<int>(platforms.size()) * (layers + 2) + 1;
-    int second = 0;
-    const auto report = [&](const QString &line) {
-        if (mode != u"none"_s)
-            printErrLine(line + u" [%1s]"_s.arg(second));
-    };
-    report(u"[1/2] Fetching image"_s);
-    for (const int percent : {9, 48, 93}) {
-        sleepMs(delay);
-        ++second;
-        const qint64 done = total * percent / 100;
-        const int fetched = qMax(1, blobs * percent / 100);
-        if (total > 1024 * 1024)
-            report(u"[1/2] Fetching image %1% (%2 of %3 blobs, %4/%5, %6/s)"_s.arg(percent)
-                       .arg(fetched)
-                       .arg(blobs)
-                       .arg(sizeValue(done), progressSize(total), progressSize(done / second)));
-        else
-            report(u"[1/2] Fetching image (%1 of %2 blobs)"_s.arg(fetched).arg(blobs));
-    }
-    const QLocale english(QLocale::English);
-    for (const QString &platform : platforms) {
-        sleepMs(delay / 2);
-        ++second;
-        const qint64 unpacked = variantSize(entry, platform) * 2 + 1;
-        const int entries = static_cast<int>(unpacked / 28000) + 12;
-        report(u"[2/2] Unpacking image for platform %1 100% (%2 entries, %3)"_s.arg(
-            platform, english.toString(entries), progressSize(unpacked)));
-    }
-}
-
-} // namespace
-
-void cmdImagePull(StateStore &store, const QStringList &args)
-{
-    static const CommandSpec spec{
-        u"container image pull"_s,
-        u"container image pull [--platform <platform>] [--scheme <scheme>] [--progress <type>] [--debug] <reference>"_s,
-        {option(u"platform"_s, {u"--platform"_s}), option(u"arch"_s, {u"-a"_s, u"--arch"_s}),
-         option(u"os"_s, {u"--os"_s}), option(u"scheme"_s, {u"--scheme"_s}),
-         option(u"progress"_s, {u"--progress"_s}),
-         option(u"max-concurrent-downloads"_s, {u"--max-concurrent-downloads"_s})}};
-    const ParsedArgs parsed = parseArgs(spec, args);
-    const QString reference = normalizeReference(singlePositional(parsed, spec, u"reference"_s));
-    if (reference.isEmpty())
-        fail(u"invalid reference format: %1"_s.arg(parsed.positionals().first()));
-    requireService(store, false);
-    const QJsonObject entry = catalogEntryOrFail(reference);
-    const QStringList platforms = pullPlatforms(parsed, entry, reference);
-    reportPullProgress(entry, platforms, parsed.value(u"progress"_s, u"plain"_s));
-    // The state is locked only now, so that a slow pull does not hold up other commands.
-    requireService(store, true);
-    storeImage(store, entry, platforms);
-    store.save();
-}
-
 void cmdImageDelete(StateStore &store, const QStringList &args)
 {
     static const CommandSpec spec{
         u"container image delete"_s,
-        u"container image delete [--all] [--debug] <images> ..."_s,
-        {flag(u"all"_s, {u"-a"_s, u"--all"_s}), flag(u"force"_s, {u"-f"_s, u"--force"_s})}};
+        u"container image delete [--all] [--force] [--debug] [<images> ...]"_s,
+        {flag(u"all"_s, {u"-a"_s, u"--all"_s}), flag(u"force"_s, {u"-f"_s, u"--force"_s})},
+        {{u"images"_s, false, true}}};
     const ParsedArgs parsed = parseArgs(spec, args);
     requireNamesOrAll(parsed, spec, u"images"_s);
     requireService(store, true);
@@ -292,8 +120,8 @@ void cmdImageDelete(StateStore &store, const QStringList &args)
     batch.names = namesOrAll(parsed, [&] { return store.section(u"images"_s).keys(); });
     batch.act = [&](const QString &name) {
         const QString reference = findLocalImage(store, name);
-        if (reference.isEmpty())
-            return BatchStep::failed(quoted(name));
+        if (reference.isEmpty()) // --force passes over names that are not there
+            return parsed.has(u"force"_s) ? BatchStep{} : BatchStep::failed(quoted(name));
         reclaimed += removeImage(store, reference);
         return BatchStep::line(reference);
     };
@@ -307,16 +135,17 @@ void cmdImageDelete(StateStore &store, const QStringList &args)
 
 void cmdImageInspect(StateStore &store, const QStringList &args)
 {
-    static const CommandSpec spec{
-        u"container image inspect"_s, u"container image inspect [--debug] <images> ..."_s, {}};
+    static const CommandSpec spec{u"container image inspect"_s,
+                                  u"container image inspect [--debug] <images> ..."_s,
+                                  {},
+                                  {{u"images"_s, true, true}}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    requirePositionals(parsed, spec, u"images"_s);
     requireService(store, false);
     const auto find = [&](const QString &name) {
         const QString reference = findLocalImage(store, name);
         return reference.isEmpty() ? QJsonObject() : imageResource(store, reference);
     };
-    printFoundOrFail(parsed.positionals(), find, u"image"_s);
+    printFoundOrFail(store, parsed.positionals(), find, u"image"_s, true);
 }
 
 void cmdImagePrune(StateStore &store, const QStringList &args)
@@ -329,21 +158,27 @@ void cmdImagePrune(StateStore &store, const QStringList &args)
     QSet<QString> used;
     for (const ContainerRecord &record : containersInOrder(store))
         used.insert(record.imageReference());
-    qint64 reclaimed = 0;
-    Batch batch;
-    if (parsed.has(u"all"_s)) {
-        for (const QString &reference : store.section(u"images"_s).keys()) {
-            if (!used.contains(reference))
-                batch.names.append(reference);
-        }
+    // Without --all only the images without a tag (pulled by digest) go.
+    QStringList candidates;
+    for (const QString &reference : store.section(u"images"_s).keys()) {
+        const bool untagged = splitNameTag(denormalizeReference(reference)).second.startsWith(u"sha256:"_s);
+        if (parsed.has(u"all"_s) ? !used.contains(reference) : untagged)
+            candidates.append(reference);
     }
-    batch.act = [&](const QString &reference) {
-        const QString digest = imageEntry(store, reference).value(u"digest"_s).toString();
+    qint64 reclaimed = 0;
+    QStringList untaggedLines;
+    QStringList deletedLines;
+    for (const QString &reference : std::as_const(candidates)) {
+        const QJsonObject entry = imageEntry(store, reference);
+        untaggedLines.append(u"untagged "_s + reference);
+        deletedLines.append(u"deleted "_s + entry.value(u"digest"_s).toString());
+        for (const QJsonValue &p : store.record(u"images"_s, reference).value(u"platforms"_s).toArray())
+            deletedLines.append(u"deleted "_s + manifestDigest(reference, p.toString()));
         reclaimed += removeImage(store, reference);
-        return BatchStep{"untagged " + reference.toUtf8() + "\ndeleted " + digest.toUtf8() + '\n', {}};
-    };
-    batch.afterOutput = [&](const QByteArray &) { printReclaimed(reclaimed); };
-    runBatch(store, batch);
+    }
+    store.save();
+    writeLines(untaggedLines + deletedLines);
+    printReclaimedOnStdout(reclaimed);
 }
 
 } // namespace sim

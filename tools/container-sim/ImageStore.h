@@ -10,4 +10,7 @@ namespace sim {
 // The caller holds the state lock and saves.
 QJsonObject ensureImage(StateStore &store, const QString &reference);
 
+// snapshots/<manifest digest hex>: the unpacked filesystem of one platform of an image.
+QString snapshotFolder(const StateStore &store, const QString &reference, const QString &platform);
+
 } // namespace sim

@@ -55,7 +55,13 @@ void appendString(QByteArray &out, const QString &text)
 
 void appendNumber(QByteArray &out, double d)
 {
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18)
+    // Unsigned 64-bit counts go up to 2^64 - 1, which a double cannot hold: 2^64 stands for it.
+    constexpr double twoTo64 = 18446744073709551616.0;
+    if (d == twoTo64)
+        out.append("18446744073709551615");
+    else if (std::isfinite(d) && d == std::floor(d) && d >= 0 && d < twoTo64)
+        out.append(QByteArray::number(static_cast<quint64>(d)));
+    else if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18)
         out.append(QByteArray::number(static_cast<qint64>(d)));
     else if (std::isfinite(d))
         out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));

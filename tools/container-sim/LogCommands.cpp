@@ -58,16 +58,12 @@ void cmdLogs(StateStore &store, const QStringList &args)
 {
     static const CommandSpec spec{u"container logs"_s,
                                   u"container logs [--follow] [--boot] [-n <n>] [--debug] <container-id>"_s,
-                                  {flag(u"follow"_s, {u"-f"_s, u"--follow"_s}),
-                                   flag(u"boot"_s, {u"--boot"_s}), option(u"n"_s, {u"-n"_s})}};
+                                  {flag(u"boot"_s, {u"--boot"_s}),
+                                   flag(u"follow"_s, {u"-f"_s, u"--follow"_s}),
+                                   integerOption(u"n"_s, {u"-n"_s}, int64Min, int64Max)},
+                                  {{u"container-id"_s}}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().size() != 1)
-        failUsage(u"Missing expected argument '<container-id>'"_s, spec.usage, spec.path);
-    bool numeric = true;
-    const int lines = parsed.has(u"n"_s) ? parsed.value(u"n"_s).toInt(&numeric) : -1;
-    if (!numeric)
-        failUsage(u"The value '%1' is invalid for '-n <n>'"_s.arg(parsed.value(u"n"_s)), spec.usage,
-                  spec.path);
+    const qint64 lines = parsed.integer(u"n"_s, -1);
     const QString id = parsed.positionals().first();
     requireService(store, false);
     if (findContainer(store, id).isNull())
@@ -103,10 +99,9 @@ void cmdSimLog(StateStore &store, const QStringList &args)
     static const CommandSpec spec{u"container sim log"_s,
                                   u"container sim log [--boot] [--truncate] <container-id> [<line> ...]"_s,
                                   {flag(u"boot"_s, {u"--boot"_s}), flag(u"truncate"_s, {u"--truncate"_s})},
+                                  {{u"container-id"_s}},
                                   1};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().isEmpty())
-        failUsage(u"Missing expected argument '<container-id>'"_s, spec.usage, spec.path);
     const QString id = parsed.positionals().first();
     store.load();
     if (findContainer(store, id).isNull())

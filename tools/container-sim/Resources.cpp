@@ -37,7 +37,7 @@ QJsonArray containerAttachments(const StateStore &store, const ContainerRecord &
                       {u"ipv4Gateway"_s, status.value(u"ipv4Gateway"_s)},
                       {u"macAddress"_s, address.value(u"mac"_s)},
                       {u"mtu"_s, 1280},
-                      {u"variant"_s, u"reserved"_s}};
+                      {u"variant"_s, hasNetworkCommands() ? u"reserved"_s : u"allocationOnly"_s}};
         if (address.contains(u"ipv6"_s))
             a.insert(u"ipv6Address"_s, address.value(u"ipv6"_s).toString() + u"/64"_s);
         attachments.append(a);

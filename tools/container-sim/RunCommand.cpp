@@ -21,13 +21,20 @@ void runOrCreate(StateStore &store, const QStringList &args, bool run)
 {
     const CommandSpec spec = runSpec(run ? u"run"_s : u"create"_s);
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.positionals().isEmpty())
-        failUsage(u"Missing expected argument '<image>'"_s, spec.usage, spec.path);
+    const bool dnsOptions = parsed.has(u"dns"_s) || parsed.has(u"dns-domain"_s) ||
+                            parsed.has(u"dns-search"_s) || parsed.has(u"dns-option"_s);
+    if (parsed.has(u"no-dns"_s) && dnsOptions)
+        failSpecUsage(
+            spec,
+            u"--no-dns cannot be used together with --dns, --dns-domain, --dns-option or --dns-search"_s);
+    checkScheme(parsed);
     const QString reference = normalizeReference(parsed.positionals().first());
     if (reference.isEmpty())
         fail(u"invalid reference format: %1"_s.arg(parsed.positionals().first()));
 
     requireService(store, true);
+    if (run) // run checks the name before it fetches anything; create leaves it to the service
+        newContainerId(store, parsed);
     if (store.kernel().isEmpty())
         fail(u"default kernel not configured for architecture arm64, please use the `container system kernel "
              u"set` "
@@ -55,8 +62,10 @@ void runOrCreate(StateStore &store, const QStringList &args, bool run)
         return;
     }
     if (parsed.has(u"detach"_s)) {
-        printErrLine(u"[0/6] [0s]"_s);
-        printErrLine(u"[6/6] Starting container [0s]"_s);
+        if (drawsPlainProgress(parsed)) {
+            printErrLine(u"[0/6] [0s]"_s);
+            printErrLine(u"[6/6] Starting container [0s]"_s);
+        }
         printLine(id);
         return;
     }

@@ -67,8 +67,12 @@ void runDemoCommands(StateStore &store, const QString &host)
         } catch (const CliExit &) {
         }
     };
+    // Before macOS 26 there are no networks besides the default one.
+    const QStringList backend = hasNetworkCommands() ? split(u"--network backend"_s) : QStringList();
     step(cmdSystemStart, {u"--enable-kernel-install"_s});
-    step(cmdNetworkCreate, split(u"--subnet 192.168.100.0/24 --label com.example.project=site backend"_s));
+    if (hasNetworkCommands())
+        step(cmdNetworkCreate,
+             split(u"--subnet 192.168.100.0/24 --label com.example.project=site backend"_s));
     step(cmdVolumeCreate, split(u"-s 20G --label com.example.project=site pgdata"_s));
     step(cmdVolumeCreate, {u"webdata"_s});
     step(cmdVolumeCreate, {u"site-html"_s});
@@ -83,8 +87,9 @@ void runDemoCommands(StateStore &store, const QString &host)
                    u"-l com.example.project=site -l tier=frontend --dns 1.1.1.1 nginx nginx -g"_s) +
              QStringList{u"daemon off;"_s});
     step(cmdRun, split(u"-d --name db -p 127.0.0.1:5432:5432 --tmpfs /tmp -v pgdata:/var/lib/postgresql/data "
-                       u"-e POSTGRES_DB=app -e POSTGRES_PASSWORD=example --network backend postgres:16"_s));
-    step(cmdRun, split(u"-d --name cache -m 512M -p 6379:6379 --network backend redis:7"_s));
+                       u"-e POSTGRES_DB=app -e POSTGRES_PASSWORD=example"_s) +
+                     backend + QStringList{u"postgres:16"_s});
+    step(cmdRun, split(u"-d --name cache -m 512M -p 6379:6379"_s) + backend + QStringList{u"redis:7"_s});
     step(cmdRun, split(u"-d --name php-site -p 8081:80 -v site-html:/var/www/html php:8.3-apache"_s));
     // Its image entrypoint changes the owner of a bind-mounted web root: it stops at once.
     step(cmdRun, split(u"-d --name legacy-php -p 8082:80 -v"_s) +

@@ -19,6 +19,9 @@ struct ShellCall {
 // writes to the call's output and returns the exit status.
 using ShellBuiltin = int (*)(ShellCall &call, const QStringList &args);
 
+// chown [-R] user[:group] path...
+int builtinChown(ShellCall &call, const QStringList &args);
+
 // The builtin for a command name (without its folder), or null.
 ShellBuiltin findBuiltin(const QString &name);
 

@@ -8,6 +8,7 @@
 #include "Networks.h"
 #include "Resources.h"
 #include "Runtime.h"
+#include "ToolVersion.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,20 +24,9 @@ namespace sim {
 
 namespace {
 
-const auto apiserverVersion = u"container-apiserver version 1.2.2 (build: release, commit: 0190097)"_s;
-const auto apiserverCommit = u"0190097d06df0b9065f4c2d2c7873c649d81d493"_s;
+const auto apiserverVersion = QString::fromLatin1(version::apiServerLine);
+const auto apiserverCommit = QString::fromLatin1(version::commit);
 const auto recommendedKernel = u"vmlinux-6.18.15-186"_s;
-
-QString installRoot()
-{
-    const QFileInfo exe(u"/proc/self/exe"_s);
-    const QString target = exe.symLinkTarget();
-    if (target.isEmpty())
-        return u"/usr/local/"_s;
-    QDir dir = QFileInfo(target).absoluteDir();
-    dir.cdUp();
-    return dir.absolutePath() + u'/';
-}
 
 QString logTime()
 {
@@ -90,7 +80,7 @@ void cmdSystemStatus(StateStore &store, const QStringList &args)
     static const CommandSpec spec{
         u"container system status"_s,
         u"container system status [--prefix <prefix>] [--format <format>] [--debug]"_s,
-        {option(u"prefix"_s, {u"--prefix"_s}), option(u"format"_s, {u"--format"_s})}};
+        {option(u"prefix"_s, {u"-p"_s, u"--prefix"_s}), formatFlag()}};
     const ParsedArgs parsed = parseArgs(spec, args);
     const QString format = formatOption(parsed, spec);
     store.load();
@@ -190,7 +180,7 @@ void cmdSystemStart(StateStore &defaultStore, const QStringList &args)
         u"<log-root>] "
         "[--enable-kernel-install] [--disable-kernel-install] [--timeout <timeout>] [--debug]"_s,
         {option(u"app-root"_s, {u"-a"_s, u"--app-root"_s}), option(u"install-root"_s, {u"--install-root"_s}),
-         option(u"log-root"_s, {u"--log-root"_s}), option(u"timeout"_s, {u"--timeout"_s}),
+         option(u"log-root"_s, {u"--log-root"_s}), decimalOption(u"timeout"_s, {u"--timeout"_s}),
          flag(u"enable-kernel-install"_s, {u"--enable-kernel-install"_s}),
          flag(u"disable-kernel-install"_s, {u"--disable-kernel-install"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
@@ -267,33 +257,43 @@ void cmdKernelSet(StateStore &store, const QStringList &args)
          option(u"digest"_s, {u"--digest"_s}), option(u"arch"_s, {u"--arch"_s}),
          flag(u"recommended"_s, {u"--recommended"_s}), flag(u"force"_s, {u"--force"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    if (parsed.has(u"digest"_s) && !parsed.has(u"tar"_s))
-        failValidation(u"'--digest' can only be used with '--tar'"_s);
+    const bool recommended = parsed.has(u"recommended"_s); // overrides every other option
     const QString tar = parsed.value(u"tar"_s);
-    if ((tar.startsWith(u"http://"_s) || tar.startsWith(u"https://"_s)) && !parsed.has(u"digest"_s))
-        failValidation(u"'--digest' is required when '--tar' is a remote URL"_s);
-    if (!parsed.has(u"recommended"_s) && !parsed.has(u"tar"_s) && !parsed.has(u"binary"_s))
-        failValidation(u"missing argument '--binary'"_s);
+    if (!recommended) {
+        if (parsed.has(u"digest"_s) && !parsed.has(u"tar"_s))
+            failValidation(u"'--digest' can only be used with '--tar'"_s);
+        if ((tar.startsWith(u"http://"_s) || tar.startsWith(u"https://"_s)) && !parsed.has(u"digest"_s))
+            failValidation(u"'--digest' is required when '--tar' is a remote URL"_s);
+        if (!parsed.has(u"binary"_s))
+            failValidation(u"missing argument '--binary'"_s);
+    }
     const QString arch = parsed.value(u"arch"_s, u"arm64"_s);
     if (arch != u"arm64"_s && arch != u"amd64"_s)
         fail(u"unsupported architecture %1"_s.arg(arch));
     requireService(store, true);
-    if (parsed.has(u"recommended"_s)) {
-        installKernel(store, recommendedKernel, "stand-in kernel image\n");
-        store.save();
-        return;
-    }
-    const QString source =
-        QDir::current().absoluteFilePath(parsed.has(u"binary"_s) ? parsed.value(u"binary"_s) : tar);
-    const QString name = QFileInfo(source).fileName();
+    // The recommended kernel comes out of its downloaded archive into a temporary folder.
+    if (!recommended && (tar.startsWith(u"http://"_s) || tar.startsWith(u"https://"_s)))
+        fail(u"the stand-in container tool does not download kernels; use a local --tar or --binary"_s);
+    // The recommended kernel comes out of its downloaded archive into a temporary folder; a
+    // member of a local archive is read from the archive file itself.
+    const QString source = recommended      ? QDir::tempPath() + u"/kernel-download/"_s + recommendedKernel
+                           : !tar.isEmpty() ? QDir::current().absoluteFilePath(tar)
+                                            : QDir::current().absoluteFilePath(parsed.value(u"binary"_s));
+    const QString name =
+        QFileInfo(recommended || tar.isEmpty() ? source : parsed.value(u"binary"_s)).fileName();
     const QString destination = store.path(u"kernels/"_s + name);
-    if (!QFileInfo(source).isFile())
+    if (!recommended && !QFileInfo(source).isFile())
         fail(copyErrorText(260, source, destination));
     QDir().mkpath(store.path(u"kernels"_s));
     if (QFileInfo::exists(destination)) {
         if (!parsed.has(u"force"_s))
             fail(copyErrorText(516, source, destination));
         QFile::remove(destination);
+    }
+    if (recommended) {
+        installKernel(store, recommendedKernel, "stand-in kernel image\n");
+        store.save();
+        return;
     }
     if (!QFile::copy(source, destination))
         fail(copyErrorText(260, source, destination));
@@ -303,13 +303,14 @@ void cmdKernelSet(StateStore &store, const QStringList &args)
 
 void cmdSimService(StateStore &store, const QStringList &args)
 {
-    static const CommandSpec spec{
-        u"container sim service"_s, u"container sim service running|stopped|not-responding"_s, {}};
+    static const CommandSpec spec{u"container sim service"_s,
+                                  u"container sim service running|stopped|not-responding"_s,
+                                  {},
+                                  {{u"running|stopped|not-responding"_s}}};
     const ParsedArgs parsed = parseArgs(spec, args);
     const QString state = parsed.positionals().value(0);
     const QString stored = state == u"stopped"_s ? u"unregistered"_s : state;
-    if (parsed.positionals().size() != 1 ||
-        !QStringList{u"running"_s, u"unregistered"_s, u"not-responding"_s}.contains(stored))
+    if (!QStringList{u"running"_s, u"unregistered"_s, u"not-responding"_s}.contains(stored))
         failUsage(u"Missing expected argument 'running|stopped|not-responding'"_s, spec.usage, spec.path);
     store.beginUpdate();
     if (stored == u"running"_s)

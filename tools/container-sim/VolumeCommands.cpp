@@ -1,17 +1,18 @@
-// volume list, create, delete and inspect.
+// volume list, create, delete, inspect and prune.
 
 #include "ArgParser.h"
 #include "Cli.h"
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "JsonWriter.h"
+#include "Mounts.h"
+#include "Order.h"
 #include "Resources.h"
 #include "Volumes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +32,8 @@ QJsonObject volumeResource(const QJsonObject &record)
     return QJsonObject{{u"configuration"_s, configuration}, {u"id"_s, configuration.value(u"name"_s)}};
 }
 
+} // namespace
+
 QStringList volumeUsers(const StateStore &store, const QString &name)
 {
     QStringList users;
@@ -43,25 +46,14 @@ QStringList volumeUsers(const StateStore &store, const QString &name)
     return users;
 }
 
-// "20G" -> bytes; the tool takes K, M, G, T with an optional "i"/"B".
-qint64 parseSize(const QString &text, bool *ok)
+qint64 volumeDiskBytes(const StateStore &store, const QString &name)
 {
-    static const QRegularExpression pattern(u"^(\\d+)\\s*([kKmMgGtT]?)[iI]?[bB]?$"_s);
-    const auto m = pattern.match(text.trimmed());
-    *ok = m.hasMatch();
-    if (!*ok)
-        return 0;
-    qint64 value = m.captured(1).toLongLong();
-    const QString unit = m.captured(2).toLower();
-    const int shift = unit == u"k"_s   ? 10
-                      : unit == u"m"_s ? 20
-                      : unit == u"g"_s ? 30
-                      : unit == u"t"_s ? 40
-                                       : 0;
-    return value << shift;
+    // A fresh ext4 image takes about 32 MiB; a mounted one holds some data besides.
+    const qint64 base = 32LL * 1024 * 1024;
+    if (volumeUsers(store, name).isEmpty())
+        return base;
+    return base + (sha256Hex(name.toUtf8()).left(4).toLongLong(nullptr, 16) % 200) * 1024 * 1024;
 }
-
-} // namespace
 
 QString volumeImagePath(const StateStore &store, const QString &name)
 {
@@ -88,34 +80,34 @@ QJsonObject makeVolume(StateStore &store, const QString &name, const QJsonObject
 
 void cmdVolumeList(StateStore &store, const QStringList &args)
 {
-    static const CommandSpec spec{
-        u"container volume list"_s,
-        u"container volume list [--format <format>] [--quiet] [--debug]"_s,
-        {option(u"format"_s, {u"--format"_s}), flag(u"quiet"_s, {u"-q"_s, u"--quiet"_s})}};
+    static const CommandSpec spec{u"container volume list"_s,
+                                  u"container volume list [--format <format>] [--quiet] [--debug]"_s,
+                                  {formatFlag(), flag(u"quiet"_s, {u"-q"_s, u"--quiet"_s})}};
     const ParsedArgs parsed = parseArgs(spec, args);
     const QString format = formatOption(parsed, spec);
     requireService(store, false);
     const QJsonObject volumes = store.section(u"volumes"_s);
+    const QStringList names = inArbitraryOrder(store, volumes.keys());
     if (parsed.has(u"quiet"_s)) {
-        writeLines(volumes.keys());
+        writeLines(names);
         return;
     }
     if (format == u"json"_s) {
         QList<QByteArray> elements;
-        for (auto it = volumes.begin(); it != volumes.end(); ++it)
-            elements.append(writeCompactJson(volumeResource(it.value().toObject())));
+        for (const QString &name : names)
+            elements.append(writeCompactJson(volumeResource(volumes.value(name).toObject())));
         writeJsonList(elements);
         return;
     }
     QList<QStringList> table{{u"NAME"_s, u"TYPE"_s, u"DRIVER"_s, u"OPTIONS"_s}};
-    for (auto it = volumes.begin(); it != volumes.end(); ++it) {
-        const QJsonObject record = it.value().toObject();
+    for (const QString &name : names) {
+        const QJsonObject record = volumes.value(name).toObject();
         const QJsonObject options =
             record.value(u"configuration"_s).toObject().value(u"options"_s).toObject();
         QStringList pairs;
         for (auto o = options.begin(); o != options.end(); ++o)
             pairs.append(o.key() + u'=' + o.value().toString());
-        table.append({it.key(), isAnonymousVolume(record) ? u"anonymous"_s : u"named"_s,
+        table.append({name, isAnonymousVolume(record) ? u"anonymous"_s : u"named"_s,
                       record.value(u"configuration"_s).toObject().value(u"driver"_s).toString(),
                       pairs.join(u',')});
     }
@@ -127,20 +119,19 @@ void cmdVolumeCreate(StateStore &store, const QStringList &args)
     static const CommandSpec spec{
         u"container volume create"_s,
         u"container volume create [--label <label> ...] [--opt <opt> ...] [-s <s>] [--debug] <name>"_s,
-        {option(u"label"_s, {u"--label"_s}), option(u"opt"_s, {u"--opt"_s}), option(u"size"_s, {u"-s"_s})}};
+        {option(u"label"_s, {u"--label"_s}), option(u"opt"_s, {u"--opt"_s}), option(u"s"_s, {u"-s"_s})},
+        {{u"name"_s}}};
     const ParsedArgs parsed = parseArgs(spec, args);
-    const QString name = singlePositional(parsed, spec, u"name"_s);
-    static const QRegularExpression validName(u"^[A-Za-z0-9][A-Za-z0-9_.-]*$"_s);
-    if (!validName.match(name).hasMatch())
-        fail(u"invalid volume name '%1': must match ^[A-Za-z0-9][A-Za-z0-9_.-]*$"_s.arg(name));
+    const QString name = parsed.positionals().first();
+    if (!isValidVolumeName(name))
+        fail(invalidVolumeNameText(name));
     QJsonObject options = keyValueObject(parsed.values(u"opt"_s));
     qint64 size = defaultVolumeSize;
-    if (parsed.has(u"size"_s)) {
-        bool ok = false;
-        size = parseSize(parsed.value(u"size"_s), &ok);
-        if (!ok || size <= 0)
-            fail(u"invalid size value %1"_s.arg(parsed.value(u"size"_s)));
-        options.insert(u"size"_s, parsed.value(u"size"_s));
+    if (parsed.has(u"s"_s)) {
+        size = static_cast<qint64>(parseSizeText(parsed.value(u"s"_s)));
+        if (size < 1024 * 1024)
+            fail(u"volume size %1 is below the minimum of 1 MiB"_s.arg(parsed.value(u"s"_s)));
+        options.insert(u"size"_s, parsed.value(u"s"_s));
     }
     const QJsonObject labels = keyValueObject(parsed.values(u"label"_s));
     requireService(store, true);
@@ -154,14 +145,16 @@ void cmdVolumeCreate(StateStore &store, const QStringList &args)
 void cmdVolumeDelete(StateStore &store, const QStringList &args)
 {
     static const CommandSpec spec{u"container volume delete"_s,
-                                  u"container volume delete [--all] [--debug] <names> ..."_s,
-                                  {flag(u"all"_s, {u"-a"_s, u"--all"_s})}};
+                                  u"container volume delete [--all] [--debug] [<names> ...]"_s,
+                                  {flag(u"all"_s, {u"-a"_s, u"--all"_s})},
+                                  {{u"names"_s, false, true}}};
     const ParsedArgs parsed = parseArgs(spec, args);
     requireNamesOrAll(parsed, spec, u"names"_s);
     requireService(store, true);
     const bool all = parsed.has(u"all"_s);
     Batch batch;
-    batch.names = namesOrAll(parsed, [&] { return store.section(u"volumes"_s).keys(); });
+    batch.names =
+        namesOrAll(parsed, [&] { return inArbitraryOrder(store, store.section(u"volumes"_s).keys()); });
     failIfMissing(batch.names, store.section(u"volumes"_s),
                   u"failed to delete one or more volumes: Set([%1])"_s);
     batch.act = [&](const QString &name) {
@@ -181,7 +174,26 @@ void cmdVolumeDelete(StateStore &store, const QStringList &args)
 
 void cmdVolumeInspect(StateStore &store, const QStringList &args)
 {
-    inspectNamedResources(store, args, u"volume"_s, u"names"_s, &volumeResource);
+    inspectNamedResources(store, args, u"volume"_s, u"names"_s, &volumeResource, true);
+}
+
+void cmdVolumePrune(StateStore &store, const QStringList &args)
+{
+    static const CommandSpec spec{u"container volume prune"_s, u"container volume prune [--debug]"_s, {}};
+    parseArgs(spec, args);
+    requireService(store, true);
+    QStringList pruned;
+    qint64 reclaimed = 0;
+    for (const QString &name : store.section(u"volumes"_s).keys()) {
+        if (!volumeUsers(store, name).isEmpty())
+            continue; // referenced by a container, running or not
+        reclaimed += volumeDiskBytes(store, name);
+        removeNamedRecord(store, u"volumes"_s, name);
+        pruned.append(name);
+    }
+    store.save();
+    writeLines(pruned);
+    printReclaimedOnStdout(reclaimed);
 }
 
 } // namespace sim

@@ -5,7 +5,7 @@
 #include "platform/TerminalCommand.h"
 #include "records/ContainerReaders.h"
 #include "state/containers/EntrypointScripts.h"
-#include "state/run/RunArguments.h"
+#include "state/run/HomePaths.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/ListReload.h"
 #include "state/window/Settings.h"
@@ -183,8 +183,9 @@ void ContainersArea::openBindMounts(const ContainerListItem &container)
 {
     QStringList paths;
     for (const RunVolumeMapping &mount : containerMounts(container.raw)) {
-        if (mount.hostPath.startsWith(u'/') || mount.hostPath.startsWith(u'~'))
-            paths.append(expandHome(mount.hostPath));
+        const QString path = expandHome(mount.hostPath);
+        if (path.startsWith(u'/'))
+            paths.append(path);
     }
     const QString command = u"open bind mounts "_s + container.name;
     if (paths.isEmpty()) {
@@ -203,8 +204,8 @@ void ContainersArea::openShell(const ContainerListItem &container)
     const QStringList command = containerShellCommand(tool.value_or(u"container"_s), container.id);
     const QString label = u"container exec -it %1 sh"_s.arg(container.id);
     if (m_context.platform && m_context.platform->openTerminalRunning(command)) {
-        m_context.console->record(
-            ConsoleEntry::note(label, u"Opened a terminal with a shell in %1."_s.arg(container.name), QString()));
+        m_context.console->record(ConsoleEntry::note(
+            label, u"Opened a terminal with a shell in %1."_s.arg(container.name), QString()));
         return;
     }
     m_context.console->record(ConsoleEntry::note(

@@ -36,7 +36,8 @@ CommandImportArea::CommandImportArea(AreaContext context, RunImageArea *runImage
 
 void CommandImportArea::reportMissingRunCommand()
 {
-    m_context.console->show({.shownError = u"No run command detected. Example: run -d --name myapp image:tag"_s});
+    m_context.console->show(
+        {.shownError = u"No run command detected. Example: run -d --name myapp image:tag"_s});
 }
 
 void CommandImportArea::countCommand(int change)
@@ -107,6 +108,7 @@ CommandImportArea::prepareCommand(QStringList args, bool overrideEntrypoint, QSt
         prepared.script = m_runImage->entrypointScript(customEntrypointPath, args.at(*image));
         args = withEntrypointOverride(args, prepared.script);
     }
+    args = withHomeExpanded(args);
     prepared.hostPaths = volumeSpecHostPaths(args);
     const QStringList hostFolders = volumeSpecHosts(args);
     co_await m_runImage->createHostFolders(hostFolders);

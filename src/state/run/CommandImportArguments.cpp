@@ -1,5 +1,6 @@
 #include "state/run/CommandImportArguments.h"
 
+#include "state/run/HomePaths.h"
 #include "state/run/RunArguments.h"
 
 #include <QSet>
@@ -10,11 +11,22 @@ namespace moorline {
 
 namespace {
 
+// The options of `run` and `create` that take a value as the next argument.
 bool takesValue(const QString &argument)
 {
-    static const QSet<QString> options{u"--name"_s,   u"-p"_s,       u"--publish"_s,   u"-v"_s,
-                                       u"--volume"_s, u"--dns"_s,    u"-e"_s,          u"--env"_s,
-                                       u"--cpus"_s,   u"--memory"_s, u"--entrypoint"_s};
+    static const QStringList names =
+        // the process's
+        u"-e --env --env-file --gid -u --user --uid -w --workdir --cwd --ulimit "
+        // resources
+        u"-c --cpus -m --memory "
+        // management
+        u"-a --arch --cap-add --cap-drop --cidfile --dns --dns-domain --dns-option --dns-search "
+        u"--entrypoint --init-image -k --kernel --kernel-arg -l --label --masked-path --mount --name "
+        u"--network --os --platform -p --publish --publish-socket --read-only-path --runtime "
+        u"--shm-size --tmpfs -v --volume "
+        // registry, progress and image fetch
+        u"--scheme --progress --max-concurrent-downloads"_s.split(u' ');
+    static const QSet<QString> options(names.cbegin(), names.cend());
     return options.contains(argument);
 }
 
@@ -190,6 +202,14 @@ QStringList namedVolumesInArguments(const QStringList &arguments)
             add(mountVolumeName(argument.mid(8)));
     }
     return names;
+}
+
+QStringList withHomeExpanded(const QStringList &arguments)
+{
+    if (arguments.isEmpty() || (arguments.first() != u"run" && arguments.first() != u"create"))
+        return arguments;
+    const qsizetype image = imageTokenIndex(arguments, 1).value_or(arguments.size());
+    return expandHomeInMountOptions(arguments, image);
 }
 
 bool isContainerChangingCommand(const QStringList &arguments)

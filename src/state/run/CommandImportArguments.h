@@ -32,6 +32,9 @@ QStringList volumeSpecHostPaths(const QStringList &arguments);
 QStringList volumeSpecHosts(const QStringList &arguments);
 // Named volumes of "-v"/"--volume" values and of "--mount type=volume" values, without duplicates.
 QStringList namedVolumesInArguments(const QStringList &arguments);
+// A `run` or `create` command line with the "~" of its volume and mount host paths expanded
+// (see expandHomeInMountOptions) in the options before the image; other commands unchanged.
+QStringList withHomeExpanded(const QStringList &arguments);
 // Whether the command creates, starts, stops or removes containers.
 bool isContainerChangingCommand(const QStringList &arguments);
 

@@ -4,7 +4,6 @@
 #include "json/JSONReaders.h"
 #include "json/JSONValue.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -110,13 +109,6 @@ QString invalidImageReferenceMessage(const QString &reference)
     return u"Invalid image reference. Raw: ["_s + reference + u"] Sanitized: ["_s + clean + u']';
 }
 
-QString expandHome(const QString &path)
-{
-    if (!path.startsWith(u'~'))
-        return path;
-    return QDir::homePath() + path.mid(1);
-}
-
 QStringList bindHostPaths(const QList<RunVolumeMapping> &volumes)
 {
     QStringList paths;
@@ -185,14 +177,15 @@ QStringList runImageArguments(const QString &image, const RunImageConfig &config
         const QString container = volume.containerPath.trimmed();
         if (host.isEmpty() || container.isEmpty())
             continue;
-        args << u"-v"_s << host + u':' + container + (volume.readOnly ? u":ro"_s : QString());
+        args << u"-v"_s << expandHome(host) + u':' + container + (volume.readOnly ? u":ro"_s : QString());
     }
     for (const RunEnvVar &variable : config.environment) {
         const QString key = variable.key.trimmed();
         if (!key.isEmpty())
             args << u"-e"_s << key + u'=' + variable.value;
     }
-    args << cleanArgumentTokens(tokenizeArguments(config.extraArgs));
+    const QStringList extra = cleanArgumentTokens(tokenizeArguments(config.extraArgs));
+    args << expandHomeInMountOptions(extra, extra.size());
     args << image;
     return args;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/RunConfiguration.h"
+#include "state/run/HomePaths.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,9 +29,6 @@ QString sanitizeImageReference(const QString &reference);
 // The console's message for a reference that sanitizes to nothing.
 QString invalidImageReferenceMessage(const QString &reference);
 
-// A leading "~" replaced by the home folder.
-QString expandHome(const QString &path);
-
 // The bind-mount host paths of the rows ("~" expanded), in order: those that are absolute.
 QStringList bindHostPaths(const QList<RunVolumeMapping> &volumes);
 
@@ -46,6 +44,7 @@ QStringList commandWords(const QString &reference, const RunImageConfig &config)
 
 // The arguments of `container run` for a cleaned image reference, up to and including the
 // image (the command words follow it). scriptPath, when not empty, is mounted as the entrypoint.
+// Host paths, of the rows and of mounts among the extra arguments, have their "~" expanded.
 QStringList runImageArguments(const QString &image, const RunImageConfig &config, const QString &scriptPath);
 
 // The id or name of the last container in the output of "list --all --format json".

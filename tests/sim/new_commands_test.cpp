@@ -1,0 +1,190 @@
+// stats, system df, system version, the prunes, registry sign-in and kernel set --recommended:
+// their JSON shapes against the reference's samples and what they change.
+
+#include "sim/SimHarness.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QSet>
+
+using namespace moorline::test;
+using namespace moorline::test::sim;
+
+namespace {
+
+QJsonValue sample(const char *name)
+{
+    return parseJson(readFixture(QStringLiteral("container-sim/") + QString::fromUtf8(name)));
+}
+
+class NewCommands : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        env.setEnv(QStringLiteral("CONTAINER_SIM_STATS_INTERVAL_MS"), QStringLiteral("0"));
+        env.seed();
+    }
+    QJsonValue jsonOf(const char *args, const QByteArray &input = {})
+    {
+        const SimResult r = env.run(words(args), input);
+        EXPECT_EQ(r.exitCode, 0) << args << ": " << r.err.constData();
+        return parseJson(r.out);
+    }
+    QStringList lines(const char *args)
+    {
+        return QString::fromUtf8(env.run(words(args)).out).split(u'\n', Qt::SkipEmptyParts);
+    }
+    SimEnv env;
+};
+
+TEST_F(NewCommands, StatsSnapshotCoversTheRunningContainers)
+{
+    const SimResult r = env.run(words("stats --no-stream --format json"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.out.count('\n'), 1) << "one compact line";
+    const QJsonArray stats = parseJson(r.out).toArray();
+    QSet<QString> ids;
+    for (const QJsonValue &s : stats)
+        ids.insert(s.toObject().value(QStringLiteral("id")).toString());
+    const QStringList running = lines("list -q");
+    EXPECT_EQ(ids, QSet<QString>(running.begin(), running.end()));
+    const QJsonObject web = elementWithId(stats, QStringLiteral("web"));
+    expectSameShape(web, sample("stats.json").toArray().at(0));
+    EXPECT_EQ(web.value(QStringLiteral("memoryLimitBytes")).toDouble(), 2147483648.0)
+        << "web runs with -m 2G";
+
+    // A stopped container asked for by name is left out; an unknown one is an error.
+    EXPECT_EQ(env.run(words("stats db --no-stream --format json")).out, QByteArray("[]\n"));
+    const QList<QByteArray> table = env.run(words("stats --no-stream web")).out.split('\n');
+    EXPECT_EQ(table.first().simplified(),
+              QByteArray("Container ID Cpu % Memory Usage Net Rx/Tx Block I/O Pids"));
+    EXPECT_TRUE(table.at(1).startsWith("web ")) << table.at(1).constData();
+    EXPECT_TRUE(table.at(1).contains(" / 2.00 GiB")) << table.at(1).constData();
+}
+
+TEST_F(NewCommands, SystemDfCountsWhatTheListsShow)
+{
+    const SimResult r = env.run(words("system df --format json"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.startsWith("{\n  \"containers\" : {\n    \"active\" : ")) << "pretty, unlike the lists";
+    const QJsonObject df = parseJson(r.out).toObject();
+    expectSameShape(df, sample("system-df.json"));
+    const auto count = [&](const char *section, const char *key) {
+        return df.value(QString::fromUtf8(section)).toObject().value(QString::fromUtf8(key)).toInt();
+    };
+    EXPECT_EQ(count("containers", "total"), lines("list -a -q").size());
+    EXPECT_EQ(count("containers", "active"), lines("list -q").size());
+    EXPECT_EQ(count("images", "total"), lines("image list -q").size());
+    EXPECT_EQ(count("volumes", "total"), lines("volume list -q").size());
+    EXPECT_EQ(count("volumes", "active"), count("volumes", "total")) << "every demo volume is mounted";
+
+    ASSERT_EQ(env.run(words("volume create spare")).exitCode, 0);
+    const QJsonObject after = jsonOf("system df --format json").toObject();
+    const QJsonObject volumes = after.value(QStringLiteral("volumes")).toObject();
+    EXPECT_EQ(volumes.value(QStringLiteral("total")).toInt(), count("volumes", "total") + 1);
+    EXPECT_GT(volumes.value(QStringLiteral("reclaimable")).toDouble(), 0.0);
+    const QByteArray table = env.run(words("system df")).out;
+    EXPECT_TRUE(table.startsWith("TYPE           TOTAL  ACTIVE  SIZE")) << table.constData();
+    EXPECT_TRUE(table.contains("\nLocal Volumes  ")) << table.constData();
+}
+
+TEST_F(NewCommands, SystemVersionListsTheServerOnlyWhileItRuns)
+{
+    const QJsonValue running = jsonOf("system version --format json");
+    expectSameShape(running, sample("system-version.json"));
+    EXPECT_EQ(running.toArray().at(0).toObject().value(QStringLiteral("version")).toString(),
+              QStringLiteral("1.2.2"));
+    ASSERT_EQ(env.run(words("system stop")).exitCode, 0);
+    const SimResult stopped = env.run(words("system version --format json"));
+    EXPECT_EQ(stopped.exitCode, 0);
+    EXPECT_EQ(parseJson(stopped.out).toArray().size(), 1);
+}
+
+TEST_F(NewCommands, PrunesRemoveOnlyWhatNothingUses)
+{
+    ASSERT_EQ(env.run(words("volume create spare")).exitCode, 0);
+    ASSERT_EQ(env.run(words("network create spare-net")).exitCode, 0);
+    const QStringList volumes = lines("volume prune");
+    ASSERT_EQ(volumes.size(), 2);
+    EXPECT_EQ(volumes.at(0), QStringLiteral("spare"));
+    EXPECT_TRUE(volumes.at(1).startsWith(QStringLiteral("Reclaimed "))) << volumes.at(1).toStdString();
+    QStringList left = lines("volume list -q");
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("pgdata"), QStringLiteral("site-html"),
+                                 QStringLiteral("webdata")}));
+
+    // default is built in and backend holds the cache container.
+    EXPECT_EQ(lines("network prune"), QStringList{QStringLiteral("spare-net")});
+    EXPECT_EQ(lines("network list -q"), (QStringList{QStringLiteral("backend"), QStringLiteral("default")}));
+
+    // Every demo image is tagged; with --all the one no container uses goes.
+    EXPECT_EQ(lines("image prune"), QStringList{QStringLiteral("Reclaimed Zero KB in disk space")});
+    const QStringList pruned = lines("image prune -a");
+    ASSERT_GE(pruned.size(), 3);
+    EXPECT_EQ(pruned.first(), QStringLiteral("untagged docker.io/library/httpd:2.4"));
+    for (const QString &line : pruned.mid(1, pruned.size() - 2))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("deleted sha256:"))) << line.toStdString();
+    EXPECT_TRUE(pruned.last().startsWith(QStringLiteral("Reclaimed "))) << pruned.last().toStdString();
+    EXPECT_FALSE(lines("image list -q").contains(QStringLiteral("httpd:2.4")));
+}
+
+// Every file under root, read whole.
+QByteArray allFiles(const QString &root)
+{
+    QByteArray bytes;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            bytes += file.readAll();
+    }
+    return bytes;
+}
+
+TEST_F(NewCommands, RegistrySignInUnlocksPrivateImagesAndKeepsNoPassword)
+{
+    const char *const pull = "image pull --progress none registry.example.com/acme/billing:2.1";
+    EXPECT_EQ(env.run(words(pull)).exitCode, 1) << "a private image needs a sign-in";
+    const SimResult wrong =
+        env.run(words("registry login -u demo --password-stdin registry.example.com"), "nope\n");
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_TRUE(wrong.err.startsWith("Error: unauthorized: ")) << wrong.err.constData();
+
+    const SimResult login =
+        env.run(words("registry login -u demo --password-stdin registry.example.com"), "  demo-secret\n");
+    EXPECT_EQ(login.exitCode, 0) << login.err.constData();
+    EXPECT_TRUE(login.out.isEmpty());
+    EXPECT_EQ(login.err, QByteArray("Login succeeded\n"));
+    EXPECT_FALSE(allFiles(env.root()).contains("demo-secret")) << "only a hash is kept";
+    EXPECT_EQ(env.run(words(pull)).exitCode, 0);
+
+    ASSERT_EQ(env.run(words("registry login -u alice --password-stdin docker.io"), "pw").exitCode, 0);
+    const QJsonValue list = jsonOf("registry list --format json");
+    expectSameShape(list, sample("registry-list.json"));
+    const QJsonObject docker = elementWithId(list, QStringLiteral("registry-1.docker.io"));
+    EXPECT_EQ(docker.value(QStringLiteral("name")).toString(), QStringLiteral("registry-1.docker.io"));
+    EXPECT_EQ(docker.value(QStringLiteral("username")).toString(), QStringLiteral("alice"));
+
+    const SimResult logout = env.run(words("registry logout registry.example.com"));
+    EXPECT_EQ(logout.exitCode, 0);
+    EXPECT_TRUE(logout.out.isEmpty() && logout.err.isEmpty());
+    EXPECT_EQ(lines("registry list -q"), QStringList{QStringLiteral("registry-1.docker.io")});
+    ASSERT_EQ(env.run(words("image delete registry.example.com/acme/billing:2.1")).exitCode, 0);
+    EXPECT_EQ(env.run(words(pull)).exitCode, 1) << "signed out again";
+}
+
+TEST(KernelSet, RecommendedRefusesAnInstalledKernelUnlessForced)
+{
+    SimEnv env;
+    ASSERT_EQ(env.run(words("system start --disable-kernel-install")).exitCode, 0);
+    SimResult r = env.run(words("system kernel set --recommended"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.isEmpty() && r.err.isEmpty());
+    EXPECT_TRUE(QFileInfo(env.root() + QStringLiteral("/kernels/default.kernel-arm64")).isSymLink());
+    r = env.run(words("system kernel set --recommended"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith("Error: Error Domain=NSCocoaErrorDomain Code=516 ")) << r.err.constData();
+    EXPECT_EQ(env.run(words("system kernel set --recommended --force")).exitCode, 0);
+}
+
+} // namespace
