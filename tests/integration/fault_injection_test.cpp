@@ -38,7 +38,8 @@ class ToolFaults : public ::testing::Test {
         // Registries and the search API are loopback servers, with a short time-out.
         endpoints.scheme = u"http"_s;
         endpoints.dockerHubSearchHost = server.hostAndPort();
-        endpoints.httpTimeoutMs = 200;
+        // Registries here answer, though a loaded machine may pause between parts of a large body.
+        endpoints.httpTimeoutMs = 30000;
         model = std::make_unique<ContainerViewModel>(ViewModelServices{runner, clock, endpoints, nullptr});
         await(model->containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::Remember));
         ASSERT_EQ(model->containerArea().containers().size(), 2);
@@ -160,6 +161,8 @@ TEST_F(ToolFaults, MisbehavingRegistriesAndSearchGiveMessages)
     ASSERT_NE(redirector.port(), 0);
     Endpoints secure = endpoints;
     secure.scheme = u"https"_s;
+    Endpoints hasty = endpoints; // for the registry that never answers
+    hasty.httpTimeoutMs = 200;
 
     const struct {
         const char *name;
@@ -169,7 +172,7 @@ TEST_F(ToolFaults, MisbehavingRegistriesAndSearchGiveMessages)
     } lookups[] = {
         {"500", endpoints, server.hostAndPort() + u"/failing"_s, u"HTTP 500"_s},
         {"50 MB body", endpoints, server.hostAndPort() + u"/huge"_s, u"The response is too large."_s},
-        {"never answers", endpoints, u"127.0.0.1:%1/app"_s.arg(silent.serverPort()),
+        {"never answers", hasty, u"127.0.0.1:%1/app"_s.arg(silent.serverPort()),
          u"The request timed out."_s},
         {"https to http", secure, u"127.0.0.1:%1/app"_s.arg(redirector.port()), u"redirect"_s},
     };
