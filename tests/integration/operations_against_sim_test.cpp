@@ -321,6 +321,44 @@ TEST_F(OperationsAgainstSim, VolumePermissionsFindTheVolumeByItsWholeName)
     EXPECT_EQ(console.lastCommand(), u"container exec pair sh -c \"chown -R 0:0 '/first'\""_s);
 }
 
+TEST_F(OperationsAgainstSim, ValuesTheToolRefusesRunNothing)
+{
+    struct Case {
+        const char *what;
+        QString typed;
+        QString message;
+    };
+    const Case cases[] = {
+        {"fractional CPUs", u"docker run -d --name half --cpus 1.5 nginx:latest"_s,
+         u"CPUs must be a whole number, such as 2: the container tool does not take \"1.5\"."_s},
+        {"memory without a unit", u"run -d --name tiny -m 512 -v ~/tiny:/srv nginx:latest"_s,
+         u"Memory \"512\" has no unit, so the container tool reads it as bytes, below the 200 MiB a "
+         u"container "
+         u"needs. Add a unit, such as 512m or 2g."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype logged = console.logEntries().size();
+        await(model.commandImportArea().runImportedCommand(c.typed, true, QString()));
+        EXPECT_EQ(console.lastCommand(), u"container "_s + c.typed);
+        EXPECT_EQ(console.lastError(), c.message);
+        EXPECT_EQ(console.logEntries().size(), logged);
+    }
+    // Nothing was prepared either: no script, no folder, no container.
+    EXPECT_FALSE(QFileInfo::exists(entrypointsFolder()));
+    EXPECT_FALSE(QFileInfo::exists(home.path() + u"/tiny"_s));
+    EXPECT_TRUE(tool({u"list"_s, u"--all"_s, u"--quiet"_s}).stdout.trimmed().isEmpty());
+
+    // The same check for the run sheet's values, its extra arguments included.
+    RunImageConfig config;
+    config.detach = true;
+    config.extraArgs = u"--cpus=0.5"_s;
+    await(model.runImageArea().runImage(u"nginx:latest"_s, config));
+    EXPECT_TRUE(console.lastError().startsWith(u"CPUs must be a whole number"_s))
+        << console.lastError().toStdString();
+    EXPECT_TRUE(tool({u"list"_s, u"--all"_s, u"--quiet"_s}).stdout.trimmed().isEmpty());
+}
+
 TEST_F(OperationsAgainstSim, DockerRunImportAddsAutoStartOnlyForUnlessStopped)
 {
     CommandImportArea &import = model.commandImportArea();

@@ -128,7 +128,7 @@ TEST_F(CommandViewTest, EachRunProtectsTheScriptItReusesAndGivesItBack)
     view.argumentsField()->setPlainText(u"docker run -d --name second php:8.3-apache"_s);
     await(view.run()); // the same script, prepared once
     EXPECT_EQ(protectedWhileRunning, (QList<bool>{true, true}));
-    EXPECT_EQ(mountedScript(u"second"_s), script);
+    EXPECT_EQ(mountedScript(u"second"_s).replace(u"\\/"_s, u"/"_s), script); // JSON writes "/" as "\/"
     EXPECT_FALSE(guard.isProtected(script));
 }
 

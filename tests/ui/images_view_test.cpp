@@ -209,7 +209,8 @@ TEST_F(ImagesViewTest, ScriptPreparedTwiceThenCancelledIsSweptOnceNothingMountsI
     override->setChecked(true);
     ASSERT_TRUE(prepared.wait(10000));
     const QString script = sheet->config().customEntrypointPath;
-    ASSERT_TRUE(script.endsWith(u"entrypoint_php_8.3-apache.sh"_s)) << script.toStdString();
+    ASSERT_TRUE(script.endsWith(u"/entrypoint_docker.io_library_php_8.3-apache.sh"_s))
+        << script.toStdString();
     override->setChecked(false);
     override->setChecked(true);
     ASSERT_TRUE(prepared.count() == 2 || prepared.wait(10000));
