@@ -1,8 +1,10 @@
 // The readers of `container inspect` and `volume inspect` records: image, mounts, the
-// entrypoint script mount, environment, command, resources, folder key and mount point.
+// entrypoint script mount, environment, process, ports, resources, folder key and mount point,
+// and the recreate's run arguments built from them.
 #include "FuzzSupport.h"
 #include "records/ContainerReaders.h"
 #include "records/ListRecords.h"
+#include "state/run/RecreateArguments.h"
 #include "state/volumes/VolumePermissions.h"
 #include "json/JSONValue.h"
 
@@ -16,12 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     for (const JSONObject &record : *records) {
         (void)containerImageReference(record);
-        for (const RunVolumeMapping &mount : containerMounts(record))
-            (void)mount;
+        for (const ContainerMount &mount : containerMounts(record))
+            FUZZ_CHECK(!mount.destination.isEmpty());
         const EntrypointScriptMount script = entrypointScriptMount(record);
         FUZZ_CHECK(script.found || script.hostPath.isEmpty());
         (void)containerEnvironment(record);
-        (void)containerCommand(record);
+        (void)containerProcess(record);
+        (void)containerPublishedPorts(record);
+        const QStringList recreate = recreateArguments(u"alpine"_s, u"web"_s, record, u"2"_s, u"1g"_s);
+        FUZZ_CHECK(recreate.mid(0, 4) == (QStringList{u"run"_s, u"-d"_s, u"--name"_s, u"web"_s}));
         (void)containerResources(record);
         const ContainerListItem row = containerListItem(record);
         (void)containerFolderKey(row);

@@ -35,6 +35,42 @@ QString mountDestination(const JSONObject &mount)
     return firstText(mount, {u"destination", u"Destination", u"target", u"Target"}).value_or(QString());
 }
 
+// The kind named by a 1.x "type" object (or a plain type word); without one, told by the source.
+MountKind mountKind(const JSONObject &mount, const QString &source)
+{
+    const QJsonValue type = mount.value(u"type");
+    QString word;
+    if (type.isObject() && !type.toObject().isEmpty())
+        word = type.toObject().constBegin().key();
+    else if (type.isString())
+        word = type.toString();
+    else
+        return source.startsWith(u'/') || source.startsWith(u'~') ? MountKind::Bind : MountKind::Volume;
+    word = word.toLower();
+    if (word == u"virtiofs" || word == u"bind")
+        return MountKind::Bind;
+    if (word == u"volume")
+        return MountKind::Volume;
+    if (word == u"tmpfs")
+        return MountKind::Tmpfs;
+    return MountKind::Other;
+}
+
+// A volume's name: the type's "name", else the folder of its disk image
+// ("…/volumes/<name>/volume.img"), else the source itself when it is no path.
+QString volumeNameOf(const JSONObject &mount, const QString &source)
+{
+    const QJsonValue type = mount.value(u"type");
+    if (type.isObject()) {
+        if (auto name = textValue(member(type.toObject().value(u"volume").toObject(), u"name")))
+            return *name;
+    }
+    const QStringList pieces = source.split(u'/', Qt::SkipEmptyParts);
+    if (pieces.size() >= 3 && pieces.at(pieces.size() - 3) == u"volumes" && pieces.last() == u"volume.img")
+        return pieces.at(pieces.size() - 2);
+    return source.contains(u'/') ? QString() : source;
+}
+
 // "KEY=value" split at the first "=" with empty parts dropped, so "=C" reads as key C
 // and "B=" as key B with an empty value.
 std::optional<RunEnvVar> environmentVariable(QStringView entry)
@@ -103,24 +139,39 @@ std::optional<QString> containerImageReference(const JSONObject &record)
     return firstText(configuration, {u"image", u"Image"});
 }
 
-QList<RunVolumeMapping> containerMounts(const JSONObject &record)
+QList<ContainerMount> containerMounts(const JSONObject &record)
 {
-    QList<RunVolumeMapping> volumes;
+    QList<ContainerMount> mounts;
     for (const QJsonValue &element : mountsOf(record)) {
         if (!element.isObject())
             continue;
-        const JSONObject mount = element.toObject();
-        QString source = mountSource(mount);
-        QString destination = mountDestination(mount);
-        if (source.isEmpty() || destination.isEmpty())
+        const JSONObject object = element.toObject();
+        ContainerMount mount;
+        mount.source = mountSource(object);
+        mount.destination = mountDestination(object);
+        mount.kind = mountKind(object, mount.source);
+        if (mount.destination.isEmpty() || (mount.source.isEmpty() && mount.kind != MountKind::Tmpfs))
             continue;
-        RunVolumeMapping volume;
-        volume.hostPath = std::move(source);
-        volume.containerPath = std::move(destination);
-        volume.readOnly = isReadOnlyMount(mount);
-        volumes.append(std::move(volume));
+        if (mount.kind == MountKind::Volume)
+            mount.volumeName = volumeNameOf(object, mount.source);
+        for (const QJsonValue &option : arrayMember(object, u"options")) {
+            if (option.isString())
+                mount.options.append(option.toString());
+        }
+        mount.readOnly = isReadOnlyMount(object);
+        mounts.append(std::move(mount));
     }
-    return volumes;
+    return mounts;
+}
+
+QStringList bindMountSources(const JSONObject &record)
+{
+    QStringList sources;
+    for (const ContainerMount &mount : containerMounts(record)) {
+        if (mount.kind == MountKind::Bind)
+            sources.append(mount.source);
+    }
+    return sources;
 }
 
 bool isReadOnlyMount(const JSONObject &mount)
@@ -161,14 +212,37 @@ QList<RunEnvVar> containerEnvironment(const JSONObject &record)
     return variables;
 }
 
-QString containerCommand(const JSONObject &record)
+ContainerProcess containerProcess(const JSONObject &record)
 {
-    QStringList arguments;
-    for (const QJsonValue &element : arrayMember(initProcessOf(record), u"arguments")) {
+    const JSONObject initProcess = initProcessOf(record);
+    ContainerProcess process;
+    process.executable = textValue(member(initProcess, u"executable")).value_or(QString());
+    for (const QJsonValue &element : arrayMember(initProcess, u"arguments")) {
         if (element.isString())
-            arguments.append(element.toString());
+            process.arguments.append(element.toString());
     }
-    return arguments.join(u' ');
+    return process;
+}
+
+QList<PublishedPort> containerPublishedPorts(const JSONObject &record)
+{
+    QList<PublishedPort> ports;
+    for (const QJsonValue &element : arrayMember(configurationOf(record), u"publishedPorts")) {
+        if (!element.isObject())
+            continue;
+        const JSONObject object = element.toObject();
+        PublishedPort port;
+        port.hostAddress = textValue(member(object, u"hostAddress")).value_or(QString());
+        port.hostPort = portText(member(object, u"hostPort"));
+        port.containerPort = portText(member(object, u"containerPort"));
+        port.protocol = textValue(member(object, u"proto")).value_or(QString()).toLower();
+        const QJsonValue count = object.value(u"count");
+        if (count.isDouble() && count.toDouble() >= 1 && count.toDouble() <= 65535)
+            port.count = int(count.toDouble());
+        if (!port.hostPort.isEmpty() && !port.containerPort.isEmpty())
+            ports.append(std::move(port));
+    }
+    return ports;
 }
 
 ContainerResources containerResources(const JSONObject &record)

@@ -179,27 +179,31 @@ TEST_F(AgainstSim, FirstLoadStartsRememberedAutoStartContainers)
 TEST_F(AgainstSim, DeletingAContainerRemovesItsOrphanedScript)
 {
     seedTwoContainers();
-    const auto webScript = model->entrypointScripts().writeEntrypointScript(u"docker.io/library/httpd:2.4"_s);
-    const auto otherScript =
+    std::optional<ProtectedScript> webHold =
+        model->entrypointScripts().writeEntrypointScript(u"docker.io/library/httpd:2.4"_s);
+    std::optional<ProtectedScript> otherHold =
         model->entrypointScripts().writeEntrypointScript(u"docker.io/library/alpine:3.20"_s);
-    ASSERT_TRUE(webScript && otherScript);
-    const auto run = [&](const QString &name, const QString &script, const QString &image) {
+    ASSERT_TRUE(webHold && otherHold);
+    const QString webScript = webHold->path();
+    const QString otherScript = otherHold->path();
+    // Each run mounts its script, then lets the protection go.
+    const auto run = [&](const QString &name, std::optional<ProtectedScript> &hold, const QString &image) {
         const CLIResult result = tool({u"run"_s, u"-d"_s, u"--name"_s, name, u"-v"_s,
-                                       script + u":/usr/local/bin/entrypoint.sh"_s, image});
-        model->entrypointScripts().entrypointScriptGuard().release(script);
+                                       hold->path() + u":/usr/local/bin/entrypoint.sh"_s, image});
+        hold.reset();
         return result.exitCode;
     };
-    ASSERT_EQ(run(u"site"_s, *webScript, u"httpd:2.4"_s), 0);
-    ASSERT_EQ(run(u"tools"_s, *otherScript, u"alpine:3.20"_s), 0);
+    ASSERT_EQ(run(u"site"_s, webHold, u"httpd:2.4"_s), 0);
+    ASSERT_EQ(run(u"tools"_s, otherHold, u"alpine:3.20"_s), 0);
 
     await(model->containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::Remember));
-    EXPECT_TRUE(QFile::exists(*webScript));
-    EXPECT_TRUE(QFile::exists(*otherScript));
+    EXPECT_TRUE(QFile::exists(webScript));
+    EXPECT_TRUE(QFile::exists(otherScript));
 
     ASSERT_EQ(tool({u"delete"_s, u"--force"_s, u"site"_s}).exitCode, 0);
     await(model->containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::Remember));
-    EXPECT_FALSE(QFile::exists(*webScript));
-    EXPECT_TRUE(QFile::exists(*otherScript));
+    EXPECT_FALSE(QFile::exists(webScript));
+    EXPECT_TRUE(QFile::exists(otherScript));
 }
 
 TEST_F(AgainstSim, ProbeAndPatchTheImageEntrypoint)
@@ -207,7 +211,7 @@ TEST_F(AgainstSim, ProbeAndPatchTheImageEntrypoint)
     seedTwoContainers();
     const auto patched = await(model->entrypointScripts().createPatchedEntrypointScript(u"php:8.3-apache"_s));
     ASSERT_TRUE(patched) << model->console().lastError().toStdString();
-    QFile file(*patched);
+    QFile file(patched->path());
     file.open(QIODevice::ReadOnly);
     const QString script = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(script.startsWith(u"#!"_s));

@@ -44,8 +44,10 @@ class ToolFaults : public ::testing::Test {
         await(model->containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::Remember));
         ASSERT_EQ(model->containerArea().containers().size(), 2);
         model->settings().setAutoStartContainers({u"web"_s});
-        script = model->entrypointScripts().writeEntrypointScript(u"web"_s).value_or(QString());
-        ASSERT_FALSE(script.isEmpty());
+        // Kept as a run still holds it: only the faults may take it.
+        scriptHold = model->entrypointScripts().writeEntrypointScript(u"web"_s);
+        ASSERT_TRUE(scriptHold);
+        script = scriptHold->path();
         scriptText = readFile(script);
     }
     static QByteArray readFile(const QString &path)
@@ -71,6 +73,7 @@ class ToolFaults : public ::testing::Test {
     std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{toolPath});
     std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
     std::unique_ptr<ContainerViewModel> model;
+    std::optional<ProtectedScript> scriptHold;
     QString script;
     QByteArray scriptText;
 };
@@ -172,8 +175,7 @@ TEST_F(ToolFaults, MisbehavingRegistriesAndSearchGiveMessages)
     } lookups[] = {
         {"500", endpoints, server.hostAndPort() + u"/failing"_s, u"HTTP 500"_s},
         {"50 MB body", endpoints, server.hostAndPort() + u"/huge"_s, u"The response is too large."_s},
-        {"never answers", hasty, u"127.0.0.1:%1/app"_s.arg(silent.serverPort()),
-         u"The request timed out."_s},
+        {"never answers", hasty, u"127.0.0.1:%1/app"_s.arg(silent.serverPort()), u"The request timed out."_s},
         {"https to http", secure, u"127.0.0.1:%1/app"_s.arg(redirector.port()), u"redirect"_s},
     };
     for (const auto &lookup : lookups) {

@@ -126,6 +126,38 @@ TEST_F(ImagesAgainstRegistry, ContainerUpdateTrustsTheDigestItWasCreatedFrom)
     EXPECT_EQ(model->console().logEntries().size(), 1);
 }
 
+TEST_F(ImagesAgainstRegistry, ContainerUpdateComparesTheImagesDescriptorDigest)
+{
+    test::setSimKernel(*runner, home.path());
+    ASSERT_FALSE(HasFatalFailure());
+    // The container was made from an older pull; the image has been pulled again since and is
+    // what the registry has now.
+    const QString olderCatalog = home.path() + u"/older.json"_s;
+    QFile file(olderCatalog);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        QJsonDocument(QJsonObject{{current, QJsonObject{{u"digest"_s, u"sha256:"_s + QString(64, u'1')}}}})
+            .toJson());
+    file.close();
+    const QString catalog = qEnvironmentVariable("CONTAINER_SIM_CATALOG");
+    sim.setVariable("CONTAINER_SIM_CATALOG", olderCatalog);
+    ASSERT_EQ(tool({u"image"_s, u"pull"_s, current}).exitCode, 0);
+    ASSERT_EQ(tool({u"run"_s, u"-d"_s, u"--name"_s, u"web"_s, current}).exitCode, 0);
+    sim.setVariable("CONTAINER_SIM_CATALOG", catalog);
+    ASSERT_EQ(tool({u"image"_s, u"pull"_s, current}).exitCode, 0);
+    await(model->imageArea().refreshImages(ReloadRecording::Silent));
+    await(model->containerArea().refreshContainers(ReloadRecording::Silent,
+                                                   RunningContainers::LeaveRemembered));
+    ASSERT_EQ(model->containerArea().containers().size(), 1);
+    const ContainerListItem web = model->containerArea().containers().first();
+    ASSERT_NE(containerImageDigest(web.raw), registry.value(u"INDEX_DIGEST"_s));
+    ASSERT_FALSE(row(current).id.startsWith(u"sha256:"_s)); // the tool lists the bare hex
+
+    await(model->imageArea().updateContainerImage(web));
+    EXPECT_EQ(model->console().lastOutput(), u"Image is up to date: "_s + current);
+    EXPECT_EQ(model->console().logEntries().size(), 1); // nothing pulled
+}
+
 TEST_F(ImagesAgainstRegistry, CancelledPullStopsTheToolAndStillReloads)
 {
     // Slow progress: the pull is cancelled as soon as its first line arrives.

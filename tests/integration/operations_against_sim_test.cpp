@@ -2,6 +2,7 @@
 // end to end against the stand-in tool in a temporary home.
 #include "cli/ContainerCLI.h"
 #include "records/ContainerReaders.h"
+#include "state/containers/EntrypointScriptGuard.h"
 #include "state/containers/EntrypointScriptText.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/RecordingPlatformActions.h"
@@ -89,7 +90,6 @@ TEST_F(OperationsAgainstSim, RunImageBuildsTheArgumentsInTheirFixedOrder)
     EXPECT_TRUE(QFileInfo(data).isDir());
     EXPECT_TRUE(
         QFileInfo(home.path() + u"/site"_s).isDir()); // created, though its row is left out of the run
-    EXPECT_EQ(model.runImageArea().lastRunContainerName(), u"web"_s);
     const auto web = row(u"web"_s);
     ASSERT_TRUE(web);
     EXPECT_EQ(web->state, u"running"_s);
@@ -132,20 +132,26 @@ TEST_F(OperationsAgainstSim, OverrideMountsThePassThroughOrThePatchedScript)
     EXPECT_EQ(row(u"php"_s)->state, u"running"_s); // no chown refused on the bind mount
 
     // The image's own script without its ownership changes, from the probe.
-    const auto patched = await(model.entrypointScripts().createPatchedEntrypointScript(u"php:8.3-apache"_s));
+    std::optional<ProtectedScript> patched =
+        await(model.entrypointScripts().createPatchedEntrypointScript(u"php:8.3-apache"_s));
     ASSERT_TRUE(patched);
-    QFile patchedFile(*patched);
+    QFile patchedFile(patched->path());
     ASSERT_TRUE(patchedFile.open(QIODevice::ReadOnly));
     const QString patchedText = QString::fromUtf8(patchedFile.readAll());
     EXPECT_FALSE(patchedText.contains(u"chown"_s));
     EXPECT_TRUE(patchedText.contains(u"exec \"$@\""_s));
     config.name = u"php2"_s;
-    config.customEntrypointPath = *patched;
+    config.customEntrypointPath = patched->path();
     await(model.runImageArea().runImage(u"php:8.3-apache"_s, config));
-    EXPECT_TRUE(console.lastCommand().contains(u"-v "_s + *patched + u":/usr/local/bin/entrypoint.sh"_s));
+    EXPECT_TRUE(
+        console.lastCommand().contains(u"-v "_s + patched->path() + u":/usr/local/bin/entrypoint.sh"_s));
     ASSERT_TRUE(row(u"php2"_s));
     EXPECT_EQ(row(u"php2"_s)->state, u"running"_s);
-    EXPECT_FALSE(model.entrypointScripts().entrypointScriptGuard().isProtected(*patched));
+    const QString patchedPath = patched->path();
+    EXPECT_TRUE(
+        model.entrypointScripts().entrypointScriptGuard().isProtected(patchedPath)); // still kept here
+    patched.reset();
+    EXPECT_FALSE(model.entrypointScripts().entrypointScriptGuard().isProtected(patchedPath));
 }
 
 TEST_F(OperationsAgainstSim, RecreateStopsDeletesAndRunsWithTheNewResources)
@@ -171,20 +177,186 @@ TEST_F(OperationsAgainstSim, RecreateStopsDeletesAndRunsWithTheNewResources)
     EXPECT_EQ(commands.at(0), u"container stop site"_s);
     EXPECT_EQ(commands.at(1), u"container delete site"_s);
     const QString run = commands.at(2);
-    EXPECT_TRUE(run.startsWith(
-        u"container run -d --name site --cpus 2 --memory 1g -v "_s + script +
-        u":/usr/local/bin/entrypoint.sh --entrypoint /usr/local/bin/entrypoint.sh -p 8081:80 -v "_s +
-        home.path() + u"/www:/var/www/html -v "_s))
+    EXPECT_TRUE(run.startsWith(u"container run -d --name site --cpus 2 --memory 1g --entrypoint "
+                               u"/usr/local/bin/entrypoint.sh -p 8081:80 -v "_s +
+                               script + u":/usr/local/bin/entrypoint.sh -v "_s + home.path() +
+                               u"/www:/var/www/html -v cache:/cache -e "_s))
         << run.toStdString();
-    EXPECT_EQ(run.count(u":/usr/local/bin/entrypoint.sh"_s), 1);
+    EXPECT_TRUE(run.endsWith(u" docker.io/library/php:8.3-apache apache2-foreground"_s)) << run.toStdString();
     EXPECT_TRUE(run.contains(u"-e MODE=prod"_s));
+    EXPECT_EQ(console.lastError(), QString()) << console.lastRawError().toStdString();
 
     const auto after = row(u"site"_s);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->state, u"running"_s);
     EXPECT_EQ(containerResources(after->raw), (ContainerResources{u"2"_s, u"1g"_s}));
     EXPECT_EQ(after->portsText(), u"8081:80"_s);
+    EXPECT_EQ(containerMounts(after->raw), containerMounts(before->raw));
+    EXPECT_EQ(containerProcess(after->raw), containerProcess(before->raw));
     EXPECT_TRUE(QFileInfo::exists(script)); // still mounted: the sweep keeps it
+    EXPECT_FALSE(model.entrypointScripts().entrypointScriptGuard().isProtected(script));
+}
+
+TEST_F(OperationsAgainstSim, RecreateKeepsVolumesTmpfsPortsAndWhatTheContainerRuns)
+{
+    ASSERT_TRUE(QDir().mkpath(home.path() + u"/site"_s));
+    const CLIResult made =
+        tool({u"run"_s, u"-d"_s, u"--name"_s, u"keep"_s, u"-p"_s, u"127.0.0.1:8090-8091:80-81/udp"_s,
+              u"--tmpfs"_s, u"/scratch"_s, u"--mount"_s, u"type=tmpfs,target=/cache,size=64m"_s, u"-v"_s,
+              u"data:/data"_s, u"-v"_s, u"/anonymous"_s, u"-v"_s, home.path() + u"/site:/srv:ro"_s,
+              u"alpine:3.20"_s, u"sleep"_s, u"100"_s});
+    ASSERT_EQ(made.exitCode, 0) << made.stderr.toStdString();
+    const auto before = row(u"keep"_s);
+    ASSERT_TRUE(before);
+
+    await(model.runImageArea().recreateContainer(*before, u"3"_s, u"512m"_s));
+    EXPECT_EQ(console.lastError(), QString()) << console.lastRawError().toStdString();
+    const auto after = row(u"keep"_s);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->state, u"running"_s);
+    EXPECT_EQ(containerResources(after->raw), (ContainerResources{u"3"_s, u"512m"_s}));
+    // The same volumes (the anonymous one too), tmpfs mounts, bind mount, ports and process.
+    EXPECT_EQ(containerMounts(after->raw), containerMounts(before->raw));
+    EXPECT_EQ(containerPublishedPorts(after->raw), containerPublishedPorts(before->raw));
+    EXPECT_EQ(containerProcess(after->raw), (ContainerProcess{u"sleep"_s, QStringList{u"100"_s}}));
+    const CLIResult volumes = tool({u"volume"_s, u"list"_s, u"--quiet"_s});
+    EXPECT_EQ(volumes.stdout.split(u'\n', Qt::SkipEmptyParts).size(), 2) << volumes.stdout.toStdString();
+}
+
+TEST_F(OperationsAgainstSim, RefusedRecreateLeavesTheContainerAsItWas)
+{
+    const CLIResult made = tool({u"run"_s, u"-d"_s, u"--name"_s, u"web"_s, u"--cpus"_s, u"2"_s, u"--memory"_s,
+                                 u"1g"_s, u"nginx:latest"_s});
+    ASSERT_EQ(made.exitCode, 0) << made.stderr.toStdString();
+    const auto before = row(u"web"_s);
+    ASSERT_TRUE(before);
+    struct Case {
+        QString cpus;
+        QString memory;
+        QString message;
+    };
+    const Case cases[] = {
+        {u"1.5"_s, u"1g"_s, u"CPUs must be a whole number"_s},
+        {u"2"_s, u"512"_s, u"has no unit"_s},
+        {u"2"_s, u"100m"_s, u"below the 200 MiB"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cpus.toStdString() + " " + c.memory.toStdString());
+        const qsizetype logged = console.logEntries().size();
+        await(model.runImageArea().recreateContainer(*before, c.cpus, c.memory));
+        EXPECT_EQ(console.logEntries().size(), logged); // nothing ran: no stop, no delete
+        EXPECT_TRUE(console.lastError().contains(c.message)) << console.lastError().toStdString();
+        EXPECT_TRUE(console.lastError().endsWith(u"The container web was left as it was."_s));
+        EXPECT_TRUE(console.lastCommand().startsWith(u"container run -d --name web"_s));
+        const auto after = row(u"web"_s);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->state, u"running"_s);
+        EXPECT_EQ(after->raw, before->raw);
+    }
+}
+
+TEST_F(OperationsAgainstSim, RunFollowsTheContainerWhoseIdItPrinted)
+{
+    // Several containers, listed in an order that changes from call to call.
+    sim.setVariable("CONTAINER_SIM_SEED", u"ids"_s);
+    for (const QString &name : {u"one"_s, u"two"_s, u"three"_s, u"four"_s}) {
+        const CLIResult made =
+            tool({u"run"_s, u"-d"_s, u"--name"_s, name, u"-v"_s, u"data:/"_s + name, u"redis:7"_s});
+        ASSERT_EQ(made.exitCode, 0) << made.stderr.toStdString();
+    }
+    RunImageConfig config;
+    config.detach = true;
+    config.volumes = {mount(u"data"_s, u"/fresh"_s)};
+    const qsizetype logged = console.logEntries().size();
+    await(model.runImageArea().runImage(u"redis:7"_s, config));
+    const QList<LogEntry> log = console.logEntries().mid(logged);
+    ASSERT_FALSE(log.isEmpty());
+    ASSERT_TRUE(log.first().command.startsWith(u"container run -d"_s));
+    const QString id = log.first().output.trimmed();
+    ASSERT_FALSE(id.isEmpty());
+    // The volume is given to the user of the new container, at its own mount point.
+    EXPECT_EQ(console.lastCommand(), u"container exec "_s + id + u" sh -c \"chown -R 0:0 '/fresh'\""_s);
+
+    // An imported run without a name is remembered for auto-start under its printed id.
+    await(model.commandImportArea().runImportedCommand(u"docker run -d --restart unless-stopped redis:7"_s,
+                                                       false, QString()));
+    const QString imported = console.lastOutput().trimmed();
+    ASSERT_FALSE(imported.isEmpty());
+    EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{imported});
+}
+
+TEST_F(OperationsAgainstSim, OpenBindMountsOpensHostFoldersOnly)
+{
+    const QString site = home.path() + u"/site"_s;
+    ASSERT_TRUE(QDir().mkpath(site));
+    ASSERT_EQ(tool({u"run"_s, u"-d"_s, u"--name"_s, u"stores"_s, u"-v"_s, u"data:/data"_s, u"-v"_s,
+                    u"/anon"_s, u"--tmpfs"_s, u"/tmp"_s, u"redis:7"_s})
+                  .exitCode,
+              0);
+    ASSERT_EQ(tool({u"run"_s, u"-d"_s, u"--name"_s, u"mixed"_s, u"-v"_s, u"data:/data"_s, u"-v"_s,
+                    site + u":/srv"_s, u"nginx:latest"_s})
+                  .exitCode,
+              0);
+    const auto stores = row(u"stores"_s);
+    ASSERT_TRUE(stores);
+    model.containerArea().openBindMounts(*stores);
+    EXPECT_EQ(console.lastError(), u"No host bind mounts found for this container."_s);
+    EXPECT_TRUE(desktop->shownInFileViewer.isEmpty());
+
+    const auto mixed = row(u"mixed"_s);
+    ASSERT_TRUE(mixed);
+    model.containerArea().openBindMounts(*mixed);
+    EXPECT_EQ(desktop->shownInFileViewer, QList<QStringList>{QStringList{site}});
+}
+
+TEST_F(OperationsAgainstSim, VolumePermissionsFindTheVolumeByItsWholeName)
+{
+    ASSERT_EQ(tool({u"run"_s, u"-d"_s, u"--name"_s, u"pair"_s, u"-v"_s, u"web2:/second"_s, u"-v"_s,
+                    u"web:/first"_s, u"redis:7"_s})
+                  .exitCode,
+              0);
+    const auto pair = row(u"pair"_s);
+    ASSERT_TRUE(pair);
+    await(model.volumeArea().fixVolumePermissions(u"web"_s, *pair));
+    EXPECT_EQ(console.lastCommand(), u"container exec pair sh -c \"chown -R 0:0 '/first'\""_s);
+}
+
+TEST_F(OperationsAgainstSim, ValuesTheToolRefusesRunNothing)
+{
+    struct Case {
+        const char *what;
+        QString typed;
+        QString message;
+    };
+    const Case cases[] = {
+        {"fractional CPUs", u"docker run -d --name half --cpus 1.5 nginx:latest"_s,
+         u"CPUs must be a whole number, such as 2: the container tool does not take \"1.5\"."_s},
+        {"memory without a unit", u"run -d --name tiny -m 512 -v ~/tiny:/srv nginx:latest"_s,
+         u"Memory \"512\" has no unit, so the container tool reads it as bytes, below the 200 MiB a "
+         u"container "
+         u"needs. Add a unit, such as 512m or 2g."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype logged = console.logEntries().size();
+        await(model.commandImportArea().runImportedCommand(c.typed, true, QString()));
+        EXPECT_EQ(console.lastCommand(), u"container "_s + c.typed);
+        EXPECT_EQ(console.lastError(), c.message);
+        EXPECT_EQ(console.logEntries().size(), logged);
+    }
+    // Nothing was prepared either: no script, no folder, no container.
+    EXPECT_FALSE(QFileInfo::exists(entrypointsFolder()));
+    EXPECT_FALSE(QFileInfo::exists(home.path() + u"/tiny"_s));
+    EXPECT_TRUE(tool({u"list"_s, u"--all"_s, u"--quiet"_s}).stdout.trimmed().isEmpty());
+
+    // The same check for the run sheet's values, its extra arguments included.
+    RunImageConfig config;
+    config.detach = true;
+    config.extraArgs = u"--cpus=0.5"_s;
+    await(model.runImageArea().runImage(u"nginx:latest"_s, config));
+    EXPECT_TRUE(console.lastError().startsWith(u"CPUs must be a whole number"_s))
+        << console.lastError().toStdString();
+    EXPECT_TRUE(tool({u"list"_s, u"--all"_s, u"--quiet"_s}).stdout.trimmed().isEmpty());
 }
 
 TEST_F(OperationsAgainstSim, DockerRunImportAddsAutoStartOnlyForUnlessStopped)
@@ -199,7 +371,6 @@ TEST_F(OperationsAgainstSim, DockerRunImportAddsAutoStartOnlyForUnlessStopped)
     const auto web = row(u"web"_s);
     ASSERT_TRUE(web);
     EXPECT_EQ(web->portsText(), u"8080:80"_s);
-    EXPECT_EQ(model.runImageArea().lastRunContainerName(), u"web"_s);
     EXPECT_FALSE(import.isRunningCommand());
     EXPECT_EQ(import.commandStatusText(), QString());
 
@@ -293,6 +464,19 @@ TEST_F(OperationsAgainstSim, RefusedChownInTheLogEndsTheErrorWithTheRemedy)
     await(model.commandImportArea().runImportedCommand(u"docker run -d --name clean nginx:latest"_s, false,
                                                        QString()));
     EXPECT_EQ(console.lastError(), QString());
+}
+
+TEST_F(OperationsAgainstSim, ImportRemedyNamesTheUsersFoldersNeverTheScript)
+{
+    // The replaced entrypoint runs the command, whose ownership change the bind mount refuses.
+    await(model.commandImportArea().runImportedCommand(
+        u"docker run --name owner -v ~/site:/srv alpine:3.20 sh -c \"chown -R 1:1 /srv\""_s, true,
+        QString()));
+    const QString error = console.lastError();
+    EXPECT_TRUE(error.endsWith(u"run:\nsudo chown -R UID:GID "_s + home.path() + u"/site"_s))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(u"entrypoint_"_s)) << error.toStdString();
+    EXPECT_TRUE(console.logEntries().last().error.endsWith(home.path() + u"/site"_s));
 }
 
 TEST_F(OperationsAgainstSim, VolumesAndNetworksOfTheCurrentTool)

@@ -1,5 +1,6 @@
 // The Command tab against the stand-in tool holding the demo state.
 #include "cli/ContainerCLI.h"
+#include "cli/ToolActivity.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/ModelFixture.h"
 #include "ui/run/CommandView.h"
@@ -107,6 +108,28 @@ TEST_F(CommandViewTest, TheScriptIsPreparedForTheImageTheCommandRuns)
     EXPECT_TRUE(view.lastEntrypointImageRef().isEmpty());
     turnOverrideOn(view);
     EXPECT_EQ(view.customEntrypointPath(), phpScript);
+}
+
+TEST_F(CommandViewTest, EachRunProtectsTheScriptItReusesAndGivesItBack)
+{
+    CommandView view(&model);
+    view.argumentsField()->setPlainText(u"docker run -d --name first php:8.3-apache"_s);
+    turnOverrideOn(view);
+    const QString script = view.customEntrypointPath();
+    ASSERT_FALSE(script.isEmpty());
+    const EntrypointScriptGuard &guard = model.entrypointScripts().entrypointScriptGuard();
+    QList<bool> protectedWhileRunning;
+    QObject::connect(&model.toolActivity(), &ToolActivity::oldestCommandChanged, &view, [&] {
+        const QString command = model.toolActivity().oldestCommand();
+        if (command.startsWith(u"container run -d --name"_s) && command.contains(script))
+            protectedWhileRunning.append(guard.isProtected(script));
+    });
+    await(view.run());
+    view.argumentsField()->setPlainText(u"docker run -d --name second php:8.3-apache"_s);
+    await(view.run()); // the same script, prepared once
+    EXPECT_EQ(protectedWhileRunning, (QList<bool>{true, true}));
+    EXPECT_EQ(mountedScript(u"second"_s).replace(u"\\/"_s, u"/"_s), script); // JSON writes "/" as "\/"
+    EXPECT_FALSE(guard.isProtected(script));
 }
 
 TEST_F(CommandViewTest, ProgressRowShowsWhileTheCommandRunsWithItsLatestLine)

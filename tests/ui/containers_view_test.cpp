@@ -10,11 +10,13 @@
 #include "ui/containers/EditResourcesSheet.h"
 #include "ui/widgets/ResourceTable.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
@@ -114,11 +116,21 @@ TEST_F(ContainersViewTest, ResourcesSheetShowsTheLimitsAndApplyClosesAtOnceThenR
     button(u"editResources"_s)->click();
     EditResourcesSheet *sheet = view.resourcesSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->cpusField()->text(), u"2"_s);
+    EXPECT_EQ(sheet->cpusField()->value(), 2);
     EXPECT_EQ(sheet->memoryField()->text(), u"2g"_s);
 
-    sheet->cpusField()->setText(u"4"_s);
+    // Memory without a unit is bytes to the tool: the sheet says so and stays open.
     const qsizetype logBefore = model.console().logEntries().size();
+    sheet->memoryField()->setText(u"2048"_s);
+    auto *problem = sheet->findChild<QLabel *>(u"memoryProblem"_s);
+    ASSERT_NE(problem, nullptr);
+    EXPECT_FALSE(problem->isHidden());
+    sheet->findChild<QPushButton *>(u"apply"_s)->click();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(model.console().logEntries().size(), logBefore);
+
+    sheet->memoryField()->setText(u"2g"_s);
+    sheet->cpusField()->setValue(4);
     sheet->findChild<QPushButton *>(u"apply"_s)->click();
     EXPECT_FALSE(sheet->isVisible()); // before any of the recreation has run
 
@@ -136,7 +148,8 @@ TEST_F(ContainersViewTest, ResourcesSheetShowsTheLimitsAndApplyClosesAtOnceThenR
     EXPECT_TRUE(commands[0].startsWith(u"container stop"_s)) << commands.join(u" | ").toStdString();
     EXPECT_TRUE(commands[1].startsWith(u"container delete"_s)) << commands.join(u" | ").toStdString();
     EXPECT_TRUE(commands[2].startsWith(u"container run"_s)) << commands.join(u" | ").toStdString();
-    EXPECT_TRUE(commands[2].contains(u"4"_s));
+    EXPECT_TRUE(commands[2].startsWith(u"container run -d --name web --cpus 4 --memory 2g "_s))
+        << commands[2].toStdString();
     // The recreation's last steps (the reload, the ownership checks) finish before the test ends.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },

@@ -10,9 +10,12 @@
 #include "ui/widgets/ResourceTable.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -154,6 +157,72 @@ TEST_F(ImagesViewTest, OverrideWithoutAProbedScriptLeavesThePathEmpty)
     ASSERT_TRUE(prepared.wait(10000));
     EXPECT_TRUE(sheet->config().overrideEntrypoint);
     EXPECT_TRUE(sheet->config().customEntrypointPath.isEmpty());
+}
+
+TEST_F(ImagesViewTest, RunSheetTakesWholeCpusAndStaysOpenForMemoryWithoutAUnit)
+{
+    select(u"docker.io/library/alpine:3.20"_s);
+    button(u"run"_s)->click();
+    RunImageSheet *sheet = view.runSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto *cpus = sheet->findChild<QSpinBox *>(u"cpus"_s);
+    ASSERT_NE(cpus, nullptr);
+    EXPECT_EQ(cpus->text(), u"Default"_s); // the tool's own default
+    EXPECT_EQ(sheet->config().cpus, QString());
+    cpus->setValue(2);
+    EXPECT_EQ(sheet->config().cpus, u"2"_s);
+
+    auto *memory = sheet->findChild<QLineEdit *>(u"memory"_s);
+    auto *problem = sheet->findChild<QLabel *>(u"memoryProblem"_s);
+    ASSERT_TRUE(memory && problem);
+    EXPECT_TRUE(problem->isHidden());
+    memory->setText(u"512"_s);
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_TRUE(problem->text().contains(u"has no unit"_s)) << problem->text().toStdString();
+
+    const qsizetype logBefore = model.console().logEntries().size();
+    sheet->findChild<QPushButton *>(u"run"_s)->click();
+    EXPECT_TRUE(sheet->isVisible()); // what was typed stays
+    EXPECT_FALSE(model.runImageArea().isRunningImage());
+    EXPECT_EQ(model.console().logEntries().size(), logBefore);
+
+    memory->setText(u"512m"_s);
+    EXPECT_TRUE(problem->isHidden());
+    sheet->findChild<QPushButton *>(u"run"_s)->click();
+    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.runImageArea().isRunningImage(); }, 10000));
+    const QStringList commands = loggedSince(logBefore);
+    ASSERT_FALSE(commands.isEmpty());
+    EXPECT_TRUE(commands.first().startsWith(u"container run -d --name alpine-3.20 --cpus 2 --memory 512m "_s))
+        << commands.first().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.toolActivity().activeRuns() == 0; }, 10000));
+}
+
+TEST_F(ImagesViewTest, ScriptPreparedTwiceThenCancelledIsSweptOnceNothingMountsIt)
+{
+    select(u"docker.io/library/php:8.3-apache"_s);
+    button(u"run"_s)->click();
+    QPointer<RunImageSheet> sheet = view.runSheet();
+    ASSERT_NE(sheet, nullptr);
+    QSignalSpy prepared(sheet, &RunImageSheet::entrypointScriptPrepared);
+    auto *override = sheet->findChild<QCheckBox *>(u"overrideEntrypoint"_s);
+    override->setChecked(true);
+    ASSERT_TRUE(prepared.wait(10000));
+    const QString script = sheet->config().customEntrypointPath;
+    ASSERT_TRUE(script.endsWith(u"/entrypoint_docker.io_library_php_8.3-apache.sh"_s))
+        << script.toStdString();
+    override->setChecked(false);
+    override->setChecked(true);
+    ASSERT_TRUE(prepared.count() == 2 || prepared.wait(10000));
+    const EntrypointScriptGuard &guard = model.entrypointScripts().entrypointScriptGuard();
+    EXPECT_TRUE(guard.isProtected(script)); // kept for the sheet while it is open
+
+    sheet->findChild<QPushButton *>(u"cancel"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 10000));
+    EXPECT_FALSE(guard.isProtected(script));
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
+    EXPECT_FALSE(QFile::exists(script));
 }
 
 } // namespace

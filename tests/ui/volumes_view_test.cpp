@@ -57,7 +57,8 @@ TEST_F(VolumesViewTest, FixPermissionsNeedsAContainer)
 
     // Without any container there is nobody to give the files to.
     ASSERT_EQ(await(runner->run({u"delete"_s, u"--all"_s, u"--force"_s})).exitCode, 0);
-    await(model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
     ASSERT_TRUE(model.containerArea().containers().isEmpty());
     EXPECT_FALSE(button(u"fixPermissions"_s)->isEnabled());
     EXPECT_FALSE(entry->isEnabled());
@@ -126,7 +127,8 @@ TEST_F(VolumesViewTest, ApplyAfterTheChosenContainerVanishedLeavesTheSheetOpen)
     const std::optional<QString> chosen = sheet->selectedContainerId();
     ASSERT_TRUE(chosen.has_value());
     ASSERT_EQ(await(runner->run({u"delete"_s, u"--force"_s, *chosen})).exitCode, 0);
-    await(model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
     EXPECT_EQ(sheet->containerPicker()->currentIndex(), -1); // shown as no choice
 
     const qsizetype logBefore = model.console().logEntries().size();

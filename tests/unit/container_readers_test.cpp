@@ -44,8 +44,8 @@ struct Mount {
 QList<Mount> mountsOf(const JSONObject &record)
 {
     QList<Mount> mounts;
-    for (const RunVolumeMapping &volume : containerMounts(record))
-        mounts.append({volume.hostPath, volume.containerPath, volume.readOnly});
+    for (const ContainerMount &mount : containerMounts(record))
+        mounts.append({mount.source, mount.destination, mount.readOnly});
     return mounts;
 }
 
@@ -79,7 +79,8 @@ TEST(ContainerReaders, DefaultsWithoutUsableConfiguration)
         EXPECT_TRUE(containerMounts(record).isEmpty()) << json;
         EXPECT_EQ(entrypointScriptMount(record), EntrypointScriptMount{}) << json;
         EXPECT_TRUE(containerEnvironment(record).isEmpty()) << json;
-        EXPECT_EQ(containerCommand(record), u"") << json;
+        EXPECT_EQ(containerProcess(record), ContainerProcess{}) << json;
+        EXPECT_TRUE(containerPublishedPorts(record).isEmpty()) << json;
         EXPECT_EQ(containerResources(record), ContainerResources{}) << json;
     }
 }
@@ -141,12 +142,68 @@ TEST(ContainerReaders, Mounts)
         {QStringLiteral("vol"), QStringLiteral("/v"), false},
     };
     EXPECT_EQ(mountsOf(record), expected);
+    // Without a type, a path is a bind mount and a name a volume.
+    QList<MountKind> kinds;
+    for (const ContainerMount &mount : containerMounts(record))
+        kinds.append(mount.kind);
+    EXPECT_EQ(kinds, (QList<MountKind>{MountKind::Bind, MountKind::Bind, MountKind::Bind, MountKind::Bind,
+                                       MountKind::Volume}));
+    EXPECT_EQ(containerMounts(record).last().volumeName, u"vol");
+}
 
-    QSet<QUuid> ids;
-    for (const RunVolumeMapping &volume : containerMounts(record))
-        ids.insert(volume.id);
-    EXPECT_EQ(ids.size(), expected.size());
-    EXPECT_FALSE(ids.contains(QUuid()));
+TEST(ContainerReaders, MountKindsOfTheTool)
+{
+    const JSONObject record = withConfiguration(R"({"mounts":[
+        {"destination":"/tmp","options":[],"source":"tmpfs","type":{"tmpfs":{}}},
+        {"destination":"/scratch","options":["size=67108864","mode=1777"],"source":"","type":{"tmpfs":{}}},
+        {"destination":"/srv","options":["ro"],"source":"/Users/me/site","type":{"virtiofs":{}}},
+        {"destination":"/data","options":[],"source":"/root/volumes/web2/volume.img",
+         "type":{"volume":{"name":"web2","format":"ext4"}}},
+        {"destination":"/anon","options":[],"source":"/root/volumes/0f4c1a2e/volume.img",
+         "type":{"volume":{"format":"ext4"}}},
+        {"destination":"/disk","options":[],"source":"/root/disk.img","type":{"block":{}}},
+        {"destination":"/no-source","options":[],"source":"","type":{"virtiofs":{}}}
+    ]})");
+    struct Expected {
+        MountKind kind;
+        const char *destination;
+        const char *volumeName;
+    };
+    const Expected expected[] = {
+        {MountKind::Tmpfs, "/tmp", ""},
+        {MountKind::Tmpfs, "/scratch", ""},
+        {MountKind::Bind, "/srv", ""},
+        {MountKind::Volume, "/data", "web2"},
+        {MountKind::Volume, "/anon", "0f4c1a2e"}, // no name in the type: the disk image's folder
+        {MountKind::Other, "/disk", ""},
+    };
+    const QList<ContainerMount> mounts = containerMounts(record);
+    ASSERT_EQ(mounts.size(), std::size(expected));
+    for (qsizetype i = 0; i < mounts.size(); ++i) {
+        EXPECT_EQ(mounts[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(mounts[i].destination, QLatin1String(expected[i].destination)) << i;
+        EXPECT_EQ(mounts[i].volumeName, QLatin1String(expected[i].volumeName)) << i;
+    }
+    EXPECT_EQ(mounts[1].options, (QStringList{QStringLiteral("size=67108864"), QStringLiteral("mode=1777")}));
+    EXPECT_EQ(bindMountSources(record), QStringList{QStringLiteral("/Users/me/site")});
+}
+
+TEST(ContainerReaders, PublishedPorts)
+{
+    const JSONObject record = withConfiguration(R"({"publishedPorts":[
+        {"containerPort":80,"count":1,"hostAddress":"0.0.0.0","hostPort":8080,"proto":"tcp"},
+        {"containerPort":9000,"count":10,"hostAddress":"127.0.0.1","hostPort":8000,"proto":"UDP"},
+        {"containerPort":53,"hostPort":5353,"count":0},
+        {"containerPort":1,"count":"3"},
+        "8080:80"
+    ]})");
+    const QList<PublishedPort> expected = {
+        {QStringLiteral("0.0.0.0"), QStringLiteral("8080"), QStringLiteral("80"), QStringLiteral("tcp"), 1},
+        {QStringLiteral("127.0.0.1"), QStringLiteral("8000"), QStringLiteral("9000"), QStringLiteral("udp"),
+         10},
+        {QString(), QStringLiteral("5353"), QStringLiteral("53"), QString(), 1},
+    };
+    EXPECT_EQ(containerPublishedPorts(record), expected);
 }
 
 TEST(ContainerReaders, EntrypointScriptMount)
@@ -190,17 +247,20 @@ TEST(ContainerReaders, Environment)
     EXPECT_NE(variables[0].id, variables[1].id);
 }
 
-TEST(ContainerReaders, Command)
+TEST(ContainerReaders, Process)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {R"({"arguments":["sh","-c",3,"echo hi"]})", "sh -c echo hi"},
-        {R"({"arguments":[]})", ""},
-        {R"({"arguments":[null,"nginx",{"x":1}]})", "nginx"},
-        {R"({"executable":"/bin/sh"})", ""},
+    const std::tuple<const char *, const char *, QStringList> cases[] = {
+        {R"({"executable":"sh","arguments":["-c",3,"echo hi"]})",
+         "sh",
+         {QStringLiteral("-c"), QStringLiteral("echo hi")}},
+        {R"({"executable":"/bin/sh","arguments":[]})", "/bin/sh", {}},
+        {R"({"arguments":[null,"nginx",{"x":1}]})", "", {QStringLiteral("nginx")}},
+        {R"({"executable":null,"arguments":"sleep 1"})", "", {}},
     };
-    for (const auto &[initProcess, command] : cases) {
+    for (const auto &[initProcess, executable, arguments] : cases) {
         const JSONObject record = withConfiguration(R"({"initProcess":)" + QByteArray(initProcess) + "}");
-        EXPECT_EQ(containerCommand(record), QLatin1String(command)) << initProcess;
+        EXPECT_EQ(containerProcess(record), (ContainerProcess{QLatin1String(executable), arguments}))
+            << initProcess;
     }
 }
 
@@ -280,7 +340,14 @@ TEST(ContainerReadersFixtures, Inspect1x)
     EXPECT_EQ(environment.value(QStringLiteral("PATH")),
               u"/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin");
 
-    EXPECT_EQ(containerCommand(web), u"nginx -g daemon off;");
+    EXPECT_EQ(containerProcess(web), (ContainerProcess{QStringLiteral("/usr/local/bin/entrypoint.sh"),
+                                                       {QStringLiteral("nginx"), QStringLiteral("-g"),
+                                                        QStringLiteral("daemon off;")}}));
+    QList<MountKind> kinds;
+    for (const ContainerMount &mount : containerMounts(web))
+        kinds.append(mount.kind);
+    EXPECT_EQ(kinds, (QList<MountKind>{MountKind::Bind, MountKind::Volume, MountKind::Bind}));
+    EXPECT_EQ(containerMounts(web).at(1).volumeName, u"webdata");
     EXPECT_EQ(containerResources(web), (ContainerResources{QStringLiteral("2"), QStringLiteral("2g")}));
 
     ContainerListItem row = containerListItem(web);

@@ -37,12 +37,18 @@ class Entrypoints : public test::ModelOverFakeTool {
         return ContainerListItem{name, name, u"nginx"_s, u"stopped"_s, {}, JSONObject{}};
     }
 
+    // A script whose protection has ended, as after the run that mounted it.
     QString makeScript(const QString &reference)
     {
-        const auto path = scripts.writeEntrypointScript(reference);
-        EXPECT_TRUE(path);
-        scripts.entrypointScriptGuard().release(*path); // as after the run that mounts it
-        return *path;
+        const auto written = scripts.writeEntrypointScript(reference);
+        EXPECT_TRUE(written);
+        return written ? written->path() : QString();
+    }
+    // A sweep whose list began now.
+    QCoro::Task<> sweep(QList<ContainerListItem> containers)
+    {
+        return scripts.removeOrphanedEntrypointScripts(std::move(containers),
+                                                       scripts.entrypointScriptGuard().sweepMark());
     }
 
     QString folder;
@@ -53,22 +59,21 @@ class Entrypoints : public test::ModelOverFakeTool {
 
 TEST_F(Entrypoints, PassThroughScriptFileNameContentAndMode)
 {
-    const auto path = scripts.writeEntrypointScript(u"team/app:1.2"_s);
-    ASSERT_TRUE(path);
-    EXPECT_EQ(*path, folder + u"/entrypoint_team_app_1.2.sh"_s);
-    QFile file(*path);
+    const QString path = makeScript(u"team/app:1.2"_s);
+    EXPECT_EQ(path, folder + u"/entrypoint_team_app_1.2.sh"_s);
+    QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     EXPECT_EQ(content, "#!/usr/bin/env bash\nset -e\nexec \"$@\"");
     EXPECT_EQ(content.size(), 36);
-    EXPECT_EQ(QFileInfo(*path).permissions() & 0x7777,
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7777,
               QFileDevice::Permissions(0x7555) | QFile::WriteOwner | QFile::WriteUser);
     EXPECT_EQ(console.lastError(), QString());
 
     // A second write replaces the file.
-    QFile::setPermissions(*path, QFile::ReadOwner);
-    EXPECT_EQ(scripts.writeEntrypointScript(u"team/app:1.2"_s), path);
-    EXPECT_TRUE(QFileInfo(*path).isExecutable());
+    QFile::setPermissions(path, QFile::ReadOwner);
+    EXPECT_EQ(makeScript(u"team/app:1.2"_s), path);
+    EXPECT_TRUE(QFileInfo(path).isExecutable());
 }
 
 TEST_F(Entrypoints, FolderThatCannotBeCreatedIsReported)
@@ -87,13 +92,13 @@ TEST_F(Entrypoints, PatchedScriptFromProbe)
     tool->setTable(
         {{u"run --rm --entrypoint sh php:8-apache -lc *then cat /docker-entrypoint.sh; exit 0; fi; exit 1"_s,
           {{0, "set -e\n\nCHOWN -R www-data /var/www\nchgrp x /y\nexec \"$@\"\n", {}}}}});
-    const auto path = await(scripts.createPatchedEntrypointScript(u"php:8-apache"_s));
-    ASSERT_TRUE(path) << console.lastError().toStdString();
-    EXPECT_EQ(*path, folder + u"/entrypoint_php_8-apache.sh"_s);
-    QFile file(*path);
+    const auto script = await(scripts.createPatchedEntrypointScript(u"php:8-apache"_s));
+    ASSERT_TRUE(script) << console.lastError().toStdString();
+    EXPECT_EQ(script->path(), folder + u"/entrypoint_php_8-apache.sh"_s);
+    QFile file(script->path());
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), "#!/usr/bin/env bash\nset -e\n\nset -e\n\nexec \"$@\"\n");
-    EXPECT_TRUE(QFileInfo(*path).isExecutable());
+    EXPECT_TRUE(QFileInfo(script->path()).isExecutable());
 }
 
 TEST_F(Entrypoints, ProbeFindingNothingIsReported)
@@ -130,7 +135,7 @@ TEST_F(Entrypoints, SweepRemovesOrphansKeepsMountedAndForeignFiles)
     // "ghost" has no configuration in its row and the tool says it is not found.
     tool->setTable(
         {{u"inspect ghost"_s, {{1, {}, "Error: container not found: ghost\n"}}}, {u"*"_s, {{2, {}, {}}}}});
-    await(scripts.removeOrphanedEntrypointScripts({rowMounting(u"web"_s, mounted), bareRow(u"ghost"_s)}));
+    await(sweep({rowMounting(u"web"_s, mounted), bareRow(u"ghost"_s)}));
 
     EXPECT_TRUE(QFile::exists(mounted));
     EXPECT_FALSE(QFile::exists(orphan));
@@ -147,7 +152,7 @@ TEST_F(Entrypoints, SweepUsesInspectionForRowsWithoutConfiguration)
                                "\"/usr/local/bin/entrypoint.sh\",\"source\":\"" +
                                kept.toUtf8() + "\"}]}}]";
     tool->setTable({{u"inspect web"_s, {{0, inspect + '\n', {}}}}, {u"*"_s, {{2, {}, {}}}}});
-    await(scripts.removeOrphanedEntrypointScripts({bareRow(u"web"_s)}));
+    await(sweep({bareRow(u"web"_s)}));
     EXPECT_TRUE(QFile::exists(kept));
     EXPECT_FALSE(QFile::exists(orphan));
 }
@@ -162,12 +167,12 @@ TEST_F(Entrypoints, SweepRemovesNothingWhenTheServiceIsDown)
                        "Error: interrupted: \"XPC connection error: Connection invalid\"\n"
                        "Ensure container system service has been started with `container system start`.\n"},
                       {0, "not json", {}}}}});
-    await(scripts.removeOrphanedEntrypointScripts({bareRow(u"db"_s), bareRow(u"web"_s)}));
+    await(sweep({bareRow(u"db"_s), bareRow(u"web"_s)}));
     EXPECT_TRUE(QFile::exists(stoppedContainersScript));
     EXPECT_TRUE(QFile::exists(other));
 
     // Unreadable inspection output counts the same.
-    await(scripts.removeOrphanedEntrypointScripts({bareRow(u"db"_s)}));
+    await(sweep({bareRow(u"db"_s)}));
     EXPECT_TRUE(QFile::exists(other));
 }
 
@@ -176,20 +181,60 @@ TEST_F(Entrypoints, ScriptWrittenForARunSurvivesASweepUntilTheRunFinishes)
     // The sweep is suspended in its inspection when a run's script is written; the script
     // must not be swept before the run mounts it.
     tool->setTable({{u"inspect *"_s, {{1, {}, "Error: container not found: old\n"}}}});
-    auto sweep = scripts.removeOrphanedEntrypointScripts({bareRow(u"old"_s)});
-    const auto written = scripts.writeEntrypointScript(u"nginx"_s);
+    auto suspended = sweep({bareRow(u"old"_s)});
+    std::optional<ProtectedScript> written = scripts.writeEntrypointScript(u"nginx"_s);
     ASSERT_TRUE(written);
-    await(std::move(sweep));
-    EXPECT_TRUE(QFile::exists(*written));
+    const QString path = written->path();
+    await(std::move(suspended));
+    EXPECT_TRUE(QFile::exists(path));
 
-    // A sweep that starts between the write and the run leaves it alone too.
-    await(scripts.removeOrphanedEntrypointScripts({}));
-    EXPECT_TRUE(QFile::exists(*written));
+    // A sweep that starts between the write and the run leaves it alone too, as long as any
+    // copy of the protection is kept.
+    std::optional<ProtectedScript> copy = written;
+    written.reset();
+    await(sweep({}));
+    EXPECT_TRUE(QFile::exists(path));
 
     // Once the run's tool call has finished, only a mount keeps it.
-    scripts.entrypointScriptGuard().release(*written);
-    await(scripts.removeOrphanedEntrypointScripts({}));
-    EXPECT_FALSE(QFile::exists(*written));
+    copy.reset();
+    await(sweep({}));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(Entrypoints, SweepSparesAScriptProtectedAfterItsListBegan)
+{
+    // A run protects its script, mounts it and lets it go while a reload's list is on its way:
+    // the list does not show the new container, and the script is still its.
+    tool->setTable({{u"list *"_s, {{0, "[]", {}}}}});
+    auto reload =
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered);
+    const QString path = makeScript(u"nginx"_s); // protected and released while the list runs
+    await(std::move(reload));
+    EXPECT_TRUE(QFile::exists(path));
+
+    // The next reload's list began after the release: nothing mounts the script any more.
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(Entrypoints, EveryPreparationIsGivenBackOnce)
+{
+    tool->setTable({{u"run --rm --entrypoint sh *"_s, {{0, "chown -R x /y\nexec \"$@\"\n", {}}}},
+                    {u"list *"_s, {{0, "[]", {}}}}});
+    // Prepared twice and kept by whatever asked, then dropped (a sheet that is cancelled).
+    std::optional<ProtectedScript> first = await(scripts.createPatchedEntrypointScript(u"php"_s));
+    std::optional<ProtectedScript> second = await(scripts.createPatchedEntrypointScript(u"php"_s));
+    ASSERT_TRUE(first && second);
+    const QString path = first->path();
+    EXPECT_EQ(second->path(), path);
+    first.reset();
+    EXPECT_TRUE(scripts.entrypointScriptGuard().isProtected(path)); // the second is still kept
+    second.reset();
+    EXPECT_FALSE(scripts.entrypointScriptGuard().isProtected(path));
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(ExecutableScript, ReplacesWhateverFileIsThereWithItsOwn)

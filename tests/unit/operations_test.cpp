@@ -267,8 +267,8 @@ TEST_F(Operations, ImportedCommandShowsOnlyTheNewestFortyThousandCharactersLive)
     EXPECT_EQ(longestLive, CommandImportArea::liveOutputLimit);
     EXPECT_EQ(console.lastOutput().size(), 2 * chunk.size() + 4);
     EXPECT_TRUE(console.lastOutput().endsWith(u"tail"_s));
-    // Not a container-changing command: no reloads.
-    EXPECT_EQ(tool->calls(), (QStringList{u"logs web"_s, u"list --all --format json"_s}));
+    // Not a container-changing command: no reloads, and no container to look for.
+    EXPECT_EQ(tool->calls(), QStringList{u"logs web"_s});
 }
 
 TEST_F(Operations, RecreateRefusesAReferenceThatCleansToNothingBeforeDeletingAnything)
@@ -293,20 +293,77 @@ TEST_F(Operations, RecreateRefusesAReferenceThatCleansToNothingBeforeDeletingAny
         << console.lastError().toStdString();
 }
 
-TEST_F(Operations, FailedRecreateRunEndsItsErrorWithTheRunCommand)
+TEST_F(Operations, FailedRecreateRunNotesWhatBecameOfTheOldContainerOnItsOwnEntry)
 {
-    tool->setTable({{u"run *"_s, {{1, {}, "Error: invalid memory size\n"}}}, {u"list *"_s, {{0, "[]", {}}}}});
     const char *raw = R"({"configuration":{"image":{"reference":"nginx:latest"},
         "mounts":[{"source":"~/my site","destination":"/usr/share/nginx/html","options":["ro"]}],
         "initProcess":{"arguments":["nginx","-g","daemon off;"],"environment":["MSG=it's"]}}})";
-    await(model.runImageArea().recreateContainer(container(u"web"_s, u"web"_s, raw), u"2"_s, u"lots"_s));
-    const QString typed = u"container run -d --name web --cpus 2 --memory lots -v "_s +
+    const QString typed = u"container run -d --name web --cpus 2 --memory 1g -v "_s +
                           shellWord(QDir::homePath() + u"/my site:/usr/share/nginx/html:ro"_s) +
-                          u" -e 'MSG=it'\\''s' nginx:latest nginx -g daemon 'off;'"_s;
-    EXPECT_TRUE(console.lastError().endsWith(u"run:\n"_s + typed)) << console.lastError().toStdString();
-    EXPECT_TRUE(console.lastError().contains(u"invalid memory size"_s));
+                          u" -e 'MSG=it'\\''s' nginx:latest nginx -g 'daemon off;'"_s;
+    struct Case {
+        const char *what;
+        Reply deleteReply;
+        QString note;
+    };
+    const Case cases[] = {
+        {"deleted",
+         {0, "web\n", {}},
+         u"The container web was deleted before this run. To create it again, run:\n"_s},
+        {"already gone",
+         {1,
+          {},
+          "Error: internalError: \"failed to delete container\" (cause: \"notFound: \"container with ID web "
+          "not found\"\")\n"},
+         u"The container web was no longer there before this run. To create it, run:\n"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        tool->setTable({{u"delete *"_s, {c.deleteReply}},
+                        {u"run *"_s, {{1, {}, "Error: failed to fetch image\n"}}},
+                        {u"list *"_s, {{0, "[]", {}}}}});
+        // Another operation records the moment the run is logged: the note belongs to the run.
+        bool otherRecorded = false;
+        const QMetaObject::Connection other =
+            QObject::connect(&console, &CommandConsole::logEntriesChanged, &console, [&] {
+                const QList<LogEntry> entries = console.logEntries();
+                if (!otherRecorded && !entries.isEmpty() &&
+                    entries.last().command.startsWith(u"container run"_s)) {
+                    otherRecorded = true;
+                    console.record(ConsoleEntry::note(u"other"_s, u"done"_s, QString()));
+                }
+            });
+        await(model.runImageArea().recreateContainer(container(u"web"_s, u"web"_s, raw), u"2"_s, u"1g"_s));
+        QObject::disconnect(other);
+
+        const QList<LogEntry> log = console.logEntries();
+        const auto run = std::find_if(log.cbegin(), log.cend(), [](const LogEntry &entry) {
+            return entry.command.startsWith(u"container run"_s);
+        });
+        ASSERT_NE(run, log.cend());
+        EXPECT_TRUE(run->command.startsWith(u"container run -d --name web --cpus 2 --memory 1g -v "_s));
+        EXPECT_TRUE(run->error.contains(u"failed to fetch image"_s));
+        EXPECT_TRUE(run->error.endsWith(c.note + typed)) << run->error.toStdString();
+        EXPECT_EQ(log.last().command, u"other"_s);
+        EXPECT_FALSE(console.lastError().contains(u"before this run"_s)) << console.lastError().toStdString();
+        console.clearLogs();
+    }
+}
+
+TEST_F(Operations, RecreateRunsNothingAfterADeleteThatFailed)
+{
+    tool->setTable({{u"delete *"_s, {{1, {}, "Error: internalError: \"failed to delete container\"\n"}}},
+                    {u"list *"_s, {{0, "[]", {}}}}});
+    const char *raw = R"({"configuration":{"image":{"reference":"nginx:latest"}}})";
+    await(model.runImageArea().recreateContainer(container(u"web"_s, u"web"_s, raw), u"2"_s, u"1g"_s));
+    EXPECT_EQ(callsExceptLists(), (QStringList{u"stop web"_s, u"delete web"_s}));
+    EXPECT_EQ(console.lastCommand(), u"container delete web"_s);
+    EXPECT_TRUE(
+        console.lastError().endsWith(u"could not be deleted, so it was not recreated and keeps its old "
+                                     u"settings (it was stopped first)."_s))
+        << console.lastError().toStdString();
     EXPECT_EQ(console.logEntries().last().error, console.lastRawError());
-    EXPECT_TRUE(console.lastRawError().endsWith(typed));
+    EXPECT_FALSE(model.runImageArea().isRunningImage());
 }
 
 TEST_F(Operations, RunsReleaseTheirScriptWhateverTheOutcome)
@@ -372,21 +429,28 @@ TEST_F(Operations, OverrideWithoutCommandAsksTheImageOnlyWhenTheNameDoesNotTell)
     }
 }
 
-TEST_F(Operations, RunWithoutNameFixesTheLastListedContainer)
+TEST_F(Operations, RunWithoutNameFixesTheContainerWhoseIdTheRunPrinted)
 {
+    // The list shows another container last: its order means nothing.
     const QByteArray list = R"([
-        {"configuration":{"id":"a","mounts":[{"source":"data","destination":"/d"}]},"status":{"state":"running"}},
-        {"configuration":{"id":"b","mounts":[{"source":"data","destination":"/srv/data"}]},"status":{"state":"running"}}])";
-    tool->setTable({{u"list *"_s, {{0, list, {}}}}, {u"exec b id"_s, {{0, "uid=5(app) gid=6(app)\n", {}}}}});
-    RunImageConfig named;
-    named.name = u"a"_s;
-    await(model.runImageArea().runImage(u"alpine"_s, named));
-    EXPECT_EQ(model.runImageArea().lastRunContainerName(), u"a"_s);
-
-    RunImageConfig unnamed;
-    unnamed.volumes = {RunVolumeMapping{{}, u"data"_s, u"/srv/data"_s, false}};
-    await(model.runImageArea().runImage(u"alpine"_s, unnamed));
-    EXPECT_EQ(model.runImageArea().lastRunContainerName(), QString());
-    EXPECT_EQ(tool->calls().last(), u"exec b sh -c chown -R 5:6 '/srv/data'"_s);
+        {"configuration":{"id":"new","mounts":[{"source":"data","destination":"/srv/data"}]},"status":{"state":"running"}},
+        {"configuration":{"id":"other","mounts":[{"source":"data","destination":"/d"}]},"status":{"state":"running"}}])";
+    tool->setTable({{u"list *"_s, {{0, list, {}}}},
+                    {u"run -d *"_s, {{0, "new\n", {}}}},
+                    {u"exec new id"_s, {{0, "uid=5(app) gid=6(app)\n", {}}}}});
+    RunImageConfig detached;
+    detached.detach = true;
+    detached.volumes = {RunVolumeMapping{{}, u"data"_s, u"/srv/data"_s, false}};
+    await(model.runImageArea().runImage(u"alpine"_s, detached));
+    EXPECT_EQ(tool->calls().last(), u"exec new sh -c chown -R 5:6 '/srv/data'"_s);
     EXPECT_EQ(console.lastOutput(), u"Permissions updated."_s);
+
+    // A foreground run without a name prints the container's output, not its id: no container
+    // is guessed.
+    const qsizetype before = tool->calls().size();
+    RunImageConfig foreground = detached;
+    foreground.detach = false;
+    await(model.runImageArea().runImage(u"alpine"_s, foreground));
+    for (const QString &call : tool->calls().mid(before))
+        EXPECT_FALSE(call.startsWith(u"exec"_s)) << call.toStdString();
 }

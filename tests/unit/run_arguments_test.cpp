@@ -1,6 +1,8 @@
 // The text functions behind running images and imported command lines.
 #include "state/run/CommandImportArguments.h"
+#include "state/run/RecreateArguments.h"
 #include "state/run/RunArguments.h"
+#include "state/run/RunOptionChecks.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -246,23 +248,153 @@ TEST(RunArguments, CommandWords)
     }
 }
 
-TEST(RunArguments, LatestContainerNameInList)
+TEST(CommandImportArguments, StartedContainerIsTheNameGivenElseThePrintedId)
 {
     struct Case {
-        QByteArray output;
+        const char *arguments;
+        int exitCode;
+        QString output;
         std::optional<QString> expected;
     };
+    const QString uuid = u"0f4c1a2e-7b9d-4e3f-a1c2-3d4e5f6a7b8c"_s;
     const Case cases[] = {
-        {R"([{"configuration":{"id":"a"}},{"configuration":{"name":"b"}},{"id":"x"}])", u"x"_s},
-        {R"([{"configuration":{"id":"a"}},{"configuration":{}},{"name":7}])", u"7.0"_s},
-        {R"([{"configuration":{"id":"a"}},{"configuration":{"labels":{}}}])", u"a"_s},
-        {R"([{"configuration":"flat","name":"ignored"}])", u"ignored"_s},
-        {R"([{"configuration":{"id":"a","name":"b"}}])", u"a"_s}, // the id comes before the name
-        {R"([])", std::nullopt},
-        {R"({"id":"not-an-array"})", std::nullopt},
+        {"run -d --name web nginx", 0, uuid + u'\n', u"web"_s}, // the name, whatever was printed
+        {"run --name=web nginx", 1, QString(), u"web"_s},
+        {"run -d nginx", 0, uuid + u'\n', uuid},
+        {"run --detach -p 80:80 nginx", 0, u"warning\n"_s + uuid + u"\n\n"_s, uuid},
+        {"run -dit alpine sh", 0, uuid, uuid}, // -d in a group of flags
+        {"run -itd alpine sh", 0, uuid, uuid},
+        {"create alpine", 0, uuid + u'\n', uuid},                // create prints the id without -d
+        {"run nginx", 0, u"hello from nginx\n"_s, std::nullopt}, // the container's own output
+        {"run -it alpine sh", 0, uuid, std::nullopt},
+        {"run -vd:/d alpine", 0, uuid, std::nullopt}, // "d:/d" is the volume
+        {"run -d nginx", 1, uuid, std::nullopt},      // failed: no container
+        {"run -d nginx", 0, u"not an id!\n"_s, std::nullopt},
+        {"run -d nginx", 0, u"x\n"_s, std::nullopt}, // ids have at least 2 characters
+        {"run -d nginx", 0, QString(), std::nullopt},
+        {"run -d alpine --name other", 0, uuid, uuid}, // after the image: the container's command
+        {"logs --name web", 0, uuid, std::nullopt},
+        {"", 0, uuid, std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(lastContainerNameInList(c.output), c.expected) << c.output.toStdString();
+        EXPECT_EQ(startedContainerName(words(c.arguments), c.exitCode, c.output), c.expected) << c.arguments;
+}
+
+TEST(RunOptionChecks, CpusAreWholeNumbersOfAtLeastOne)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"", true},     {"  ", true}, {"2", true},   {" 16 ", true}, {"1.5", false},
+        {"2.0", false}, {"0", false}, {"-1", false}, {"two", false}, {"99999999999999999999", false},
+    };
+    for (const auto &[text, accepted] : cases) {
+        const auto problem = cpusProblem(QString::fromUtf8(text));
+        EXPECT_EQ(!problem.has_value(), accepted) << text;
+    }
+    EXPECT_EQ(cpusProblem(u"1.5"_s),
+              u"CPUs must be a whole number, such as 2: the container tool does not take \"1.5\"."_s);
+}
+
+TEST(RunOptionChecks, MemoryNeedsAUnitAndTheServicesMinimum)
+{
+    enum Verdict { Fine, NoUnit, BelowMinimum, Unreadable };
+    const std::pair<const char *, Verdict> cases[] = {
+        {"", Fine},           {"2g", Fine},        {"512m", Fine},         {"200MiB", Fine},
+        {"0.25G", Fine},      {"209715200", Fine}, // bytes, as the tool reads a plain number: exactly 200 MiB
+        {"512", NoUnit},      {"4096", NoUnit},    {"199m", BelowMinimum}, {"209715199b", BelowMinimum},
+        {"lots", Unreadable}, {"2x", Unreadable},  {"2gig", Unreadable},   {"-1g", Unreadable},
+    };
+    for (const auto &[text, verdict] : cases) {
+        const std::optional<QString> problem = memoryProblem(QString::fromUtf8(text));
+        const QString message = problem.value_or(QString());
+        switch (verdict) {
+        case Fine:
+            EXPECT_EQ(problem, std::nullopt) << text;
+            break;
+        case NoUnit:
+            EXPECT_TRUE(message.contains(u"has no unit"_s) && message.contains(u"512m or 2g"_s)) << text;
+            break;
+        case BelowMinimum:
+            EXPECT_TRUE(message.contains(u"below the 200 MiB"_s)) << text;
+            break;
+        case Unreadable:
+            EXPECT_TRUE(message.contains(u"not a size"_s)) << text;
+            break;
+        }
+    }
+}
+
+TEST(RunOptionChecks, RunAndCreateValuesBeforeTheImage)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"run -d --cpus 1.5 nginx", "1.5"},
+        {"run -c 1.5 nginx", "1.5"},
+        {"run --cpus=1.5 nginx", "1.5"},
+        {"create --memory 512 nginx", "512"},
+        {"run -m 512 nginx", "512"},
+        {"run --memory=100m nginx", "100m"},
+        {"run --cpus 2 --memory 512 nginx", "512"},
+        {"run --cpus 2 --memory 2g -p 8080:80 nginx", nullptr},
+        {"run --name cpus nginx sh -c 'stress --cpus 1.5'", nullptr}, // the container's own command
+        {"run nginx --memory 512", nullptr},
+        {"stats --cpus 1.5", nullptr},
+        {"run --entrypoint --cpus nginx", nullptr}, // "--cpus" is the entrypoint here
+    };
+    for (const auto &[arguments, value] : cases) {
+        const auto problem = runOptionsProblem(words(arguments));
+        if (!value)
+            EXPECT_EQ(problem, std::nullopt) << arguments;
+        else
+            EXPECT_TRUE(problem && problem->contains(u'"' + QString::fromUtf8(value) + u'"')) << arguments;
+    }
+}
+
+TEST(RecreateArguments, GiveBackEachMountAsItsKindAndTheProcessWordForWord)
+{
+    const auto inspected = [](const char *fixture) {
+        const auto objects = parseJSONObjectArray(test::readFixture(QString::fromUtf8(fixture)));
+        EXPECT_TRUE(objects && !objects->isEmpty());
+        return objects && !objects->isEmpty() ? objects->first() : JSONObject();
+    };
+    const QString environment =
+        u"-e NJS_RELEASE=1~bookworm -e APP_ENV=production "
+        u"-e PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin -e NGINX_VERSION=1.29.1 "
+        u"-e TZ=Europe/Berlin -e DYNPKG_RELEASE=1~bookworm -e NJS_VERSION=0.9.1 -e PKG_RELEASE=1~bookworm"_s;
+    const JSONObject web = inspected("container-cli/container-inspect.json");
+    const QStringList webArguments = recreateArguments(u"nginx:latest"_s, u"web"_s, web, u" 4 "_s, u"2g"_s);
+    EXPECT_EQ(
+        webArguments.join(u' '),
+        u"run -d --name web --cpus 4 --memory 2g --entrypoint /usr/local/bin/entrypoint.sh "
+        u"-p 8080:80 -p 127.0.0.1:8443:443 -v /Users/alice/projects/site/public:/usr/share/nginx/html:ro "
+        u"-v webdata:/var/cache/nginx "
+        u"-v /Users/alice/projects/site/entrypoint.sh:/usr/local/bin/entrypoint.sh "_s +
+            environment + u" nginx:latest nginx -g daemon off;"_s);
+    // The process's words stay words: "daemon off;" is one argument.
+    EXPECT_EQ(webArguments.last(), u"daemon off;"_s);
+    EXPECT_EQ(recreateHostFolders(web), QStringList{u"/Users/alice/projects/site/public"_s});
+
+    // A tmpfs stays a tmpfs (not a volume named "tmpfs"), with its options when it has them.
+    const auto objects =
+        parseJSONObjectArray(test::readFixture(u"container-cli/legacy-pre-1.0/container-list.0.12.json"_s));
+    ASSERT_TRUE(objects && objects->size() == 3);
+    const JSONObject db = objects->at(1);
+    const QStringList dbArguments = recreateArguments(u"postgres:16"_s, u"db"_s, db, QString(), QString());
+    EXPECT_TRUE(dbArguments.join(u' ').startsWith(u"run -d --name db --entrypoint docker-entrypoint.sh "
+                                                  u"-p 127.0.0.1:5432:5432 --tmpfs /tmp "
+                                                  u"-v pgdata:/var/lib/postgresql/data "_s))
+        << dbArguments.join(u' ').toStdString();
+
+    const JSONObject ranges = parseJSONObjectArray(R"([{"configuration":{
+        "publishedPorts":[{"containerPort":9000,"count":10,"hostAddress":"::1","hostPort":8000,"proto":"udp"}],
+        "mounts":[{"destination":"/scratch","options":["size=67108864","mode=1777"],"source":"","type":{"tmpfs":{}}},
+                  {"destination":"/anon","options":[],"source":"/r/volumes/0f4c/volume.img",
+                   "type":{"volume":{"name":"0f4c"}}},
+                  {"destination":"/site","options":[],"source":"~/site"}]}}])")
+                                  ->first();
+    EXPECT_EQ(
+        recreateArguments(u"alpine"_s, u"a"_s, ranges, QString(), QString()),
+        (QStringList{u"run"_s, u"-d"_s, u"--name"_s, u"a"_s, u"-p"_s, u"[::1]:8000-8009:9000-9009/udp"_s,
+                     u"--mount"_s, u"type=tmpfs,target=/scratch,size=67108864,mode=1777"_s, u"-v"_s,
+                     u"0f4c:/anon"_s, u"-v"_s, QDir::homePath() + u"/site:/site"_s, u"alpine"_s}));
 }
 
 TEST(RunArguments, TypedCommandLineReadsBackInAShell)

@@ -76,10 +76,15 @@ TEST(VolumePermissions, VolumeDestination)
         {R"([{"source":"/var/lib/container/volumes/data","destination":"/d"}])", u"/d"_s},
         {R"([{"Source":"data","Target":"/d"}])", u"/d"_s},
         {R"([{"source":"/x/data/","destination":"/d"}])", u"/d"_s},
+        // whole names only: "database" and "data2" are other volumes
         {R"([{"source":"/var/lib/container/volumes/database","destination":"/first"},
             {"source":"data","destination":"/second"}])",
-         u"/first"_s},
-        {R"([7, {"source":"data"}])", QString()},
+         u"/second"_s},
+        {R"([{"source":"/r/volumes/data2/volume.img","destination":"/a","type":{"volume":{"name":"data2"}}},
+            {"source":"/r/volumes/data/volume.img","destination":"/b","type":{"volume":{"name":"data"}}}])",
+         u"/b"_s},
+        {R"([{"source":"/r/volumes/data2/volume.img","destination":"/a"}])", std::nullopt},
+        {R"([7, {"source":"data"}])", std::nullopt}, // no destination: nothing to give
         {R"([{"source":"/x/Data","destination":"/d"}, {"source":"/x/metadata","destination":"/e"}])",
          std::nullopt},
         {R"({"source":"data"})", std::nullopt},

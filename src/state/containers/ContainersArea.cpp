@@ -46,12 +46,15 @@ ContainersArea::ContainersArea(AreaContext context, EntrypointScripts *scripts, 
 QCoro::Task<> ContainersArea::refreshContainers(ReloadRecording recording, RunningContainers running)
 {
     QPointer<ContainersArea> self(this);
+    // Before the list starts: a container made while it runs may be missing from it, and the
+    // sweep must spare the script such a container's run protected meanwhile.
+    const EntrypointScriptGuard::SweepMark listBegan = m_scripts->entrypointScriptGuard().sweepMark();
     const auto rows =
         co_await reloadListProperty(this, &ContainersArea::m_containers, &ContainersArea::m_containerReloads,
                                     m_context, containerListArguments, recording, &containerListItem);
     if (!self || !rows)
         co_return;
-    co_await m_scripts->removeOrphanedEntrypointScripts(*rows);
+    co_await m_scripts->removeOrphanedEntrypointScripts(*rows, listBegan);
     if (self && running == RunningContainers::Remember)
         m_context.settings->setLastRunningContainers(runningContainerKeys(*rows));
 }
@@ -181,9 +184,10 @@ void ContainersArea::openContainerFolder(const ContainerListItem &container)
 
 void ContainersArea::openBindMounts(const ContainerListItem &container)
 {
+    // Bind mounts only: a volume's source is its disk image, a tmpfs has none on the host.
     QStringList paths;
-    for (const RunVolumeMapping &mount : containerMounts(container.raw)) {
-        const QString path = expandHome(mount.hostPath);
+    for (const QString &source : bindMountSources(container.raw)) {
+        const QString path = expandHome(source);
         if (path.startsWith(u'/'))
             paths.append(path);
     }

@@ -82,9 +82,16 @@ std::optional<QString> EntrypointScripts::entrypointsDirectory()
     return folder;
 }
 
-// Writes text as the script for an image reference; protects it from the orphan sweep
-// until the run that mounts it releases it.
-std::optional<QString> EntrypointScripts::writeScript(const QString &reference, const QString &text)
+ProtectedScript EntrypointScripts::protect(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    return ProtectedScript(m_scriptGuard, path);
+}
+
+// Writes text as the script for an image reference, protected from the orphan sweep from the
+// moment it is in place.
+std::optional<ProtectedScript> EntrypointScripts::writeScript(const QString &reference, const QString &text)
 {
     const auto folder = entrypointsDirectory();
     if (!folder)
@@ -95,12 +102,12 @@ std::optional<QString> EntrypointScripts::writeScript(const QString &reference, 
         m_context.console->show({.shownError = u"Could not write entrypoint file: "_s + *failure});
         return std::nullopt;
     }
-    m_scriptGuard.protect(path);
+    ProtectedScript written = protect(path);
     m_context.console->show({.shownError = QString()});
-    return path;
+    return written;
 }
 
-std::optional<QString> EntrypointScripts::writeEntrypointScript(const QString &key)
+std::optional<ProtectedScript> EntrypointScripts::writeEntrypointScript(const QString &key)
 {
     return writeScript(key, passThroughEntrypointScript);
 }
@@ -116,7 +123,8 @@ QCoro::Task<std::optional<QString>> EntrypointScripts::probeEntrypointScript(QSt
     co_return result.stdout;
 }
 
-QCoro::Task<std::optional<QString>> EntrypointScripts::createPatchedEntrypointScript(QString reference)
+QCoro::Task<std::optional<ProtectedScript>>
+EntrypointScripts::createPatchedEntrypointScript(QString reference)
 {
     QPointer<EntrypointScripts> self(this);
     m_context.console->show({.shownError = QString()});
@@ -127,7 +135,8 @@ QCoro::Task<std::optional<QString>> EntrypointScripts::createPatchedEntrypointSc
         m_context.console->show({.shownError = u"No entrypoint script found."_s});
         co_return std::nullopt;
     }
-    co_return writeScript(reference, patchedEntrypointScript(*script));
+    std::optional<ProtectedScript> written = writeScript(reference, patchedEntrypointScript(*script));
+    co_return written;
 }
 
 QCoro::Task<std::optional<QSet<QString>>>
@@ -160,7 +169,8 @@ EntrypointScripts::mountedScripts(QList<ContainerListItem> containers)
     co_return inUse;
 }
 
-QCoro::Task<> EntrypointScripts::removeOrphanedEntrypointScripts(QList<ContainerListItem> containers)
+QCoro::Task<> EntrypointScripts::removeOrphanedEntrypointScripts(QList<ContainerListItem> containers,
+                                                                 EntrypointScriptGuard::SweepMark listBegan)
 {
     QPointer<EntrypointScripts> self(this);
     const auto folder = entrypointsDirectory();
@@ -177,7 +187,7 @@ QCoro::Task<> EntrypointScripts::removeOrphanedEntrypointScripts(QList<Container
         co_return; // when it cannot be told what is mounted, nothing is removed
     for (const QString &name : scripts) {
         const QString path = *folder + u'/' + name;
-        if (!inUse->contains(path) && !m_scriptGuard.isProtected(path))
+        if (!inUse->contains(path) && !m_scriptGuard->protectedSince(path, listBegan))
             QFile::remove(path);
     }
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "records/ListRecords.h"
-#include "state/window/AreaContext.h"
 #include "state/containers/EntrypointScriptGuard.h"
+#include "state/window/AreaContext.h"
 
 #include <QObject>
 #include <QString>
 
 #include <qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 namespace moorline {
@@ -22,26 +23,32 @@ class EntrypointScripts : public QObject {
 
     // The scripts' folder, created when missing; none (with the reason in the console) when it cannot be.
     std::optional<QString> entrypointsDirectory();
-    // Writes the pass-through script for a key (an image reference or container name).
-    std::optional<QString> writeEntrypointScript(const QString &key);
-    // Reads the image's own entrypoint script and writes it without ownership changes.
-    QCoro::Task<std::optional<QString>> createPatchedEntrypointScript(QString reference);
+    // Writes the pass-through script for a key (an image reference or container name). The
+    // script stays protected from the orphan sweep while the result (or a copy) is kept.
+    std::optional<ProtectedScript> writeEntrypointScript(const QString &key);
+    // Reads the image's own entrypoint script and writes it without ownership changes,
+    // protected in the same way.
+    QCoro::Task<std::optional<ProtectedScript>> createPatchedEntrypointScript(QString reference);
     // The image's own entrypoint script, as a throw-away container prints it.
     QCoro::Task<std::optional<QString>> probeEntrypointScript(QString reference);
-    // Deletes scripts that none of the containers mounts as its entrypoint.
-    QCoro::Task<> removeOrphanedEntrypointScripts(QList<ContainerListItem> containers);
+    // Deletes scripts that none of the containers mounts as its entrypoint, sparing those
+    // protected at any time since `listBegan` (taken before the containers were listed).
+    QCoro::Task<> removeOrphanedEntrypointScripts(QList<ContainerListItem> containers,
+                                                  EntrypointScriptGuard::SweepMark listBegan);
 
-    // Keeps a script written for a run from being swept as orphaned until the run's
-    // tool call has finished; release() ends the protection.
-    EntrypointScriptGuard &entrypointScriptGuard() { return m_scriptGuard; }
+    // Protects the script at path (a written one or the user's own) from the sweep for as long
+    // as the result or a copy of it is kept; empty for an empty path.
+    ProtectedScript protect(const QString &path);
+    // What the sweep spares; protections are taken through protect().
+    const EntrypointScriptGuard &entrypointScriptGuard() const { return *m_scriptGuard; }
 
   private:
-    std::optional<QString> writeScript(const QString &reference, const QString &text);
+    std::optional<ProtectedScript> writeScript(const QString &reference, const QString &text);
     // The scripts the containers mount; none when that cannot be told.
     QCoro::Task<std::optional<QSet<QString>>> mountedScripts(QList<ContainerListItem> containers);
 
     AreaContext m_context;
-    EntrypointScriptGuard m_scriptGuard;
+    std::shared_ptr<EntrypointScriptGuard> m_scriptGuard = std::make_shared<EntrypointScriptGuard>();
 };
 
 // Writes text as an executable file (mode 755) at `path`, replacing whatever file is there in

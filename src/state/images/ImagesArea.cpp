@@ -1,7 +1,7 @@
 #include "state/images/ImagesArea.h"
 
-#include "registry/ImageReference.h"
 #include "cli/ToolCommand.h"
+#include "registry/ImageReference.h"
 #include "state/containers/ContainersArea.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/ErrorMessage.h"
@@ -9,6 +9,7 @@
 #include "json/JSONReaders.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -141,7 +142,7 @@ QCoro::Task<> ImagesArea::updateImage(ImageListItem image)
     const QString reference = image.reference.trimmed();
     if (reference.isEmpty())
         co_return;
-    const std::optional<QString> localDigest = imageDigest(image.raw).value_or(image.id);
+    const std::optional<QString> localDigest = listedImageDigest(image);
     const std::optional<QString> noContainerDigest;
     co_await updateImage(reference, localDigest, noContainerDigest);
 }
@@ -153,7 +154,7 @@ QCoro::Task<> ImagesArea::updateContainerImage(ContainerListItem container)
     std::optional<QString> localDigest;
     for (const ImageListItem &image : m_images.value()) {
         if (image.reference == container.image) {
-            localDigest = image.id;
+            localDigest = listedImageDigest(image);
             break;
         }
     }
@@ -230,6 +231,16 @@ std::optional<QString> imageDigest(const JSONObject &record)
                                    {u"image"_s, u"descriptor"_s, u"digest"_s},
                                    {u"image"_s, u"descriptor"_s, u"Digest"_s},
                                    {u"configuration"_s, u"descriptor"_s, u"digest"_s}});
+}
+
+std::optional<QString> listedImageDigest(const ImageListItem &image)
+{
+    if (std::optional<QString> digest = imageDigest(image.raw))
+        return digest;
+    static const QRegularExpression bareHex(u"^[0-9a-f]{64}$"_s);
+    if (bareHex.match(image.id).hasMatch())
+        return u"sha256:"_s + image.id;
+    return image.id.isEmpty() ? std::nullopt : std::optional(image.id);
 }
 
 std::optional<QString> containerImageDigest(const JSONObject &record)

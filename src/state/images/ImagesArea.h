@@ -60,13 +60,13 @@ class ImagesArea : public QObject {
     // Deletes the image by its reference, then reloads the list quietly.
     QCoro::Task<> deleteImage(ImageListItem image);
 
-    // The update check of an image row: its digest as listed (else its id) against the registry's.
+    // The update check of an image row: its listed digest against the registry's.
     QCoro::Task<> updateImage(ImageListItem image);
     // The update check: up to date when the registry's digest equals the local or the
     // container's digest; otherwise the image is pulled (also when the registry cannot tell).
     QCoro::Task<> updateImage(QString reference, std::optional<QString> localDigest,
                               std::optional<QString> containerDigest);
-    // The update check of a container's image: the listed image's id and the digest the
+    // The update check of a container's image: the listed image's digest and the digest the
     // container was created from.
     QCoro::Task<> updateContainerImage(ContainerListItem container);
     // The digest of a local image as the tool's inspect output gives it; none when unreadable.
@@ -95,6 +95,9 @@ class ImagesArea : public QObject {
 // The digest of an image record: "digest"/"Digest" at the top, under "descriptor", under
 // "image" or "image" → "descriptor", then the 1.x tool's "configuration" → "descriptor".
 std::optional<QString> imageDigest(const JSONObject &record);
+// The digest a registry would give for a listed image: its descriptor's digest (imageDigest),
+// else its id, which the 1.x tool lists as bare hex: then with the "sha256:" it lacks.
+std::optional<QString> listedImageDigest(const ImageListItem &image);
 // The digest of the image a container was created from ("configuration" → "image" → "descriptor").
 std::optional<QString> containerImageDigest(const JSONObject &record);
 // The last non-empty line of a chunk of progress output; none when it holds only line breaks.

@@ -6,6 +6,7 @@
 #include "state/run/CommandImportArguments.h"
 #include "state/run/RunArguments.h"
 #include "state/run/RunImageArea.h"
+#include "state/run/RunOptionChecks.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/ErrorMessage.h"
 
@@ -60,22 +61,24 @@ QCoro::Task<> CommandImportArea::runImportedCommand(QString text, bool overrideE
     const QStringList cleaned = cleanArgumentTokens(typed);
     if (cleaned.isEmpty())
         co_return;
+    // Labelled as typed, not as cleaned: the console shows the user's own command.
+    const QString label = u"container "_s + text;
+    if (const auto problem = runOptionsProblem(cleaned)) {
+        m_context.console->show({label, QString(), QString(), *problem});
+        co_return;
+    }
     countCommand(+1);
-    const PreparedCommand prepared =
-        co_await prepareCommand(cleaned, overrideEntrypoint, customEntrypointPath);
+    PreparedCommand prepared = co_await prepareCommand(cleaned, overrideEntrypoint, customEntrypointPath);
     if (!self)
         co_return;
     const QStringList &args = prepared.arguments;
-    // Labelled as typed, not as cleaned: the console shows the user's own command.
-    const QString label = u"container "_s + text;
-    co_await runShowingOutput(args, label);
+    const CLIResult result = co_await runShowingOutput(args, label);
     if (!self)
         co_return;
 
     StartedRun started;
-    started.script = prepared.script;
-    started.containerName = containerNameOption(args);
-    m_runImage->noteRunContainerName(started.containerName.value_or(QString()));
+    started.script = std::move(prepared.script);
+    started.containerName = startedContainerName(args, result.exitCode, result.stdout);
     const QString restart = restartPolicy(typed).value_or(QString()).toLower();
     if (restart == u"unless-stopped") {
         const std::optional<QString> typedName = containerNameOption(typed);
@@ -103,14 +106,16 @@ CommandImportArea::prepareCommand(QStringList args, bool overrideEntrypoint, QSt
     QPointer<CommandImportArea> self(this);
     const auto clock = m_context.clock;
     PreparedCommand prepared;
+    // The user's own mounts, before the script's is added.
+    const QStringList expanded = withHomeExpanded(args);
+    prepared.hostPaths = volumeSpecHostPaths(expanded);
+    const QStringList hostFolders = volumeSpecHosts(expanded);
     if (overrideEntrypoint && acceptsEntrypointOverride(args)) {
         const auto image = imageTokenIndex(args, positionAfterRun(args));
         prepared.script = m_runImage->entrypointScript(customEntrypointPath, args.at(*image));
-        args = withEntrypointOverride(args, prepared.script);
+        args = withEntrypointOverride(args, prepared.script.path());
     }
     args = withHomeExpanded(args);
-    prepared.hostPaths = volumeSpecHostPaths(args);
-    const QStringList hostFolders = volumeSpecHosts(args);
     co_await m_runImage->createHostFolders(hostFolders);
     if (!self)
         co_return prepared;

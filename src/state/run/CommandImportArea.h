@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CLIResult.h"
+#include "state/containers/EntrypointScriptGuard.h"
 #include "state/window/AreaContext.h"
 
 #include <QObject>
@@ -36,7 +37,8 @@ class CommandImportArea : public QObject {
     QString commandStatusText() const { return m_commandStatusText; }
 
     // Splits the text into arguments, drops a docker/container prefix and the restart
-    // option, optionally replaces the entrypoint by a script, runs it, then records an
+    // option, refuses CPU and memory values the tool would refuse (nothing runs then),
+    // optionally replaces the entrypoint by a script, runs it, then records an
     // auto-start wish for "--restart unless-stopped", reloads the lists and fixes the
     // ownership of the new container's named volumes.
     QCoro::Task<> runImportedCommand(QString text, bool overrideEntrypoint, QString customEntrypointPath);
@@ -49,10 +51,11 @@ class CommandImportArea : public QObject {
     void commandStatusTextChanged();
 
   private:
-    // The arguments to run, the script written for them and the host folders they mount.
+    // The arguments to run, the script written for them and the user's host folders they
+    // mount (the script's mount is none of them).
     struct PreparedCommand {
         QStringList arguments;
-        QString script;
+        ProtectedScript script;
         QStringList hostPaths;
     };
 

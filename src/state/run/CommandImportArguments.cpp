@@ -3,16 +3,14 @@
 #include "state/run/HomePaths.h"
 #include "state/run/RunArguments.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
 
 namespace moorline {
 
-namespace {
-
-// The options of `run` and `create` that take a value as the next argument.
-bool takesValue(const QString &argument)
+bool runOptionTakesValue(const QString &argument)
 {
     static const QStringList names =
         // the process's
@@ -29,6 +27,8 @@ bool takesValue(const QString &argument)
     static const QSet<QString> options(names.cbegin(), names.cend());
     return options.contains(argument);
 }
+
+namespace {
 
 std::optional<QString> optionValue(const QStringList &arguments, const QString &option)
 {
@@ -97,7 +97,7 @@ std::optional<qsizetype> imageTokenIndex(const QStringList &arguments, qsizetype
 {
     for (qsizetype i = std::max<qsizetype>(start, 0); i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
-        if (takesValue(argument)) {
+        if (runOptionTakesValue(argument)) {
             ++i;
             continue;
         }
@@ -106,6 +106,51 @@ std::optional<qsizetype> imageTokenIndex(const QStringList &arguments, qsizetype
         return i;
     }
     return std::nullopt;
+}
+
+namespace {
+
+// Whether an option before the image asks for a detached run.
+bool asksToDetach(const QStringList &arguments, qsizetype image)
+{
+    for (qsizetype i = 1; i < image; ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"--detach" || argument == u"-d")
+            return true;
+        if (runOptionTakesValue(argument)) {
+            ++i;
+            continue;
+        }
+        if (argument.startsWith(u"--") || !argument.startsWith(u'-'))
+            continue;
+        // A group of short options: the letters up to one that takes a value are flags.
+        for (const QChar letter : argument.mid(1)) {
+            if (letter == u'd')
+                return true;
+            if (runOptionTakesValue(u"-"_s + letter))
+                break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<QString> startedContainerName(const QStringList &arguments, int exitCode, const QString &output)
+{
+    if (arguments.isEmpty() || (arguments.first() != u"run" && arguments.first() != u"create"))
+        return std::nullopt;
+    const qsizetype image = imageTokenIndex(arguments, 1).value_or(arguments.size());
+    if (const auto name = containerNameOption(arguments.mid(0, image)))
+        return name;
+    if (exitCode != 0 || (arguments.first() == u"run" && !asksToDetach(arguments, image)))
+        return std::nullopt;
+    // The tool's rule for container ids: 2 to 63 of these characters, starting alphanumeric.
+    static const QRegularExpression id(u"^[a-zA-Z0-9][a-zA-Z0-9_.-]{1,62}$"_s);
+    const std::optional<QString> printed = lastLineOf(output);
+    if (!printed || !id.match(printed->trimmed()).hasMatch())
+        return std::nullopt;
+    return printed->trimmed();
 }
 
 qsizetype positionAfterRun(const QStringList &arguments)

@@ -9,6 +9,9 @@ namespace moorline {
 
 // Pure readers over the argument list of an imported command line.
 
+// Whether an option of `run` and `create` takes the next argument as its value.
+bool runOptionTakesValue(const QString &argument);
+
 // The position of the image at or after start: options that take a value skip it too,
 // other options skip themselves, the first other word is the image.
 std::optional<qsizetype> imageTokenIndex(const QStringList &arguments, qsizetype start);
@@ -18,6 +21,12 @@ std::optional<QString> imageReferenceInCommand(const QString &text);
 std::optional<QString> restartPolicy(const QStringList &arguments);
 // The value of "--name", read the same way.
 std::optional<QString> containerNameOption(const QStringList &arguments);
+// The container a `run` or `create` argument list started: the name given with --name before the
+// image, else, after a successful `create` or detached `run` (-d, --detach, or a group of short
+// flags holding d), the id the tool printed as the last line of its output. None otherwise (a
+// foreground run prints the container's own output).
+std::optional<QString> startedContainerName(const QStringList &arguments, int exitCode,
+                                            const QString &output);
 // The position after the first "run", or 0 without one.
 qsizetype positionAfterRun(const QStringList &arguments);
 // The entrypoint options for a script inserted before the image, and the web server's

@@ -1,8 +1,6 @@
 #include "state/run/RunArguments.h"
 
 #include "registry/ImageReference.h"
-#include "json/JSONReaders.h"
-#include "json/JSONValue.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -188,25 +186,6 @@ QStringList runImageArguments(const QString &image, const RunImageConfig &config
     args << expandHomeInMountOptions(extra, extra.size());
     args << image;
     return args;
-}
-
-std::optional<QString> lastContainerNameInList(const QByteArray &listOutput)
-{
-    const auto objects = parseJSONObjectArray(listOutput);
-    if (!objects)
-        return std::nullopt;
-    std::optional<QString> last;
-    for (const JSONObject &element : *objects) {
-        const auto configuration = element.constFind(u"configuration");
-        std::optional<QString> name;
-        if (configuration != element.constEnd() && configuration.value().isObject())
-            name = firstText(configuration.value().toObject(), {u"id", u"name", u"Name"});
-        else
-            name = firstText(element, {u"name", u"Name", u"id", u"ID"});
-        if (name)
-            last = std::move(name);
-    }
-    return last;
 }
 
 QString shellWord(const QString &argument)

@@ -47,9 +47,6 @@ QStringList commandWords(const QString &reference, const RunImageConfig &config)
 // Host paths, of the rows and of mounts among the extra arguments, have their "~" expanded.
 QStringList runImageArguments(const QString &image, const RunImageConfig &config, const QString &scriptPath);
 
-// The id or name of the last container in the output of "list --all --format json".
-std::optional<QString> lastContainerNameInList(const QByteArray &listOutput);
-
 // One argument as a POSIX shell reads it back: unchanged when it holds only safe characters,
 // otherwise in single quotes.
 QString shellWord(const QString &argument);

@@ -1,11 +1,15 @@
 #include "state/run/RunImageArea.h"
 
+#include "cli/ToolCommand.h"
 #include "records/ContainerReaders.h"
 #include "state/containers/ContainersArea.h"
 #include "state/containers/EntrypointScripts.h"
 #include "state/images/ImagesArea.h"
+#include "state/run/CommandImportArguments.h"
 #include "state/run/PermissionRemedy.h"
+#include "state/run/RecreateArguments.h"
 #include "state/run/RunArguments.h"
+#include "state/run/RunOptionChecks.h"
 #include "state/volumes/OwnershipProbes.h"
 #include "state/volumes/VolumesArea.h"
 #include "state/window/CommandConsole.h"
@@ -36,16 +40,11 @@ void RunImageArea::countRun(int change)
     m_isRunningImage = m_activeRuns > 0;
 }
 
-void RunImageArea::noteRunContainerName(const QString &name)
-{
-    m_lastRunContainerName = name;
-}
-
-QString RunImageArea::entrypointScript(const QString &customPath, const QString &key)
+ProtectedScript RunImageArea::entrypointScript(const QString &customPath, const QString &key)
 {
     if (!customPath.isEmpty())
-        return customPath;
-    return m_scripts->writeEntrypointScript(key).value_or(QString());
+        return m_scripts->protect(customPath);
+    return m_scripts->writeEntrypointScript(key).value_or(ProtectedScript());
 }
 
 QCoro::Task<> RunImageArea::createHostFolders(QStringList hostPaths)
@@ -68,18 +67,6 @@ QCoro::Task<QStringList> RunImageArea::fallbackCommand(QString reference)
     co_return QStringList{u"apache2-foreground"_s};
 }
 
-QCoro::Task<std::optional<QString>> RunImageArea::latestContainerName()
-{
-    if (!m_lastRunContainerName.value().isEmpty())
-        co_return QString(m_lastRunContainerName.value());
-    const auto runner = m_context.runner;
-    const QStringList listArgs{u"list"_s, u"--all"_s, u"--format"_s, u"json"_s};
-    const CLIResult result = co_await runner->run(listArgs);
-    if (result.exitCode != 0)
-        co_return std::nullopt;
-    co_return lastContainerNameInList(result.stdout.toUtf8());
-}
-
 QCoro::Task<> RunImageArea::runImage(QString reference, RunImageConfig config)
 {
     co_await runImageWithOutcome(std::move(reference), std::move(config));
@@ -89,32 +76,42 @@ QCoro::Task<RunImageOutcome> RunImageArea::runImageWithOutcome(QString reference
 {
     QPointer<RunImageArea> self(this);
     RunImageOutcome outcome;
+    CommandConsole *console = m_context.console;
     const QString image = sanitizeImageReference(reference);
     if (image.isEmpty()) {
-        m_context.console->show({u"container run (invalid reference)"_s, QString(), QString(),
-                                 invalidImageReferenceMessage(reference)});
+        console->show({u"container run (invalid reference)"_s, QString(), QString(),
+                       invalidImageReferenceMessage(reference)});
+        co_return outcome;
+    }
+    // Values the tool would refuse run nothing (the script mount does not change them).
+    const QStringList unprepared = runImageArguments(image, config, QString());
+    if (const auto problem = runOptionsProblem(unprepared)) {
+        console->show({toolCommandText(unprepared), QString(), QString(), *problem});
         co_return outcome;
     }
     countRun(+1);
+    // Protected from now on, before whatever prepared it lets it go.
+    ProtectedScript script;
+    if (config.overrideEntrypoint)
+        script = entrypointScript(config.customEntrypointPath, image);
     QStringList hostFolders;
     for (const RunVolumeMapping &volume : std::as_const(config.volumes))
         hostFolders.append(volume.hostPath);
     co_await createHostFolders(hostFolders);
     if (!self)
         co_return outcome;
-    const PreparedRun prepared = co_await prepareImageRun(image, config);
+    const QString scriptPath = script.path();
+    outcome.arguments = co_await prepareImageRun(image, config, scriptPath);
     if (!self)
         co_return outcome;
-    outcome.arguments = prepared.arguments;
-    const CLIResult result = co_await m_context.console->runCommand(prepared.arguments);
+    const CLIResult result = co_await console->runCommand(outcome.arguments);
     if (!self)
         co_return outcome;
     outcome.result = result;
 
     StartedRun started;
-    started.script = prepared.script;
-    if (!config.name.isEmpty())
-        started.containerName = config.name;
+    started.script = std::move(script);
+    started.containerName = startedContainerName(outcome.arguments, result.exitCode, result.stdout);
     started.hostPaths = bindHostPaths(config.volumes);
     started.namedVolumes = namedVolumes(config.volumes);
     co_await followUpRun(std::move(started));
@@ -123,41 +120,31 @@ QCoro::Task<RunImageOutcome> RunImageArea::runImageWithOutcome(QString reference
     co_return outcome;
 }
 
-QCoro::Task<RunImageArea::PreparedRun> RunImageArea::prepareImageRun(QString image, RunImageConfig config)
+QCoro::Task<QStringList> RunImageArea::prepareImageRun(QString image, RunImageConfig config,
+                                                       QString scriptPath)
 {
     QPointer<RunImageArea> self(this);
     const auto clock = m_context.clock;
-    PreparedRun prepared;
-    m_lastRunContainerName = config.name;
-    if (config.overrideEntrypoint) {
-        prepared.script = entrypointScript(config.customEntrypointPath, image);
-        if (!prepared.script.isEmpty()) {
-            const std::chrono::milliseconds pause = entrypointScriptPause;
-            co_await clock->sleep(pause);
-            if (!self)
-                co_return prepared;
-        }
+    if (!scriptPath.isEmpty()) {
+        const std::chrono::milliseconds pause = entrypointScriptPause;
+        co_await clock->sleep(pause);
+        if (!self)
+            co_return QStringList();
     }
-    prepared.arguments = runImageArguments(image, config, prepared.script);
+    QStringList arguments = runImageArguments(image, config, scriptPath);
     QStringList command = commandWords(image, config);
     if (command.isEmpty() && config.overrideEntrypoint)
         command = co_await fallbackCommand(image);
-    prepared.arguments << command;
-    co_return prepared;
+    arguments << command;
+    co_return arguments;
 }
 
 QCoro::Task<> RunImageArea::followUpRun(StartedRun run)
 {
     QPointer<RunImageArea> self(this);
     // The run has mounted its script (or failed): the sweep may judge it from now on.
-    if (!run.script.isEmpty())
-        m_scripts->entrypointScriptGuard().release(run.script);
-    std::optional<QString> name = run.containerName;
-    if (!name) {
-        name = co_await latestContainerName();
-        if (!self)
-            co_return;
-    }
+    run.script = ProtectedScript();
+    const std::optional<QString> name = run.containerName;
     if (run.whenNamed)
         run.whenNamed(name);
     if (run.checkOwnership) {
@@ -214,55 +201,90 @@ QCoro::Task<> RunImageArea::recreateContainer(ContainerListItem container, QStri
     const auto reference = containerImageReference(container.raw);
     if (!reference)
         co_return;
-
-    RunImageConfig config;
-    config.name = container.name;
-    config.detach = true;
-    config.cpus = cpus;
-    config.memory = memory;
-    const EntrypointScriptMount scriptMount = entrypointScriptMount(container.raw);
-    config.overrideEntrypoint = scriptMount.found;
-    config.customEntrypointPath = scriptMount.found ? scriptMount.hostPath : QString();
-    for (const ContainerPortMapping &port : container.ports) {
-        RunPortMapping mapping;
-        mapping.hostPort = port.hostPort;
-        mapping.containerPort = port.containerPort;
-        config.ports.append(mapping);
-    }
-    for (const RunVolumeMapping &mount : containerMounts(container.raw)) {
-        if (mount.containerPath != entrypointScriptContainerPath)
-            config.volumes.append(mount);
-    }
-    config.environment = containerEnvironment(container.raw);
-    config.command = containerCommand(container.raw);
-
-    // A reference that cleans to nothing cannot run: refuse before the old container is gone.
-    if (sanitizeImageReference(*reference).isEmpty()) {
-        co_await runImageWithOutcome(*reference, std::move(config));
+    CommandConsole *console = m_context.console;
+    // Whatever is refused here leaves the old container as it was: nothing has run yet.
+    const QString image = sanitizeImageReference(*reference);
+    if (image.isEmpty()) {
+        console->show({u"container run (invalid reference)"_s, QString(), QString(),
+                       invalidImageReferenceMessage(*reference)});
         co_return;
     }
-    // The sweep must not take the script between the delete and the new run.
-    if (!config.customEntrypointPath.isEmpty())
-        m_scripts->entrypointScriptGuard().protect(config.customEntrypointPath);
+    const QString key = containerKey(container);
+    const QStringList args = recreateArguments(image, key, container.raw, cpus, memory);
+    if (const auto problem = runOptionsProblem(args)) {
+        console->show({toolCommandText(args), QString(), QString(),
+                       *problem + u"\nThe container "_s + key + u" was left as it was."_s});
+        co_return;
+    }
+    countRun(+1);
+    co_await replaceContainer(key, args, container.raw);
+    if (self)
+        countRun(-1);
+}
 
+QCoro::Task<> RunImageArea::replaceContainer(QString key, QStringList args, JSONObject record)
+{
+    QPointer<RunImageArea> self(this);
+    StartedRun started;
+    // The sweep must not take the script between the delete and the new run.
+    started.script = m_scripts->protect(entrypointScriptMount(record).hostPath);
+    const Removal removal = co_await removeForRecreate(key);
+    if (!self || removal == Removal::Kept)
+        co_return;
+    started.hostPaths = recreateHostFolders(record);
+    co_await createHostFolders(started.hostPaths);
+    if (!self)
+        co_return;
+    co_await runRecreate(args, key, removal);
+    if (!self)
+        co_return;
+    started.containerName = key;
+    co_await followUpRun(std::move(started));
+}
+
+QCoro::Task<RunImageArea::Removal> RunImageArea::removeForRecreate(QString key)
+{
+    QPointer<RunImageArea> self(this);
     CommandConsole *console = m_context.console;
-    const QStringList stopArgs{u"stop"_s, container.name};
+    const QStringList stopArgs{u"stop"_s, key};
     co_await console->runCommand(stopArgs);
     if (!self)
-        co_return;
-    const QStringList deleteArgs{u"delete"_s, container.name};
-    co_await console->runCommand(deleteArgs);
+        co_return Removal::Kept;
+    const QStringList deleteArgs{u"delete"_s, key};
+    const CLIResult deleted = co_await console->runCommand(deleteArgs);
     if (!self)
-        co_return;
-    const RunImageOutcome outcome = co_await runImageWithOutcome(*reference, std::move(config));
+        co_return Removal::Kept;
+    if (deleted.exitCode == 0)
+        co_return Removal::Deleted;
+    const QString error = deleted.stderr.toLower();
+    if (error.contains(u"not found") || error.contains(u"notfound"))
+        co_return Removal::Missing;
+    // The delete has just been recorded: the note goes on its own entry.
+    console->record(console->current().withErrorParagraph(
+                        u"The container "_s + key +
+                        u" could not be deleted, so it was not recreated and keeps its old settings "
+                        u"(it was stopped first)."_s),
+                    LogAs::AmendmentOfLast);
+    co_return Removal::Kept;
+}
+
+QCoro::Task<CLIResult> RunImageArea::runRecreate(QStringList args, QString key, Removal removal)
+{
+    QPointer<RunImageArea> self(this);
+    const auto runner = m_context.runner;
+    const CLIResult result = co_await runner->run(args);
     if (!self)
-        co_return;
-    if (outcome.result && outcome.result->exitCode != 0) {
-        const QString recreateHint = u"The container "_s + container.name +
-                                     u" was deleted before this run. To create it again, run:\n"_s +
-                                     typedCommandLine(outcome.arguments);
-        console->record(console->current().withErrorParagraph(recreateHint), LogAs::AmendmentOfLast);
+        co_return result;
+    ConsoleEntry entry = ConsoleEntry::fromResult(toolCommandText(args), result);
+    if (result.exitCode != 0) {
+        const QString before = removal == Removal::Deleted
+                                   ? u" was deleted before this run. To create it again, run:\n"_s
+                                   : u" was no longer there before this run. To create it, run:\n"_s;
+        entry = entry.withErrorParagraph(u"The container "_s + key + before + typedCommandLine(args));
     }
+    // Recorded with its note at once, so the note is on this run's own entry.
+    m_context.console->record(entry);
+    co_return result;
 }
 
 } // namespace moorline

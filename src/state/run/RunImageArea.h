@@ -3,6 +3,7 @@
 #include "cli/CLIResult.h"
 #include "records/ListRecords.h"
 #include "records/RunConfiguration.h"
+#include "state/containers/EntrypointScriptGuard.h"
 #include "state/window/AreaContext.h"
 
 #include <QObject>
@@ -24,7 +25,7 @@ class ImagesArea;
 class VolumesArea;
 
 // What one image run did: the arguments it ran with and the tool's result, or nothing
-// when the reference was refused and nothing ran.
+// when the reference or a value was refused and nothing ran.
 struct RunImageOutcome {
     QStringList arguments;
     std::optional<CLIResult> result;
@@ -34,9 +35,10 @@ struct RunImageOutcome {
 struct StartedRun {
     enum class Reload { Nothing, Containers, ContainersAndImages };
 
-    // Written for the run: the orphan sweep may judge it from now on.
-    QString script;
-    // The name the run gave its container; none: the newest container the tool lists.
+    // The run's script, protected until the run's tool call has finished (followUpRun lets it go).
+    ProtectedScript script;
+    // The container the run started: the name it gave, else the id the tool printed; none when
+    // neither tells (a foreground run without a name, a failed one).
     std::optional<QString> containerName;
     // Told the container's name once it is known (none when the tool lists no container).
     std::function<void(const std::optional<QString> &)> whenNamed;
@@ -56,7 +58,6 @@ struct StartedRun {
 // fix it, and the new container's named volumes are given to its user.
 class RunImageArea : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString lastRunContainerName READ lastRunContainerName NOTIFY lastRunContainerNameChanged)
     Q_PROPERTY(bool isRunningImage READ isRunningImage NOTIFY isRunningImageChanged)
 
   public:
@@ -69,8 +70,6 @@ class RunImageArea : public QObject {
     RunImageArea(AreaContext context, EntrypointScripts *scripts, ContainersArea *containers,
                  ImagesArea *images, VolumesArea *volumes, QObject *parent = nullptr);
 
-    // The name given to the most recent run; empty after a run without one.
-    QString lastRunContainerName() const { return m_lastRunContainerName; }
     // True while runImage is preparing or running (several runs count as one).
     bool isRunningImage() const { return m_isRunningImage; }
 
@@ -78,40 +77,42 @@ class RunImageArea : public QObject {
     // runImage, giving what it ran and the result.
     QCoro::Task<RunImageOutcome> runImageWithOutcome(QString reference, RunImageConfig config);
     // Stops and deletes the container, then runs its image again with the same name, ports,
-    // mounts, environment, command and entrypoint script, and the typed CPU and memory texts.
+    // mounts, environment and process (see recreateArguments), and the typed CPU and memory
+    // texts. Values the tool would refuse stop it before anything runs; a failed delete before
+    // the new run.
     QCoro::Task<> recreateContainer(ContainerListItem container, QString cpus, QString memory);
 
     // The command for an image whose entrypoint is replaced: what its own script runs, else Apache's.
     QCoro::Task<QStringList> fallbackCommand(QString reference);
-    // The remembered run name, else the last container the tool lists.
-    QCoro::Task<std::optional<QString>> latestContainerName();
-
-    // What the run flows share. A run under this name (empty: without a name) has just been
-    // started elsewhere.
-    void noteRunContainerName(const QString &name);
-    // The custom script when one is given, else a script written for the key (an image
-    // reference); empty when it could not be written (the console says why).
-    QString entrypointScript(const QString &customPath, const QString &key);
+    // What the run flows share. The custom script when one is given, else a script written for
+    // the key (an image reference), protected while the result is kept; empty when it could not
+    // be written (the console says why).
+    ProtectedScript entrypointScript(const QString &customPath, const QString &key);
     // Creates the missing host folders of a run's mounts (failures show in the console), then
     // pauses before the run.
     QCoro::Task<> createHostFolders(QStringList hostPaths);
-    // Releases the run's script, finds the container's name, appends the remedy for a refused
-    // ownership change to the run's recorded error, reloads, and fixes the named volumes.
+    // Releases the run's script, appends the remedy for a refused ownership change to the run's
+    // recorded error, reloads, and fixes the named volumes.
     QCoro::Task<> followUpRun(StartedRun run);
 
   Q_SIGNALS:
-    void lastRunContainerNameChanged();
     void isRunningImageChanged();
 
   private:
-    // The arguments and the script of an image run.
-    struct PreparedRun {
-        QStringList arguments;
-        QString script;
-    };
+    // What the delete before a recreate's run did.
+    enum class Removal { Deleted, Missing, Kept };
 
     void countRun(int change);
-    QCoro::Task<PreparedRun> prepareImageRun(QString image, RunImageConfig config);
+    // The run's arguments, the command completed for a replaced entrypoint; pauses after a
+    // written script.
+    QCoro::Task<QStringList> prepareImageRun(QString image, RunImageConfig config, QString scriptPath);
+    // Stops and deletes the container, then runs the arguments and follows the run up.
+    QCoro::Task<> replaceContainer(QString key, QStringList args, JSONObject record);
+    // Stops and deletes the container; a failed delete is noted on its own log entry.
+    QCoro::Task<Removal> removeForRecreate(QString key);
+    // Runs a recreate's arguments and records the result, a failure with what became of the
+    // old container and the command that creates it again.
+    QCoro::Task<CLIResult> runRecreate(QStringList args, QString key, Removal removal);
     // Appends the remedy to the run's recorded error when the run's message or the
     // container's log tells of a refused ownership change.
     QCoro::Task<> showPermissionRemedy(QString containerName, QStringList hostPaths);
@@ -124,8 +125,6 @@ class RunImageArea : public QObject {
     ContainersArea *m_containers;
     ImagesArea *m_images;
     VolumesArea *m_volumes;
-    Q_OBJECT_BINDABLE_PROPERTY(RunImageArea, QString, m_lastRunContainerName,
-                               &RunImageArea::lastRunContainerNameChanged)
     Q_OBJECT_BINDABLE_PROPERTY(RunImageArea, bool, m_isRunningImage, &RunImageArea::isRunningImageChanged)
 };
 

@@ -1,5 +1,6 @@
 #include "state/volumes/VolumePermissions.h"
 
+#include "records/ContainerReaders.h"
 #include "json/JSONReaders.h"
 
 #include <QFileInfo>
@@ -73,22 +74,19 @@ std::optional<OwnerIds> parseOwnerPair(const QString &text)
 
 std::optional<QString> volumeDestination(const QString &volumeName, const ContainerListItem &container)
 {
-    const auto configuration = container.raw.constFind(u"configuration");
-    if (configuration == container.raw.constEnd() || !configuration.value().isObject())
-        return std::nullopt;
-    const JSONObject config = configuration.value().toObject();
-    const auto mounts = config.constFind(u"mounts");
-    if (mounts == config.constEnd() || !mounts.value().isArray())
-        return std::nullopt;
-    for (const QJsonValue &element : mounts.value().toArray()) {
-        if (!element.isObject())
+    for (const ContainerMount &mount : containerMounts(container.raw)) {
+        if (mount.kind == MountKind::Volume && mount.volumeName == volumeName)
+            return mount.destination;
+        if (mount.kind != MountKind::Bind)
             continue;
-        const JSONObject mount = element.toObject();
-        const QString source = firstText(mount, {u"source", u"Source"}).value_or(QString());
-        if (source == volumeName || source.contains(u"/volumes/"_s + volumeName) ||
-            source.endsWith(u'/' + volumeName) || source.endsWith(u'/' + volumeName + u'/'))
-            return firstText(mount, {u"destination", u"Destination", u"target", u"Target"})
-                .value_or(QString());
+        // A path whose last folder is the volume, or a volume's disk image
+        // ("…/volumes/<name>/volume.img"); whole names only: "web2" is not "web".
+        const QStringList pieces = mount.source.split(u'/', Qt::SkipEmptyParts);
+        const qsizetype n = pieces.size();
+        if ((n >= 1 && pieces.last() == volumeName) ||
+            (n >= 3 && pieces.at(n - 3) == u"volumes" && pieces.at(n - 2) == volumeName &&
+             pieces.last() == u"volume.img"))
+            return mount.destination;
     }
     return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include "records/ContainerReaders.h"
 #include "state/run/RunImageArea.h"
+#include "state/run/RunOptionChecks.h"
+#include "ui/run/ResourceFields.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QFormLayout>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace moorline {
@@ -34,14 +37,13 @@ EditResourcesSheet::EditResourcesSheet(RunImageArea *runImage, ContainerListItem
     auto *resources = new QGroupBox(tr("Resources"));
     auto *fields = new QFormLayout(resources);
     fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    m_cpus = new QLineEdit(current.cpus);
-    m_cpus->setObjectName(QStringLiteral("cpus"));
-    m_cpus->setPlaceholderText(tr("CPUs (e.g. 2, 4, 8)"));
+    m_cpus = cpusSpinBox(current.cpus);
     m_memory = new QLineEdit(current.memory);
     m_memory->setObjectName(QStringLiteral("memory"));
     m_memory->setPlaceholderText(tr("Memory (e.g. 2g, 4096m)"));
     fields->addRow(tr("CPUs"), m_cpus);
     fields->addRow(tr("Memory"), m_memory);
+    fields->addRow(QString(), memoryProblemLabel(m_memory));
     layout->addWidget(resources);
 
     auto *info = new QGroupBox(tr("Info"));
@@ -70,8 +72,13 @@ EditResourcesSheet::EditResourcesSheet(RunImageArea *runImage, ContainerListItem
 
 void EditResourcesSheet::apply()
 {
+    // The message under the field says why; the sheet stays open with what was typed.
+    if (memoryProblem(m_memory->text())) {
+        m_memory->setFocus();
+        return;
+    }
     // The recreation runs on after the sheet has closed.
-    m_runImage->recreateContainer(m_container, m_cpus->text(), m_memory->text());
+    m_runImage->recreateContainer(m_container, cpusText(m_cpus), m_memory->text());
     accept();
 }
 

@@ -123,13 +123,15 @@ QCoro::Task<> CommandView::prepareEntrypoint()
         co_return;
     }
     const QString image = *reference;
-    const std::optional<QString> path =
+    // Not kept protected: each run protects the script it mounts, and a run finds a script
+    // the sweep took meanwhile missing and prepares it again.
+    const std::optional<ProtectedScript> prepared =
         co_await m_model->entrypointScripts().createPatchedEntrypointScript(image);
     if (!self)
         co_return;
     // Turned off meanwhile: the script is not wanted any more.
-    if (path && m_override->isChecked()) {
-        m_customEntrypointPath = *path;
+    if (prepared && m_override->isChecked()) {
+        m_customEntrypointPath = prepared->path();
         m_lastEntrypointImageRef = image;
     }
     Q_EMIT entrypointPrepared();
@@ -163,14 +165,14 @@ QCoro::Task<> CommandView::run()
     if (preparedForImage()) {
         path = m_customEntrypointPath;
     } else {
-        const std::optional<QString> prepared =
+        const std::optional<ProtectedScript> prepared =
             co_await m_model->entrypointScripts().createPatchedEntrypointScript(image);
         if (!self)
             co_return;
         if (prepared) {
-            m_customEntrypointPath = *prepared;
+            m_customEntrypointPath = prepared->path();
             m_lastEntrypointImageRef = image;
-            path = *prepared;
+            path = prepared->path();
         }
         // Without a script of its own the image gets the pass-through script (an empty
         // path), never the one prepared for another image.

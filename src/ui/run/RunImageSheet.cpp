@@ -1,6 +1,8 @@
 #include "ui/run/RunImageSheet.h"
 
+#include "state/run/RunOptionChecks.h"
 #include "state/window/ContainerViewModel.h"
+#include "ui/run/ResourceFields.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QCheckBox>
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -153,12 +156,11 @@ QWidget *RunImageSheet::buildGeneral()
     detach->setObjectName(u"detach"_s);
     detach->setChecked(m_config.detach);
     connect(detach, &QCheckBox::toggled, this, [this](bool on) { m_config.detach = on; });
-    QLineEdit *cpus = field(tr("CPUs (e.g. 2, 4, 8)"), {});
-    cpus->setObjectName(u"cpus"_s);
-    connect(cpus, &QLineEdit::textChanged, this, [this](const QString &text) { m_config.cpus = text; });
-    QLineEdit *memory = field(tr("Memory (e.g. 2g, 4096m)"), {});
-    memory->setObjectName(u"memory"_s);
-    connect(memory, &QLineEdit::textChanged, this, [this](const QString &text) { m_config.memory = text; });
+    QSpinBox *cpus = cpusSpinBox(m_config.cpus);
+    connect(cpus, &QSpinBox::valueChanged, this, [this, cpus] { m_config.cpus = cpusText(cpus); });
+    m_memory = field(tr("Memory (e.g. 2g, 4096m)"), {});
+    m_memory->setObjectName(u"memory"_s);
+    connect(m_memory, &QLineEdit::textChanged, this, [this](const QString &text) { m_config.memory = text; });
     auto *override = new QCheckBox(tr("Override entrypoint (disable chown) if container doesn't start"));
     override->setObjectName(u"overrideEntrypoint"_s);
     m_overrideNote = new QLabel(tr("Note: If you override the entrypoint, make sure a command is set."));
@@ -168,8 +170,13 @@ QWidget *RunImageSheet::buildGeneral()
     connect(override, &QCheckBox::toggled, this, [this](bool on) {
         m_config.overrideEntrypoint = on;
         m_overrideNote->setVisible(on);
-        if (on)
+        if (on) {
             prepareEntrypointScript();
+            return;
+        }
+        // Not wanted any more: the sweep may judge the prepared script again.
+        m_preparedScript = ProtectedScript();
+        m_config.customEntrypointPath.clear();
     });
     // Labels beside the fields, so a filled field still says what it holds.
     auto *fields = new QFormLayout;
@@ -177,7 +184,8 @@ QWidget *RunImageSheet::buildGeneral()
     fields->addRow(tr("Name"), name);
     fields->addRow(QString(), detach);
     fields->addRow(tr("CPUs"), cpus);
-    fields->addRow(tr("Memory"), memory);
+    fields->addRow(tr("Memory"), m_memory);
+    fields->addRow(QString(), memoryProblemLabel(m_memory));
     fields->addRow(QString(), override);
     fields->addRow(QString(), m_overrideNote);
     layout->addLayout(fields);
@@ -305,17 +313,26 @@ void RunImageSheet::prepareEntrypointScript()
 {
     m_model->entrypointScripts()
         .createPatchedEntrypointScript(m_reference)
-        .then([sheet = QPointer<RunImageSheet>(this)](const std::optional<QString> &path) {
+        .then([sheet = QPointer<RunImageSheet>(this)](const std::optional<ProtectedScript> &script) {
+            // A sheet that has gone, or whose override was turned off meanwhile, drops the script's
+            // protection with the result.
             if (!sheet)
                 return;
-            if (path)
-                sheet->m_config.customEntrypointPath = *path;
+            if (script && sheet->m_config.overrideEntrypoint) {
+                sheet->m_preparedScript = *script;
+                sheet->m_config.customEntrypointPath = script->path();
+            }
             Q_EMIT sheet->entrypointScriptPrepared();
         });
 }
 
 void RunImageSheet::run()
 {
+    // The message under the field says why; the sheet stays open with what was typed.
+    if (memoryProblem(m_config.memory)) {
+        m_memory->setFocus();
+        return;
+    }
     RunImageConfig config = m_config;
     config.name = config.name.trimmed();
     // The run goes on after the sheet has closed.

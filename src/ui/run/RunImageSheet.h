@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/RunConfiguration.h"
+#include "state/containers/EntrypointScriptGuard.h"
 
 #include <QDialog>
 
@@ -17,7 +18,8 @@ namespace moorline {
 class ContainerViewModel;
 
 // The options for running a container from an image: name, resources, ports, volumes,
-// environment, command and extra arguments. "Run" starts the run and closes at once.
+// environment, command and extra arguments. "Run" starts the run and closes at once, unless the
+// memory text is one the tool would refuse (the sheet says why under the field).
 class RunImageSheet : public QDialog {
     Q_OBJECT
   public:
@@ -52,6 +54,9 @@ class RunImageSheet : public QDialog {
     QString m_reference;
     RunImageConfig m_config;
     QLabel *m_overrideNote = nullptr;
+    QLineEdit *m_memory = nullptr;
+    // The patched script the override prepared, protected from the sweep while the sheet is open.
+    ProtectedScript m_preparedScript;
     QVBoxLayout *m_portRows = nullptr;
     QVBoxLayout *m_volumeRows = nullptr;
     QVBoxLayout *m_environmentRows = nullptr;

@@ -1,0 +1,61 @@
+#include "ui/run/ResourceFields.h"
+
+#include "state/run/RunOptionChecks.h"
+#include "ui/widgets/Widgets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+using namespace Qt::StringLiterals;
+
+namespace moorline {
+
+namespace {
+
+// More than any Mac has cores; the tool and the service judge the rest.
+constexpr int maximumCpus = 256;
+
+} // namespace
+
+QSpinBox *cpusSpinBox(const QString &current)
+{
+    auto *cpus = new QSpinBox;
+    cpus->setObjectName(u"cpus"_s);
+    cpus->setRange(0, maximumCpus);
+    cpus->setSpecialValueText(QSpinBox::tr("Default"));
+    cpus->setAccelerated(true);
+    bool whole = false;
+    const int count = current.trimmed().toInt(&whole);
+    cpus->setValue(whole && count > 0 ? std::min(count, maximumCpus) : 0);
+    return cpus;
+}
+
+QString cpusText(const QSpinBox *cpus)
+{
+    return cpus->value() == cpus->minimum() ? QString() : QString::number(cpus->value());
+}
+
+QLabel *memoryProblemLabel(QLineEdit *memory)
+{
+    auto *label = new QLabel;
+    label->setObjectName(u"memoryProblem"_s);
+    label->setWordWrap(true);
+    label->setFont(captionFont());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, errorColor());
+    label->setPalette(palette);
+    const auto problem = memoryProblem(memory->text());
+    label->setText(problem.value_or(QString()));
+    // Only hidden here: shown before it has a parent, it would be a window of its own.
+    if (!problem)
+        label->hide();
+    QObject::connect(memory, &QLineEdit::textChanged, label, [label](const QString &text) {
+        const auto found = memoryProblem(text);
+        label->setText(found.value_or(QString()));
+        label->setVisible(found.has_value());
+    });
+    return label;
+}
+
+} // namespace moorline
