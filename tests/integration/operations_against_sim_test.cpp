@@ -410,9 +410,10 @@ TEST_F(OperationsAgainstSim, PermissionFixPicksTheOwnerTheContainerNeeds)
         const QString display = u"container exec "_s + name + u" sh -c \"chown -R "_s +
                                 QString::fromUtf8(c.owner) + u" '/appdata'\""_s;
         EXPECT_EQ(console.lastCommand(), display);
-        if (c.updated)
+        if (c.updated) {
             EXPECT_EQ(console.lastOutput(), u"Permissions updated."_s)
                 << console.lastRawError().toStdString();
+        }
     }
 
     // Asked for by hand: a stopped container cannot tell its ids.

@@ -46,9 +46,10 @@ class WindowShortcutsTest : public ::testing::Test {
     void TearDown() override
     {
         // Operations the keys started finish before the window goes.
-        if (window)
+        if (window) {
             EXPECT_TRUE(
                 test::waitUntilQuiet([&] { return window->model()->toolActivity().activeRuns() == 0; }));
+        }
         window.reset();
     }
 
