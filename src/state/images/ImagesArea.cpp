@@ -1,7 +1,7 @@
 #include "state/images/ImagesArea.h"
 
-#include "registry/ImageReference.h"
 #include "cli/ToolCommand.h"
+#include "registry/ImageReference.h"
 #include "state/containers/ContainersArea.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/ErrorMessage.h"
@@ -198,10 +198,11 @@ QCoro::Task<> ImagesArea::updateImage(QString reference, std::optional<QString> 
 QCoro::Task<std::optional<QString>> ImagesArea::localImageDigest(QString reference)
 {
     const auto runner = m_context.runner;
-    // The 1.x tool has no --format on inspect (a usage error); it prints JSON without it.
+    // Inspect prints JSON as it is and has no --format (a usage error); the option is added
+    // only for a tool that refuses the plain form.
     const QStringList args{u"image"_s, u"inspect"_s, reference};
     const QStringList formatOption{u"--format"_s, u"json"_s};
-    const CLIResult result = co_await runWithOptionIfKnown(runner, args, formatOption);
+    const CLIResult result = co_await runWithOptionIfNeeded(runner, args, formatOption);
     const std::optional<JSONValue> decoded = JSONValue::decode(result.stdout.toUtf8());
     if (!decoded)
         co_return std::nullopt;
