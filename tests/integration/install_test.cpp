@@ -328,7 +328,7 @@ TEST_F(Install, PostInstallHangIsStoppedOnceTheToolAppears)
 {
     Brew brew;
     brew.installContainer = u"echo '==> Pouring container'; echo '==> Running post-install'; "
-                            "echo 'Warning: slow' >&2; hang install_tool"_s;
+                            "echo '######## 100.0%' >&2; hang install_tool"_s;
     writeBrew(brew);
     QString shownError = u"(not recorded)"_s;
     QObject::connect(console.get(), &CommandConsole::logEntriesChanged, console.get(), [&] {
@@ -340,7 +340,7 @@ TEST_F(Install, PostInstallHangIsStoppedOnceTheToolAppears)
     EXPECT_LT(clock->totalRequested(), InstallArea::installTimeLimit);
     const LogEntry entry = lastEntryFor(u"brew install container"_s);
     EXPECT_TRUE(entry.output.contains(u"Running post-install"_s)) << entry.output.toStdString();
-    EXPECT_EQ(entry.error, u"Warning: slow\n"_s); // without "Cancelled."
+    EXPECT_EQ(entry.error, u"######## 100.0%\n"_s); // without "Cancelled."
     EXPECT_EQ(shownError, QString());
     expectContinued();
     expectHangLeftNothing();
