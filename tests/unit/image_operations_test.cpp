@@ -250,7 +250,7 @@ TEST_F(ImageOperations, UpdateDecisionComparesLocalAndContainerDigestWithTheRegi
             EXPECT_EQ(console().lastCommand(), u"image update check app"_s);
             EXPECT_EQ(console().lastOutput(), u"Image is up to date: app"_s);
             EXPECT_EQ(log.size(), 1);
-            EXPECT_EQ(calls, c.local ? QStringList() : QStringList{u"image inspect app --format json"_s});
+            EXPECT_EQ(calls, c.local ? QStringList() : QStringList{u"image inspect app"_s});
         } else {
             ASSERT_EQ(log.size(), 2);
             EXPECT_EQ(log.at(0).command, u"container image pull app"_s);
