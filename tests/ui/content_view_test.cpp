@@ -9,6 +9,7 @@
 #include "ui/window/ContentView.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -189,6 +190,40 @@ TEST_F(ContentViewTest, InstallSheetClosesWhenTheInstallationEndsButNotWhenOpene
 }
 
 } // namespace
+
+// Homebrew's output appears in the progress sheet while Homebrew still runs, not when it ends.
+TEST(InstallSheet, ShowsHomebrewOutputAsItArrives)
+{
+    test::TempHome home;
+    const QString go = home.path() + u"/go"_s;
+    // Prints on both streams, then waits for the test before it fails (no tool appears).
+    const QString brew = test::writeScript(
+        home.path(), u"brew"_s,
+        u"#!/bin/sh\n[ \"$1\" = list ] && exit 0\necho '==> Fetching container'\necho '#### 40.0%' >&2\n"
+        "while [ ! -e '%1' ]; do sleep 0.02; done\nexit 1\n"_s.arg(go)
+            .toUtf8());
+    auto runner = std::make_shared<ContainerCLI>(QStringList{home.path() + u"/no/container"_s});
+    // Time at a twentieth of real time: the install's limit is 15 real seconds away.
+    ContainerViewModel model{
+        ViewModelServices{runner, std::make_shared<ScaledClock>(0.05), Endpoints{}, nullptr}};
+    model.installArea().setHomebrewPaths({brew});
+    InstallStatusSheet sheet(&model.installArea(), &model.console());
+    sheet.show();
+    auto *output = sheet.findChild<ScrollingText *>(u"output"_s);
+    auto *error = sheet.findChild<ScrollingText *>(u"error"_s);
+    ASSERT_TRUE(output && error);
+
+    QCoro::Task<> install = model.installArea().installContainerTool();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return output->text() == u"==> Fetching container\n"_s && error->text() == u"#### 40.0%\n"_s; },
+        10000))
+        << output->text().toStdString() << " / " << error->text().toStdString();
+    EXPECT_TRUE(output->isVisible());
+    EXPECT_TRUE(model.installArea().isInstallingContainer());
+    QFile(go).open(QIODevice::WriteOnly);
+    await(std::move(install));
+    EXPECT_FALSE(model.installArea().isInstallingContainer());
+}
 
 TEST(ContentViewActivity, StopButtonEndsAHungRunWhileTheWindowGoesOn)
 {

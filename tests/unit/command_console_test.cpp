@@ -53,6 +53,12 @@ TEST(ErrorMessage, FriendlyMessageTable)
         {1, u"Error: open /Users/me/site: no such file or directory\n"_s,
          u"Error: open /Users/me/site: no such file or directory"_s},
         {1, u"Error: notFound: \"nosuch\"\n"_s, u"Error: notFound: \"nosuch\""_s},
+        // A tool without the network group (macOS before 26).
+        {64,
+         u"Error: Plugin 'container-network' not found.\n\n- If system services are not running, start them with: container system start\n"_s,
+         u"Networks need macOS 26 or later.\n\nRaw: Error: Plugin 'container-network' not found.\n\n- If "
+         u"system "
+         u"services are not running, start them with: container system start"_s},
     };
     for (const Case &c : cases)
         EXPECT_EQ(errorMessage(c.exitCode, c.stderrText), c.expected) << c.stderrText.toStdString();

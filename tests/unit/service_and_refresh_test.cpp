@@ -1,5 +1,6 @@
 // Refresh and service lifecycle against a fake tool: exact call sequences, failures and
 // waits (the clock is shortened, nothing waits in real time).
+#include "state/system/SystemStatus.h"
 #include "support/ModelFixture.h"
 
 #include <QCoreApplication>
@@ -22,41 +23,69 @@ namespace {
 
 using ServiceAndRefresh = test::ModelOverFakeTool;
 
+// `system status --format json` as the tool prints it.
 const QByteArray statusRunning =
-    "FIELD              VALUE\nstatus             running\nappRoot            /x/\n";
-const Reply notRunning{1, "apiserver is not running\n", {}};
+    R"({"apiServerAppName":"container-apiserver","apiServerBuild":"release","apiServerCommit":"0190097",)"
+    R"("apiServerVersion":"container-apiserver version 1.2.2","appRoot":"\/x\/","installRoot":"\/usr\/local\/",)"
+    R"("status":"running"})"
+    "\n";
+const Reply notRunning{
+    1,
+    R"({"apiServerAppName":"","apiServerBuild":"","apiServerCommit":"","apiServerVersion":"",)"
+    R"("appRoot":"","installRoot":"","status":"unregistered"})"
+    "\n",
+    {}};
+const QString status = u"system status --format json"_s;
 
 } // namespace
 
-TEST(StatusText, RunningMarkers)
+TEST(SystemStatusReading, JsonTableAndOlderLines)
 {
     struct Case {
+        const char *what;
         QString out, err;
-        bool running;
+        SystemStatus expected;
     };
     const Case cases[] = {
-        {u"FIELD              VALUE\nSTATUS             Running\n"_s, QString(), true},
-        {QString(), u"apiserver is running"_s, true},
-        {u"status: running"_s, QString(), false},
-        {u"status running"_s, QString(), false},
-        {u"apiserver is not running"_s, QString(), false},
-        {QString(), QString(), false},
+        {"json, running", QString::fromUtf8(statusRunning), QString(), {true, u"/x/"_s}},
+        {"json, unregistered", QString::fromUtf8(notRunning.stdout), QString(), {false, QString()}},
+        {"json, not responding",
+         uR"({"appRoot":"","status":"not running"})"_s,
+         QString(),
+         {false, QString()}},
+        // A status that is no text is no JSON status: the table reading finds nothing.
+        {"json without a status text", uR"({"status":1,"appRoot":"/y/"})"_s, QString(), {false, QString()}},
+        {"table, running",
+         u"FIELD              VALUE\nstatus             running\nappRoot            /Users/me/Library/"
+         u"Application Support/com.apple.container/\ninstallRoot        /usr/local/\n"_s,
+         QString(),
+         {true, u"/Users/me/Library/Application Support/com.apple.container/"_s}},
+        {"table, capitals", u"FIELD   VALUE\nSTATUS  Running\n"_s, QString(), {true, QString()}},
+        {"pre-1.0 lines",
+         u"apiserver is running\napplication data root: /data/root/\napplication install root: /usr/\n"_s,
+         QString(),
+         {true, u"/data/root/"_s}},
+        {"running said on stderr", QString(), u"apiserver is running"_s, {true, QString()}},
+        {"colon form", u"status: running"_s, QString(), {false, QString()}},
+        {"status word in a longer row", u"statuses           running\n"_s, QString(), {false, QString()}},
+        {"not running", u"apiserver is not running"_s, QString(), {false, QString()}},
+        {"nothing", QString(), QString(), {false, QString()}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ServiceArea::statusTextShowsRunning(c.out, c.err), c.running) << c.out.toStdString();
+        EXPECT_EQ(readSystemStatus(c.out, c.err), c.expected) << c.what;
 }
 
 TEST_F(ServiceAndRefresh, StartThatNeverSeesTheServiceRunningTriesTwice)
 {
     tool->setTable({{u"system start*"_s, {{1, "start 1\n", "launch 1\n"}, {1, "start 2\n", "launch 2\n"}}},
-                    {u"system status"_s, {notRunning}}});
+                    {status, {notRunning}}});
     EXPECT_FALSE(await(model.serviceArea().startService()));
 
     const QStringList calls = tool->calls();
     // The kernel is installed without a question on a terminal.
     const QString start = u"system start --enable-kernel-install"_s;
     EXPECT_EQ(calls.count(start), 2);
-    EXPECT_EQ(calls.count(u"system status"_s), 24);
+    EXPECT_EQ(calls.count(status), 24);
     EXPECT_EQ(calls.first(), start);
     EXPECT_EQ(calls.at(13), start); // after 12 polls
     // 24 half-second polls and the 2-second pause between the rounds.
@@ -74,10 +103,10 @@ TEST_F(ServiceAndRefresh, StartThatSeesTheServiceRunning)
 {
     // Running from the third status poll on.
     tool->setTable({{u"system start*"_s, {{0, {}, "Launching container-apiserver...\n"}}},
-                    {u"system status"_s, {notRunning, notRunning, {0, statusRunning, {}}}}});
+                    {status, {notRunning, notRunning, {0, statusRunning, {}}}}});
     EXPECT_TRUE(await(model.serviceArea().startService()));
     EXPECT_TRUE(model.serviceArea().isServiceRunning());
-    EXPECT_EQ(tool->calls().count(u"system status"_s), 3);
+    EXPECT_EQ(tool->calls().count(status), 3);
     EXPECT_EQ(console.lastOutput(), u"Service started."_s);
     EXPECT_EQ(console.lastError(), QString());
     ASSERT_EQ(console.logEntries().size(), 2);
@@ -91,14 +120,29 @@ TEST_F(ServiceAndRefresh, ToolWithoutTheKernelOptionIsStartedPlainly)
         {{u"system start --enable-kernel-install"_s,
           {{64, {}, "Error: Unknown option '--enable-kernel-install'\nUsage: container system start\n"}}},
          {u"system start"_s, {{0, "started\n", {}}}},
-         {u"system status"_s, {{0, statusRunning, {}}}}});
+         {status, {{0, statusRunning, {}}}}});
     EXPECT_TRUE(await(model.serviceArea().startService()));
-    EXPECT_EQ(tool->calls(), (QStringList{u"system start --enable-kernel-install"_s, u"system start"_s,
-                                          u"system status"_s}));
+    EXPECT_EQ(tool->calls(),
+              (QStringList{u"system start --enable-kernel-install"_s, u"system start"_s, status}));
     // Only the run that counts is shown, under the command a user would type.
     EXPECT_EQ(console.lastCommand(), u"container system start"_s);
     EXPECT_EQ(console.lastOutput(), u"started\n\nService started."_s);
     EXPECT_EQ(console.logEntries().size(), 2);
+}
+
+// A tool that refuses the format option is asked plainly, and its table is read.
+TEST_F(ServiceAndRefresh, StatusOfAToolWithoutTheFormatOptionIsReadFromItsTable)
+{
+    tool->setTable({{status, {{64, {}, "Error: Unknown option '--format'\n"}}},
+                    {u"system status"_s,
+                     {{0, "FIELD              VALUE\nstatus             running\n", {}},
+                      {1, "apiserver is not running\n", {}}}}});
+    await(model.serviceArea().checkServiceStatus());
+    EXPECT_TRUE(model.serviceArea().isServiceRunning());
+    await(model.serviceArea().checkServiceStatus());
+    EXPECT_FALSE(model.serviceArea().isServiceRunning());
+    EXPECT_EQ(tool->calls(), (QStringList{status, u"system status"_s, status, u"system status"_s}));
+    EXPECT_TRUE(console.logEntries().isEmpty()); // information only
 }
 
 TEST_F(ServiceAndRefresh, WaitMakesAtLeastOneAttempt)
@@ -115,14 +159,14 @@ TEST_F(ServiceAndRefresh, WaitMakesAtLeastOneAttempt)
 TEST_F(ServiceAndRefresh, StopAppendsServiceStoppedEvenOnFailure)
 {
     tool->setTable({{u"system stop"_s, {{1, {}, "Error: stop failed\n"}, {0, "stopping service\n", {}}}},
-                    {u"system status"_s, {{0, statusRunning, {}}}}});
+                    {status, {{0, statusRunning, {}}}}});
     await(model.serviceArea().stopService());
     EXPECT_EQ(console.lastOutput(), u"Service stopped."_s);
     EXPECT_EQ(console.lastError(), u"Error: stop failed"_s);
     EXPECT_EQ(console.logEntries().size(), 2);
     EXPECT_EQ(console.logEntries().last().output, u"Service stopped."_s);
     EXPECT_TRUE(model.serviceArea().isServiceRunning()); // the status check after the stop
-    EXPECT_EQ(tool->calls(), (QStringList{u"system stop"_s, u"system status"_s}));
+    EXPECT_EQ(tool->calls(), (QStringList{u"system stop"_s, status}));
 
     await(model.serviceArea().stopService());
     EXPECT_EQ(console.lastOutput(), u"stopping service\n\nService stopped."_s);
@@ -327,7 +371,7 @@ TEST_F(ServiceAndRefresh, InitialLoadSettlesOnceEveryStaggeredStepHasRun)
           {{0, "[{\"id\":\"abc\",\"configuration\":{\"name\":\"docker.io/library/nginx:latest\"}}]", {}}}},
          {u"volume list *"_s, {{0, "[{\"id\":\"data\"}]", {}}}},
          {u"network list *"_s, {{0, "[{\"id\":\"default\"}]", {}}}},
-         {u"system status"_s, {{0, statusRunning, {}}}},
+         {status, {{0, statusRunning, {}}}},
          {u"start *"_s, {{0, "web\n", {}}}}});
     model.settings().setAutoStartContainers({u"web"_s});
 
@@ -353,7 +397,7 @@ TEST_F(ServiceAndRefresh, RefreshAllRunsEveryStepInOrder)
     QSignalSpy loading(&model, &ContainerViewModel::isLoadingChanged);
     await(model.refreshAll());
     EXPECT_EQ(tool->calls(),
-              (QStringList{u"system status"_s, u"list --all --format json"_s, u"image list --format json"_s,
+              (QStringList{status, u"list --all --format json"_s, u"image list --format json"_s,
                            u"volume list --format json"_s, u"network list --format json"_s}));
     EXPECT_EQ(loading.size(), 2);
     EXPECT_FALSE(model.isLoading());

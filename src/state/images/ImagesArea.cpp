@@ -199,10 +199,11 @@ QCoro::Task<> ImagesArea::updateImage(QString reference, std::optional<QString> 
 QCoro::Task<std::optional<QString>> ImagesArea::localImageDigest(QString reference)
 {
     const auto runner = m_context.runner;
-    // The 1.x tool has no --format on inspect (a usage error); it prints JSON without it.
+    // Inspect prints JSON as it is and has no --format (a usage error); the option is added
+    // only for a tool that refuses the plain form.
     const QStringList args{u"image"_s, u"inspect"_s, reference};
     const QStringList formatOption{u"--format"_s, u"json"_s};
-    const CLIResult result = co_await runWithOptionIfKnown(runner, args, formatOption);
+    const CLIResult result = co_await runWithOptionIfNeeded(runner, args, formatOption);
     const std::optional<JSONValue> decoded = JSONValue::decode(result.stdout.toUtf8());
     if (!decoded)
         co_return std::nullopt;

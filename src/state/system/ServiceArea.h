@@ -38,9 +38,6 @@ class ServiceArea : public QObject {
     QCoro::Task<bool> startService();
     QCoro::Task<> stopService();
 
-    // Whether the tool's status output says the service runs.
-    static bool statusTextShowsRunning(const QString &stdoutText, const QString &stderrText);
-
   Q_SIGNALS:
     void isServiceRunningChanged();
 

@@ -48,10 +48,11 @@ QCoro::Task<> VolumesArea::deleteVolume(VolumeListItem volume)
 QCoro::Task<std::optional<QString>> VolumesArea::inspectVolumeMountpoint(QString name)
 {
     const auto runner = m_context.runner;
-    // The 1.x tool has no format option for inspect and prints JSON without it.
+    // Inspect prints JSON as it is and has no --format (a usage error); the option is added
+    // only for a tool that refuses the plain form.
     const QStringList args{u"volume"_s, u"inspect"_s, name};
     const QStringList formatOption{u"--format"_s, u"json"_s};
-    const CLIResult result = co_await runWithOptionIfKnown(runner, args, formatOption);
+    const CLIResult result = co_await runWithOptionIfNeeded(runner, args, formatOption);
     if (result.exitCode != 0)
         co_return std::nullopt;
     const auto objects = parseJSONObjectArray(result.stdout.toUtf8());

@@ -36,6 +36,8 @@ const Hint hints[] = {
      u"again.\n\nRaw: "},
     {u"brew", u"permission",
      u"Homebrew needs permissions to install. Run the installation in Terminal.\n\nRaw: "},
+    // A tool on macOS before 26 has no network group.
+    {u"plugin 'container-network' not found", {}, u"Networks need macOS 26 or later.\n\nRaw: "},
 };
 
 } // namespace

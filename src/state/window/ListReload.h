@@ -76,12 +76,13 @@ QFuture<void> buildListInBackground(std::shared_ptr<BuiltList<Record>> out, cons
 
 // Runs a list command and builds its rows; records the run when it is shown (whatever the exit
 // code). Gives none when the command failed or did not print a JSON array: the list then
-// stays as it was. Nothing else happens here: what a reload means beyond its rows is the
-// business of the area that owns the list.
+// stays as it was. A failed run's exit code and error output go to `failure` when given.
+// Nothing else happens here: what a reload means beyond its rows is the business of the area
+// that owns the list.
 template <typename Record>
 QCoro::Task<std::shared_ptr<BuiltList<Record>>>
 runListCommand(AreaContext context, QStringList args, ReloadRecording recording,
-               Record (*builder)(const JSONObject &), QList<Record> basis)
+               Record (*builder)(const JSONObject &), QList<Record> basis, CLIResult *failure = nullptr)
 {
     QPointer<CommandConsole> console(context.console);
     const bool recordOutput = recording == ReloadRecording::Shown;
@@ -89,6 +90,10 @@ runListCommand(AreaContext context, QStringList args, ReloadRecording recording,
     options.keepStandardOutputBytes = true;
     const CLIResult result = co_await context.runner->run(args, options);
     const bool succeeded = result.exitCode == 0;
+    if (!succeeded && failure) {
+        failure->exitCode = result.exitCode;
+        failure->stderr = result.stderr;
+    }
     if (!succeeded && !recordOutput)
         co_return std::shared_ptr<BuiltList<Record>>();
     auto built = std::make_shared<BuiltList<Record>>();
@@ -127,18 +132,27 @@ void replaceList(Property &property, BuiltList<Record> &built, QList<Record> bas
 // Reloads the list an area holds in `property`: gives the list as it stands afterwards, or
 // none when it stayed as it was because the command failed or printed no JSON array. Rows
 // that arrive after those of a reload started later (counted in the area's `order`) are
-// dropped, so the list never goes back to an older state of the tool.
+// dropped, so the list never goes back to an older state of the tool. A failed command is
+// handed to the area's `onFailure`, when given, after it was recorded.
 template <typename Area, typename Property, typename Record>
 QCoro::Task<std::optional<QList<Record>>>
 reloadListProperty(Area *area, Property Area::*property, ReloadOrder Area::*order, AreaContext context,
-                   QStringList args, ReloadRecording recording, Record (*builder)(const JSONObject &))
+                   QStringList args, ReloadRecording recording, Record (*builder)(const JSONObject &),
+                   void (Area::*onFailure)(const CLIResult &) = nullptr)
 {
     QPointer<Area> self(area);
     const quint64 ticket = ++(area->*order).started;
     QList<Record> basis = (area->*property).value();
-    const auto built = co_await runListCommand(context, args, recording, builder, basis);
-    if (!self || !built)
+    CLIResult failure;
+    CLIResult *const failureOut = onFailure ? &failure : nullptr;
+    const auto built = co_await runListCommand(context, args, recording, builder, basis, failureOut);
+    if (!self)
         co_return std::nullopt;
+    if (!built) {
+        if (onFailure && failure.exitCode != 0)
+            (area->*onFailure)(failure);
+        co_return std::nullopt;
+    }
     ReloadOrder &reloads = area->*order;
     if (ticket < reloads.applied) {
         // A reload started after this one has replaced the list already: these rows are older.

@@ -56,21 +56,30 @@ void ListSectionCore::addBelowList(QWidget *widget)
     m_layout->insertWidget(m_layout->count() - 1, widget);
 }
 
+void ListSectionCore::addAboveList(QWidget *widget)
+{
+    // Before the list.
+    m_layout->insertWidget(m_layout->indexOf(m_table), widget);
+}
+
 QLineEdit *ListSectionCore::addCreateAction(const QString &placeholder,
-                                            std::function<QCoro::Task<>(QString)> create)
+                                            std::function<QCoro::Task<>(QString)> create,
+                                            std::function<bool()> rule)
 {
     auto *name = new QLineEdit;
     name->setObjectName(QStringLiteral("newName"));
     name->setPlaceholderText(placeholder);
     name->setFixedWidth(260);
     addToolbarWidget(name);
-    addAction(QStringLiteral("create"), tr("Create"), QStringLiteral("plus.circle"),
-              [name, create = std::move(create)]() -> std::optional<QCoro::Task<>> {
-                  const QString text = name->text().trimmed();
-                  if (text.isEmpty())
-                      return std::nullopt;
-                  return create(text);
-              });
+    addAction(
+        QStringLiteral("create"), tr("Create"), QStringLiteral("plus.circle"),
+        [name, create = std::move(create)]() -> std::optional<QCoro::Task<>> {
+            const QString text = name->text().trimmed();
+            if (text.isEmpty())
+                return std::nullopt;
+            return create(text);
+        },
+        std::move(rule));
     return name;
 }
 

@@ -54,6 +54,8 @@ class ListSectionCore : public QWidget {
     void startToolbarRow();
     // Puts a widget between the list and the console panel.
     void addBelowList(QWidget *widget);
+    // Puts a widget between the toolbar and the list.
+    void addAboveList(QWidget *widget);
 
     // A button that needs no selection, enabled while `rule` holds (always without one).
     // Pressing it calls `operation` (see `start`).
@@ -63,8 +65,10 @@ class ListSectionCore : public QWidget {
     // "Refresh", named "refresh" (Ctrl+R presses it), reloading the list with `operation`.
     template <typename Operation> QPushButton *addRefreshAction(Operation operation);
     // A name field and "Create", which runs `create` with the name trimmed (a blank name
-    // creates nothing). The field keeps its text.
-    QLineEdit *addCreateAction(const QString &placeholder, std::function<QCoro::Task<>(QString)> create);
+    // creates nothing). The field keeps its text. "Create" is enabled while `rule` holds (always
+    // without one).
+    QLineEdit *addCreateAction(const QString &placeholder, std::function<QCoro::Task<>(QString)> create,
+                               std::function<bool()> rule = {});
     // A toolbar button named `name`, enabled while `rule` holds, that calls `trigger` when
     // pressed; with `inMenu`, also an entry of the row's context menu.
     QPushButton *addButton(const QString &name, const QString &text, const QString &symbol,
