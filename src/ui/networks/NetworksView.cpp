@@ -23,7 +23,8 @@ NetworksView::NetworksView(ContainerViewModel *model, NetworkThroughputMonitor *
     addSelectionAction(u"delete"_s, tr("Delete"), u"trash"_s, [networks](const NetworkListItem &network) {
         return networks->deleteNetwork(network);
     });
-    addInspectAction([](const NetworkListItem &network) { return tr("Network %1").arg(network.name); });
+    addInspectAction([](const NetworkListItem &network) { return tr("Network %1").arg(network.name); },
+                     tr("This network no longer exists."));
 
     m_panel = new NetworkThroughputPanel(m_monitor);
     addBelowList(m_panel);
