@@ -135,8 +135,12 @@ void ContainerCellDelegate::paintPortLinks(QPainter *painter, const QStyleOption
         const QRect &rect = links[i].first;
         painter->setFont(linkFont);
         painter->setPen(linkColor);
-        const QString label =
-            QFontMetrics(linkFont).elidedText(portLinks[i].label, Qt::ElideRight, rect.width());
+        // Only a link cut at the cell's edge is elided.
+        const QFontMetrics metrics(linkFont);
+        const QString &whole = portLinks[i].label;
+        const QString label = rect.width() < metrics.horizontalAdvance(whole)
+                                  ? metrics.elidedText(whole, Qt::ElideRight, rect.width())
+                                  : whole;
         painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, label);
         if (i + 1 < links.size()) {
             painter->setFont(option.font);

@@ -15,6 +15,8 @@ namespace {
 
 // Up to this many rows show at once; a longer list scrolls.
 constexpr int visibleRows = 8;
+// The sentences wrap at this width or wider.
+constexpr int textWidth = 448;
 
 } // namespace
 
@@ -22,25 +24,29 @@ ConfirmationSheet::ConfirmationSheet(const Confirmation &confirmation, QWidget *
 {
     setWindowTitle(confirmation.title);
     setWindowModality(Qt::WindowModal);
-    setMinimumWidth(480);
 
     auto *layout = new QVBoxLayout(this);
+    // The sheet opens as tall as its wrapped sentences need at its width (see showEvent);
+    // Qt's own sizing would make a short sheet taller and leave gaps between them.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumWidth(textWidth + 32);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
     QLabel *question = headlineLabel(confirmation.question);
     question->setObjectName(QStringLiteral("question"));
     question->setWordWrap(true);
     question->setTextFormat(Qt::PlainText);
+    question->setMinimumWidth(textWidth);
     layout->addWidget(question);
     if (!confirmation.consequence.isEmpty()) {
         auto *consequence = new QLabel(confirmation.consequence);
         consequence->setObjectName(QStringLiteral("consequence"));
         consequence->setWordWrap(true);
         consequence->setTextFormat(Qt::PlainText);
+        consequence->setMinimumWidth(textWidth);
         layout->addWidget(consequence);
     }
-    m_items = buildItemList(confirmation.items);
-    layout->addWidget(m_items, 1);
+    layout->addWidget(buildItemList(confirmation.items));
 
     auto *buttons = new QHBoxLayout;
     m_cancel = symbolButton(tr("Cancel"), QStringLiteral("xmark"));
@@ -57,34 +63,54 @@ ConfirmationSheet::ConfirmationSheet(const Confirmation &confirmation, QWidget *
     m_cancel->setFocus();
 }
 
-QTreeWidget *ConfirmationSheet::buildItemList(const QList<Confirmation::Item> &items)
+void ConfirmationSheet::showEvent(QShowEvent *event)
 {
-    auto *list = new QTreeWidget;
-    list->setObjectName(QStringLiteral("items"));
-    list->setColumnCount(2);
-    list->setHeaderHidden(true);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setFocusPolicy(Qt::NoFocus);
-    list->setTextElideMode(Qt::ElideMiddle);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    for (const Confirmation::Item &item : items) {
-        auto *row = new QTreeWidgetItem(list, {item.name, item.detail});
-        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        row->setToolTip(0, item.name);
+    QDialog::showEvent(event);
+    // Measured once the fonts and style are in place; before, the sentences measure taller.
+    if (!m_sized) {
+        m_sized = true;
+        resize(width(), layout()->totalHeightForWidth(width()));
     }
-    list->setVisible(!items.isEmpty());
+}
+
+QWidget *ConfirmationSheet::buildItemList(const QList<Confirmation::Item> &items)
+{
+    // On the soft panel the console uses, so it does not read as a field to type in.
+    auto *panel = new RoundedPanel;
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(10, 6, 10, 6);
+    m_items = new QTreeWidget;
+    m_items->setObjectName(QStringLiteral("items"));
+    m_items->setColumnCount(2);
+    m_items->setHeaderHidden(true);
+    m_items->setRootIsDecorated(false);
+    m_items->setIndentation(0);
+    m_items->setUniformRowHeights(true);
+    m_items->setSelectionMode(QAbstractItemView::NoSelection);
+    m_items->setFocusPolicy(Qt::NoFocus);
+    m_items->setFrameShape(QFrame::NoFrame);
+    m_items->viewport()->setAutoFillBackground(false);
+    m_items->setTextElideMode(Qt::ElideMiddle);
+    m_items->header()->setStretchLastSection(false);
+    m_items->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_items->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    const int rowHeight = fontMetrics().height() + 6;
+    for (const Confirmation::Item &item : items) {
+        auto *row = new QTreeWidgetItem(m_items, {item.name, item.detail});
+        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        row->setForeground(1, palette().brush(QPalette::PlaceholderText));
+        row->setToolTip(0, item.name);
+        row->setSizeHint(0, QSize(0, rowHeight));
+    }
+    panelLayout->addWidget(m_items);
+    panel->setVisible(!items.isEmpty());
     if (!items.isEmpty()) {
         // As tall as its rows, up to a few; then it scrolls.
         const int rows = int(std::min<qsizetype>(items.size(), visibleRows));
-        const int rowHeight =
-            list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : fontMetrics().height() + 6;
-        list->setFixedHeight(rows * rowHeight + 2 * list->frameWidth() + 4);
+        m_items->setFixedHeight(rows * rowHeight);
     }
-    return list;
+    return panel;
 }
 
 } // namespace moorline

@@ -35,12 +35,16 @@ class ConfirmationSheet : public QDialog {
     // What goes, one row per item: the name, then its detail.
     QTreeWidget *itemList() const { return m_items; }
 
+  protected:
+    void showEvent(QShowEvent *event) override;
+
   private:
-    QTreeWidget *buildItemList(const QList<Confirmation::Item> &items);
+    QWidget *buildItemList(const QList<Confirmation::Item> &items);
 
     QPushButton *m_confirm;
     QPushButton *m_cancel;
     QTreeWidget *m_items;
+    bool m_sized = false;
 };
 
 } // namespace moorline
