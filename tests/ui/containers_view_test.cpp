@@ -146,7 +146,7 @@ TEST_F(ContainersViewTest, ResourcesSheetFollowsItsContainerAndWaitsForApply)
     sheet->memoryField()->setText(u"1g"_s);
     QTest::keyClick(sheet->memoryField(), Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(sheet && sheet->isVisible());
     EXPECT_EQ(commandsSince(logBefore), QStringList());
 
     ASSERT_EQ(await(runner->run({u"delete"_s, u"--force"_s, u"cache"_s})).exitCode, 0);
