@@ -33,6 +33,10 @@ class ResourceTableModelCore : public QAbstractTableModel {
 
     // The first row with this id; -1 when no row has it.
     int rowOf(const QString &id) const;
+    // The row with this id that has `occurrence` rows with the same id above it; -1 when none.
+    int rowOf(const QString &id, int occurrence) const;
+    // How many rows above `row` have its id; -1 when `row` is out of range.
+    int occurrenceAt(int row) const;
 
   protected:
     struct Cell {

@@ -1,11 +1,13 @@
 // Renders every tab of a main window over the container tool of MOORLINE_CONTAINER_TOOL, then
-// the sheets and alerts, to PNG files in the folder given as the first argument.
+// the sheets (confirmations and sheets whose container has gone among them) and alerts, to PNG
+// files in the folder given as the first argument.
 #include "cli/ContainerCLI.h"
 #include "state/window/ContainerViewModel.h"
 #include "ui/containers/ContainerLogsWindow.h"
 #include "ui/containers/ContainersView.h"
 #include "ui/images/ImagesView.h"
 #include "ui/system/InstallStatusSheet.h"
+#include "ui/volumes/VolumesView.h"
 #include "ui/widgets/ListSection.h"
 #include "ui/widgets/ResourceTable.h"
 #include "ui/window/ContentView.h"
@@ -60,6 +62,14 @@ void closeDialogs()
     QTest::qWait(20);
 }
 
+std::optional<ContainerListItem> firstRunning(const QList<ContainerListItem> &containers)
+{
+    for (const ContainerListItem &item : containers)
+        if (isRunningContainer(item))
+            return item;
+    return std::nullopt;
+}
+
 bool waitForFirstLoad(MainWindow &window)
 {
     bool loaded = false;
@@ -100,11 +110,9 @@ int main(int argc, char **argv)
     // The Containers tab's sheets, for its first running container.
     tabs->setCurrentIndex(0);
     auto *containers = window.findChild<ContainersView *>();
-    for (const ContainerListItem &item : window.model()->containerArea().containers())
-        if (item.state.contains(u"running"_s, Qt::CaseInsensitive)) {
-            containers->table()->selectId(item.id);
-            break;
-        }
+    if (const std::optional<ContainerListItem> running =
+            firstRunning(window.model()->containerArea().containers()))
+        containers->table()->selectId(running->id);
     save(&window, u"containers-selected"_s);
     for (const char *button : {"inspect", "editResources"}) {
         containers->findChild<QPushButton *>(QString::fromLatin1(button))->click();
@@ -123,6 +131,40 @@ int main(int argc, char **argv)
         logs->findNext();
         save(logs, u"window-logs-search"_s);
         logs->close();
+    }
+
+    // The confirmation before "Clean Up Inactive".
+    containers->findChild<QPushButton *>(u"prune"_s)->click();
+    if (QWidget *sheet = topDialog())
+        save(sheet, u"sheet-confirm-clean-up"_s);
+    closeDialogs();
+
+    // Sheets whose container has gone meanwhile (deleted here from outside the window).
+    for (const char *button : {"editResources", "inspect"}) {
+        const std::optional<ContainerListItem> running =
+            firstRunning(window.model()->containerArea().containers());
+        if (!running)
+            break;
+        containers->table()->selectId(running->id);
+        containers->findChild<QPushButton *>(QString::fromLatin1(button))->click();
+        const QStringList deletion{u"delete"_s, u"--force"_s, running->id};
+        QCoro::waitFor(window.model()->services().runner->run(deletion));
+        QCoro::waitFor(window.model()->containerArea().refreshContainers(ReloadRecording::Silent,
+                                                                         RunningContainers::LeaveRemembered));
+        if (QWidget *sheet = topDialog())
+            save(sheet, u"sheet-"_s + QString::fromLatin1(button) + u"-gone"_s);
+        closeDialogs();
+    }
+
+    // The confirmation before a volume goes.
+    tabs->setCurrentIndex(2);
+    auto *volumes = window.findChild<VolumesView *>();
+    if (!window.model()->volumeArea().volumes().isEmpty()) {
+        volumes->table()->selectId(window.model()->volumeArea().volumes().first().id);
+        volumes->findChild<QPushButton *>(u"delete"_s)->click();
+        if (QWidget *sheet = topDialog())
+            save(sheet, u"sheet-confirm-delete-volume"_s);
+        closeDialogs();
     }
 
     // The Images tab's run sheet, with a row in each list.

@@ -28,6 +28,21 @@ QString containerKey(const ContainerListItem &container)
     return container.name.isEmpty() ? container.id : container.name;
 }
 
+bool isRunningContainer(const ContainerListItem &container)
+{
+    return container.state.compare(u"running"_s, Qt::CaseInsensitive) == 0;
+}
+
+QList<ContainerListItem> inactiveContainers(const QList<ContainerListItem> &containers)
+{
+    QList<ContainerListItem> inactive;
+    for (const ContainerListItem &container : containers) {
+        if (!isRunningContainer(container))
+            inactive.append(container);
+    }
+    return inactive;
+}
+
 QSet<QString> runningContainerKeys(const QList<ContainerListItem> &containers)
 {
     QSet<QString> running;
@@ -143,8 +158,12 @@ QCoro::Task<> ContainersArea::deleteContainer(ContainerListItem container)
 {
     QPointer<ContainersArea> self(this);
     const QString reference = containerKey(container);
+    QStringList args{u"delete"_s};
+    if (isRunningContainer(container))
+        args.append(u"--force"_s);
+    args.append(reference);
     // The reload sweeps the scripts no remaining container mounts.
-    co_await runOnContainer(u"delete"_s, std::move(container));
+    co_await runThenReload(std::move(args));
     if (self)
         removeAutoStart(reference);
 }

@@ -44,8 +44,11 @@ class ContainersArea : public QObject {
     QCoro::Task<> startContainer(ContainerListItem container);
     QCoro::Task<> stopContainer(ContainerListItem container);
     // Also drops the container's auto-start wish and the scripts no container mounts any more.
+    // A container the record shows running is deleted with --force (the tool stops it first;
+    // it refuses a running container otherwise): ask the user before.
     QCoro::Task<> deleteContainer(ContainerListItem container);
-    // Removes every stopped container, then the scripts no container mounts any more.
+    // Removes every container that is not running (see inactiveContainers), then the scripts
+    // no container mounts any more.
     QCoro::Task<> pruneContainers();
     // Shows the container's data folder in the file viewer (found by folder key, name or id).
     void openContainerFolder(const ContainerListItem &container);
@@ -73,6 +76,10 @@ class ContainersArea : public QObject {
 
 // How the tool and the settings address a container: its name, or its id when the name is empty.
 QString containerKey(const ContainerListItem &container);
+// Whether the record's state says running (in any letter case).
+bool isRunningContainer(const ContainerListItem &container);
+// The containers a prune removes: those not running, in list order.
+QList<ContainerListItem> inactiveContainers(const QList<ContainerListItem> &containers);
 // What "Open Shell" runs: the tool's exec with a terminal, bash when the image has it.
 QStringList containerShellCommand(const QString &toolPath, const QString &containerId);
 // The keys of the containers whose state says running (in any letter case), without duplicates.

@@ -33,6 +33,9 @@ class ContainerCellDelegate : public QStyledItemDelegate {
                                             const QModelIndex &index) const;
 
   private:
+    void paintPortLinks(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                        const QList<std::pair<QRect, QUrl>> &links, const QColor &textColor) const;
+
     const ContainersTableModel *m_model;
     OpenURL m_openURL;
 };

@@ -51,7 +51,8 @@ ImagesView::ImagesView(ContainerViewModel *model, QWidget *parent)
                        [this](const ImageListItem &image) { showRunSheet(image); });
     addSelectionAction(u"updateImage"_s, tr("Update Image"), u"arrow.triangle.2.circlepath"_s,
                        [images](const ImageListItem &image) { return images->updateImage(image); });
-    addInspectAction([](const ImageListItem &image) { return tr("Image %1").arg(image.reference); });
+    addInspectAction([](const ImageListItem &image) { return tr("Image %1").arg(image.reference); },
+                     tr("This image no longer exists."));
 }
 
 void ImagesView::showRunSheet(const ImageListItem &image)

@@ -28,7 +28,8 @@ NetworksView::NetworksView(ContainerViewModel *model, NetworkThroughputMonitor *
         u"delete"_s, tr("Delete"), u"trash"_s,
         [networks](const NetworkListItem &network) { return networks->deleteNetwork(network); },
         [available](const NetworkListItem &) { return available(); });
-    addInspectAction([](const NetworkListItem &network) { return tr("Network %1").arg(network.name); });
+    addInspectAction([](const NetworkListItem &network) { return tr("Network %1").arg(network.name); },
+                     tr("This network no longer exists."));
 
     m_unsupported = new QLabel(NetworksArea::unsupportedText);
     m_unsupported->setObjectName(u"networksUnsupported"_s);

@@ -7,6 +7,19 @@ using namespace Qt::StringLiterals;
 
 namespace moorline {
 
+namespace {
+
+std::optional<Confirmation> askBeforeDeleting(const VolumeListItem &volume)
+{
+    return Confirmation{VolumesView::tr("Delete Volume"),
+                        VolumesView::tr("Delete the volume %1?").arg(volume.name),
+                        VolumesView::tr("The data it holds is deleted and cannot be recovered."),
+                        {{volume.name, {}}},
+                        VolumesView::tr("Delete")};
+}
+
+} // namespace
+
 VolumesView::VolumesView(ContainerViewModel *model, QWidget *parent)
     : ListSection(&model->console(), parent), m_model(model)
 {
@@ -25,15 +38,18 @@ void VolumesView::addVolumeActions()
 {
     VolumesArea *volumes = &m_model->volumeArea();
     ContainersArea *containers = &m_model->containerArea();
-    addSelectionAction(u"delete"_s, tr("Delete"), u"trash"_s,
-                       [volumes](const VolumeListItem &volume) { return volumes->deleteVolume(volume); });
+    addSelectionAction(
+        u"delete"_s, tr("Delete"), u"trash"_s,
+        [volumes](const VolumeListItem &volume) { return volumes->deleteVolume(volume); }, {},
+        askBeforeDeleting);
     addSelectionAction(u"reveal"_s, revealButtonTitle(), u"folder"_s,
                        [volumes](const VolumeListItem &volume) { return volumes->revealVolume(volume); });
     addSelectionAction(
         u"fixPermissions"_s, tr("Fix Permissions"), u"key.fill"_s,
         [this](const VolumeListItem &volume) { showFixPermissions(volume); },
         [containers](const VolumeListItem &) { return !containers->containers().isEmpty(); });
-    addInspectAction([](const VolumeListItem &volume) { return tr("Volume %1").arg(volume.name); });
+    addInspectAction([](const VolumeListItem &volume) { return tr("Volume %1").arg(volume.name); },
+                     tr("This volume no longer exists."));
 }
 
 QString VolumesView::revealButtonTitle()

@@ -128,9 +128,16 @@ void ListSectionCore::showContextMenu(const QPoint &position)
     m_menu->exec(m_table->view()->viewport()->mapToGlobal(position));
 }
 
-void ListSectionCore::openInspector(const QString &title, const JSONObject &raw)
+InspectView *ListSectionCore::openInspector(const QString &title, const JSONObject &raw,
+                                            const QString &goneText)
 {
-    openSheet(m_inspectSheet, title, prettyJSON(JSONValue::object(raw)));
+    return openSheet(m_inspectSheet, title, prettyJSON(JSONValue::object(raw)), goneText);
+}
+
+void ListSectionCore::confirmThen(const Confirmation &confirmation, std::function<void()> confirmed)
+{
+    ConfirmationSheet *sheet = openSheet(m_confirmationSheet, confirmation);
+    connect(sheet, &QDialog::accepted, this, std::move(confirmed));
 }
 
 } // namespace moorline

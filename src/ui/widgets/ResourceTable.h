@@ -32,7 +32,8 @@ class ResourceTable : public QWidget {
 
   Q_SIGNALS:
     void selectionChanged();
-    // A row was double-clicked or Return was pressed on it.
+    // The selected row was double-clicked or Return (Enter) was pressed on it; never a single
+    // click, whatever the desktop's activation setting.
     void rowActivated(int row);
 
   private:
