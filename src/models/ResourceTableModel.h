@@ -34,6 +34,14 @@ class ResourceTableModelCore : public QAbstractTableModel {
     // The first row with this id; -1 when no row has it.
     int rowOf(const QString &id) const;
 
+    // Whether the rows are older than what the tool holds now (it could not be asked): views
+    // draw them greyed and offer nothing that acts on them.
+    bool isOutOfDate() const { return m_outOfDate; }
+    void setOutOfDate(bool outOfDate);
+
+  Q_SIGNALS:
+    void outOfDateChanged();
+
   protected:
     struct Cell {
         Cell() = default;
@@ -75,6 +83,7 @@ class ResourceTableModelCore : public QAbstractTableModel {
 
     QStringList m_headers;
     QList<Row> m_rows;
+    bool m_outOfDate = false;
 };
 
 // The typed front of the core: subclasses say how a record becomes the cells of its row.

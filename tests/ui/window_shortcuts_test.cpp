@@ -219,6 +219,29 @@ TEST_F(WindowShortcutsTest, EscapeClosesASheetAndReturnPressesItsMainButton)
     }
 }
 
+TEST_F(WindowShortcutsTest, TabReachesTheServiceButtonsOnlyAfterTheTabsOwnControls)
+{
+    for (const int tab : {ContainersTab, ImagesTab}) {
+        SCOPED_TRACE(tab);
+        selectFirstRow(tab);
+        // The focus's way from the tab bar, in order, until it comes round again.
+        QList<QWidget *> order;
+        tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+        while (QWidget *focus = QApplication::focusWidget()) {
+            if (order.contains(focus) || order.size() > 400)
+                break;
+            order.append(focus);
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        const qsizetype stop = order.indexOf(window->findChild<QAbstractButton *>(u"stopService"_s));
+        ASSERT_GE(stop, 0);
+        for (QAbstractButton *b : pressableButtons(page(tab))) {
+            const qsizetype at = order.indexOf(b);
+            EXPECT_TRUE(at >= 0 && at < stop) << b->objectName().toStdString() << " at " << at;
+        }
+    }
+}
+
 TEST_F(WindowShortcutsTest, TabReachesEveryButton)
 {
     for (const int tab : {ContainersTab, ImagesTab}) {

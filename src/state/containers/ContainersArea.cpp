@@ -46,9 +46,9 @@ ContainersArea::ContainersArea(AreaContext context, EntrypointScripts *scripts, 
 QCoro::Task<> ContainersArea::refreshContainers(ReloadRecording recording, RunningContainers running)
 {
     QPointer<ContainersArea> self(this);
-    const auto rows =
-        co_await reloadListProperty(this, &ContainersArea::m_containers, &ContainersArea::m_containerReloads,
-                                    m_context, containerListArguments, recording, &containerListItem);
+    const auto rows = co_await reloadListProperty(
+        this, &ContainersArea::m_containers, &ContainersArea::m_containerReloads,
+        &ContainersArea::m_listStatus, m_context, containerListArguments, recording, &containerListItem);
     if (!self || !rows)
         co_return;
     co_await m_scripts->removeOrphanedEntrypointScripts(*rows);
@@ -114,26 +114,28 @@ void ContainersArea::removeAutoStart(const QString &key)
         m_context.settings->setAutoStartContainers(keys);
 }
 
-QCoro::Task<> ContainersArea::runThenReload(QStringList args)
+QCoro::Task<> ContainersArea::runThenReload(QStringList args, QString plainResult)
 {
-    return moorline::runThenReload(this, m_context.console, std::move(args), [this] {
-        return refreshContainers(ReloadRecording::Silent, RunningContainers::Remember);
-    });
+    return moorline::runThenReload(
+        this, m_context.console, std::move(args),
+        [this] { return refreshContainers(ReloadRecording::Silent, RunningContainers::Remember); },
+        std::move(plainResult));
 }
 
-QCoro::Task<> ContainersArea::runOnContainer(QString verb, ContainerListItem container)
+QCoro::Task<> ContainersArea::runOnContainer(QString verb, ContainerListItem container, QString plainResult)
 {
-    return runThenReload({verb, containerKey(container)});
+    const QString key = containerKey(container);
+    return runThenReload({verb, key}, plainResult.arg(key));
 }
 
 QCoro::Task<> ContainersArea::startContainer(ContainerListItem container)
 {
-    co_await runOnContainer(u"start"_s, std::move(container));
+    co_await runOnContainer(u"start"_s, std::move(container), u"Started %1"_s);
 }
 
 QCoro::Task<> ContainersArea::stopContainer(ContainerListItem container)
 {
-    co_await runOnContainer(u"stop"_s, std::move(container));
+    co_await runOnContainer(u"stop"_s, std::move(container), u"Stopped %1"_s);
 }
 
 QCoro::Task<> ContainersArea::deleteContainer(ContainerListItem container)
@@ -141,14 +143,14 @@ QCoro::Task<> ContainersArea::deleteContainer(ContainerListItem container)
     QPointer<ContainersArea> self(this);
     const QString reference = containerKey(container);
     // The reload sweeps the scripts no remaining container mounts.
-    co_await runOnContainer(u"delete"_s, std::move(container));
+    co_await runOnContainer(u"delete"_s, std::move(container), u"Deleted container %1"_s);
     if (self)
         removeAutoStart(reference);
 }
 
 QCoro::Task<> ContainersArea::pruneContainers()
 {
-    return runThenReload({u"prune"_s});
+    return runThenReload({u"prune"_s}, u"Removed the stopped containers."_s);
 }
 
 void ContainersArea::openContainerFolder(const ContainerListItem &container)

@@ -2,6 +2,7 @@
 
 #include "records/ListRecords.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 
 #include <QList>
@@ -21,6 +22,8 @@ class NetworksArea : public QObject {
     explicit NetworksArea(AreaContext context, QObject *parent = nullptr);
 
     QList<NetworkListItem> networks() const { return m_networks; }
+    // Whether the list is out of date because the container system is not running.
+    ListStatus &listStatus() { return m_listStatus; }
 
     // Reloads the list, recorded in the console when shown; a failed command or output
     // that is not a JSON array leaves the list as it was.
@@ -36,6 +39,7 @@ class NetworksArea : public QObject {
   private:
     AreaContext m_context;
     ReloadOrder m_networkReloads;
+    ListStatus m_listStatus{this};
     Q_OBJECT_BINDABLE_PROPERTY(NetworksArea, QList<NetworkListItem>, m_networks,
                                &NetworksArea::networksChanged)
 };

@@ -30,6 +30,8 @@ ContainersView::ContainersView(ContainerViewModel *model, OpenURL openURL, QWidg
     table()->view()->setItemDelegate(new ContainerCellDelegate(rows(), std::move(openURL), table()->view()));
     table()->view()->setMouseTracking(true);
     showList(&model->containerArea(), &ContainersArea::containersChanged, &ContainersArea::containers);
+    showListStatus(&model->containerArea().listStatus(),
+                   tr("The container system is stopped. Start it to see current containers."));
     addListActions();
     startToolbarRow();
     addContainerActions();
@@ -39,7 +41,9 @@ ContainersView::ContainersView(ContainerViewModel *model, OpenURL openURL, QWidg
 void ContainersView::addListActions()
 {
     ContainersArea *containers = &m_model->containerArea();
-    addRefreshAction([containers] { return containers->refreshContainers(ReloadRecording::Shown, RunningContainers::Remember); });
+    addRefreshAction([containers] {
+        return containers->refreshContainers(ReloadRecording::Shown, RunningContainers::Remember);
+    });
     addAction(u"prune"_s, tr("Clean Up Inactive"), u"trash"_s,
               [containers] { return containers->pruneContainers(); });
     addSelectionAction(

@@ -16,6 +16,8 @@ NetworksView::NetworksView(ContainerViewModel *model, NetworkThroughputMonitor *
     table()->setColumnWidths({320});
     NetworksArea *networks = &model->networkArea();
     showList(networks, &NetworksArea::networksChanged, &NetworksArea::networks);
+    showListStatus(&networks->listStatus(),
+                   tr("The container system is stopped. Start it to see current networks."));
 
     m_name = addCreateAction(tr("New network name"),
                              [networks](const QString &name) { return networks->createNetwork(name); });
