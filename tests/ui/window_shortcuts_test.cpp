@@ -224,9 +224,11 @@ TEST_F(WindowShortcutsTest, TabReachesTheServiceButtonsOnlyAfterTheTabsOwnContro
     for (const int tab : {ContainersTab, ImagesTab}) {
         SCOPED_TRACE(tab);
         selectFirstRow(tab);
-        // The focus's way from the tab bar, in order, until it comes round again.
+        // The focus's way from the start of the window, in order, until it comes round again.
         QList<QWidget *> order;
-        tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QTest::keyClick(window.get(), Qt::Key_Tab);
         while (QWidget *focus = QApplication::focusWidget()) {
             if (order.contains(focus) || order.size() > 400)
                 break;
