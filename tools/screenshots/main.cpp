@@ -176,10 +176,12 @@ int main(int argc, char **argv)
         images->table()->selectId(window.model()->imageArea().images().first().id);
     images->findChild<QPushButton *>(u"run"_s)->click();
     if (QWidget *sheet = topDialog()) {
+        save(sheet, u"sheet-run-image"_s);
+        // The last row added comes into view with the focus.
         for (QPushButton *button : sheet->findChildren<QPushButton *>())
             if (button->text().startsWith(u"Add "_s))
                 button->click();
-        save(sheet, u"sheet-run-image"_s);
+        save(sheet, u"sheet-run-image-rows"_s);
     }
     closeDialogs();
 

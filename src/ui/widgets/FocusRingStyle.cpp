@@ -7,21 +7,43 @@
 
 namespace moorline {
 
-void FocusRingStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                                   const QWidget *widget) const
+namespace {
+
+void drawRing(const QStyleOption *option, QPainter *painter)
 {
-    if (element != PE_FrameFocusRect || qobject_cast<const QAbstractItemView *>(widget) ||
-        !(option->state & State_KeyboardFocusChange)) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-        return;
-    }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    QPen ring(option->palette.color(QPalette::Active, QPalette::Highlight), 2);
-    painter->setPen(ring);
+    painter->setPen(QPen(option->palette.color(QPalette::Active, QPalette::Highlight), 2));
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 3, 3);
     painter->restore();
+}
+
+} // namespace
+
+void FocusRingStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                   const QWidget *widget) const
+{
+    const bool keyboardFocus =
+        (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange);
+    switch (element) {
+    case PE_PanelButtonCommand:
+        // A push button: its own panel, then the ring along its edge.
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (keyboardFocus)
+            drawRing(option, painter);
+        return;
+    case PE_FrameFocusRect:
+        // Check boxes, tabs, tool buttons; the current row of a list keeps the style's mark.
+        if ((option->state & State_KeyboardFocusChange) && !qobject_cast<const QAbstractItemView *>(widget)) {
+            drawRing(option, painter);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
 void installFocusRingStyle()
