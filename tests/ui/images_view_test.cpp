@@ -143,6 +143,8 @@ TEST_F(ImagesViewTest, RunSheetRunsWhatItHoldsAndClosesAtOnce)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },
         10000));
+    // The tool printed only the name it was given: a plain word says what happened.
+    EXPECT_EQ(model.console().lastOutput(), u"Started tiny"_s);
 }
 
 TEST_F(ImagesViewTest, ANewRowComesIntoViewWithTheFocusInItsFirstField)

@@ -153,6 +153,7 @@ TEST(PrettyPrinting, EmptyArraysAndObjectsStayOnOneLine)
     EXPECT_TRUE(pretty.contains(u"\"text\": \"[ ] { }\""_s)) << pretty.toStdString();
     EXPECT_TRUE(pretty.contains(u"\"ports\": [\n        1\n    ]"_s)) << pretty.toStdString();
     EXPECT_EQ(JSONValue::decode(pretty.toUtf8()), record);
+    EXPECT_EQ(prettyPrintedOutput(pretty), pretty); // laid out once is laid out
     // The console's output and the list run's display text are laid out the same way.
     EXPECT_EQ(prettyPrintedOutput(u"[]\n"_s), u"[]"_s);
     EXPECT_EQ(prettyPrintedOutput(u"[{\"a\":[]}]"_s), u"[\n    {\n        \"a\": []\n    }\n]"_s);
