@@ -182,7 +182,9 @@ void ConsolePanel::update()
     m_error->setText(error);
     m_errorHeading->setVisible(!error.isEmpty());
     m_error->setVisible(!error.isEmpty());
-    m_output->setText(output);
+    // A collapsed panel lays out no output: a list's reload can print thousands of lines.
+    if (m_expanded)
+        m_output->setText(output);
     m_outputHeading->setVisible(!output.isEmpty());
     m_output->setVisible(!output.isEmpty());
     m_body->setVisible(m_expanded);
