@@ -97,6 +97,14 @@ int ResourceTableModelCore::occurrenceAt(int row) const
     return found ? found->occurrence : -1;
 }
 
+void ResourceTableModelCore::setOutOfDate(bool outOfDate)
+{
+    if (outOfDate == m_outOfDate)
+        return;
+    m_outOfDate = outOfDate;
+    Q_EMIT outOfDateChanged();
+}
+
 const ResourceTableModelCore::Row *ResourceTableModelCore::rowAt(int row) const
 {
     return row >= 0 && row < m_rows.size() ? &m_rows[row] : nullptr;

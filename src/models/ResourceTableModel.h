@@ -38,6 +38,14 @@ class ResourceTableModelCore : public QAbstractTableModel {
     // How many rows above `row` have its id; -1 when `row` is out of range.
     int occurrenceAt(int row) const;
 
+    // Whether the rows are older than what the tool holds now (it could not be asked): views
+    // draw them greyed and offer nothing that acts on them.
+    bool isOutOfDate() const { return m_outOfDate; }
+    void setOutOfDate(bool outOfDate);
+
+  Q_SIGNALS:
+    void outOfDateChanged();
+
   protected:
     struct Cell {
         Cell() = default;
@@ -79,6 +87,7 @@ class ResourceTableModelCore : public QAbstractTableModel {
 
     QStringList m_headers;
     QList<Row> m_rows;
+    bool m_outOfDate = false;
 };
 
 // The typed front of the core: subclasses say how a record becomes the cells of its row.

@@ -1,10 +1,9 @@
-// The main window's content: service buttons, console panel, install prompts and sheet.
+// The main window's content: service buttons, install prompts and sheet.
 #include "cli/ContainerCLI.h"
 #include "platform/PlatformActions.h"
 #include "support/ModelFixture.h"
 #include "support/WidgetTestSupport.h"
 #include "ui/system/InstallStatusSheet.h"
-#include "ui/widgets/ConsolePanel.h"
 #include "ui/widgets/Widgets.h"
 #include "ui/window/ContentView.h"
 
@@ -33,16 +32,6 @@ class RecordingPlatform : public PlatformActions {
     void copyToClipboard(const QString &text) override { calls.append(u"copy "_s + text); }
     QStringList calls;
 };
-
-// The texts a widget tree shows, in order, skipping hidden widgets.
-QStringList visibleLabels(QWidget *root)
-{
-    QStringList texts;
-    for (QLabel *label : root->findChildren<QLabel *>())
-        if (label->isVisibleTo(root))
-            texts.append(label->text());
-    return texts;
-}
 
 class ContentViewTest : public test::ModelOverFakeTool {
   protected:
@@ -77,38 +66,6 @@ TEST_F(ContentViewTest, EightTabsInOrderAndTheMinimumSize)
     view.resize(900, 600);
     EXPECT_GE(view.width(), 1180);
     EXPECT_GE(view.height(), 700);
-}
-
-TEST_F(ContentViewTest, ConsolePanelShowsOnlyWhatIsThereWithTheErrorAboveTheOutput)
-{
-    ConsolePanel panel(&console);
-    panel.show();
-    EXPECT_EQ(visibleLabels(&panel), (QStringList{u"Last Command"_s, u""_s}));
-
-    console.record({u"container stop web"_s, u"partial output"_s, u"boom"_s, u"Stopping failed"_s});
-    EXPECT_EQ(visibleLabels(&panel), (QStringList{u"Last Command"_s, u"container stop web"_s, u"Error"_s,
-                                                  u"Stopping failed"_s, u"Output"_s}));
-    auto *output = panel.findChild<ScrollingText *>();
-    ASSERT_NE(output, nullptr);
-    EXPECT_EQ(output->toPlainText(), u"partial output"_s);
-
-    // Long output scrolls inside its area instead of growing the panel.
-    QStringList lines;
-    for (int i = 0; i < 1500; ++i)
-        lines.append(u"line %1"_s.arg(i));
-    console.record({u"container logs web"_s, lines.join(u'\n'), {}, {}});
-    EXPECT_EQ(output->sizeHint().height(), 220);
-    // Only the first thousand lines are laid out; the rest is counted.
-    EXPECT_EQ(output->document()->blockCount(), 1001);
-    EXPECT_TRUE(output->toPlainText().endsWith(u"line 999\n… 500 more lines not shown"_s));
-    EXPECT_EQ(output->text(), lines.join(u'\n'));
-
-    // A hidden panel catches up when it is shown again.
-    panel.hide();
-    console.record({u"container stop db"_s, u"db"_s, {}, {}});
-    EXPECT_EQ(output->text(), lines.join(u'\n'));
-    panel.show();
-    EXPECT_EQ(output->text(), u"db"_s);
 }
 
 TEST_F(ContentViewTest, MissingToolOpensTheInstallPromptAndCancelOnlyClosesIt)

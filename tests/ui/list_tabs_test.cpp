@@ -495,23 +495,43 @@ template <typename Tab> class CreateTest : public ListTabTest<Tab> {
 using CreatingTabs = ::testing::Types<VolumesTab, NetworksTab>;
 TYPED_TEST_SUITE(CreateTest, CreatingTabs);
 
-TYPED_TEST(CreateTest, CreateTrimsTheNameKeepsTheFieldAndIgnoresBlanks)
+TYPED_TEST(CreateTest, ReturnCreatesTheTrimmedNameAndTheFieldClearsOnlyOnSuccess)
 {
     QPushButton *create = this->button(u"create"_s);
+    QLineEdit *field = this->view->nameField();
     const qsizetype logBefore = this->model.console().logEntries().size();
-    this->view->nameField()->setText(u"  \t "_s);
+    field->setText(u"  \t "_s);
     create->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(create->isEnabled()); // nothing was started
     EXPECT_EQ(this->model.console().logEntries().size(), logBefore);
 
-    this->view->nameField()->setText(u"  data \n"_s);
-    create->click();
+    field->setText(u"  data \n"_s);
+    QTest::keyClick(field, Qt::Key_Return);
     EXPECT_FALSE(create->isEnabled()); // until the creation has finished
     ASSERT_TRUE(QTest::qWaitFor([&] { return TypeParam::names(this->model).contains(u"data"_s); }, 10000));
     EXPECT_EQ(this->model.console().logEntries().at(logBefore).command, TypeParam::createdCommand());
-    EXPECT_EQ(this->view->nameField()->text(), u"  data \n"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return create->isEnabled(); }, 10000));
+    EXPECT_EQ(field->text(), QString());
+
+    // A name that is taken fails: the field keeps it for another try.
+    field->setText(u"data"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(create->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return create->isEnabled(); }, 10000));
+    EXPECT_FALSE(this->model.console().lastError().isEmpty());
+    EXPECT_EQ(field->text(), u"data"_s);
+}
+
+TYPED_TEST(ListTabTest, EscapeInTheFilterFieldClearsIt)
+{
+    QLineEdit *filter = this->view->table()->filterField();
+    const int rows = this->view->table()->view()->model()->rowCount();
+    QTest::keyClicks(filter, u"no row has this"_s);
+    ASSERT_EQ(this->view->table()->view()->model()->rowCount(), 0);
+    QTest::keyClick(filter, Qt::Key_Escape);
+    EXPECT_EQ(filter->text(), QString());
+    EXPECT_EQ(this->view->table()->view()->model()->rowCount(), rows);
 }
 
 } // namespace

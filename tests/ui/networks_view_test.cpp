@@ -11,6 +11,7 @@
 #include "ui/networks/NetworksView.h"
 
 #include <QComboBox>
+#include <QDateTimeAxis>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -117,6 +118,17 @@ TEST_F(NetworksViewTest, PanelChartsTheSamplesWithTheRateLineAndAxis)
               monitor()->samples().last().timestamp.toMSecsSinceEpoch());
     EXPECT_EQ(panel->downSeries()->pen().color(), QColor(0x00, 0x7a, 0xff));
     EXPECT_EQ(panel->upSeries()->pen().color(), QColor(0x34, 0xc7, 0x59));
+}
+
+TEST_F(NetworksViewTest, BeforeTheFirstSampleTheTimeAxisEndsWhenTheTabIsFirstShown)
+{
+    // The panel is made with the window, long before the tab is opened.
+    clock->advance(10min);
+    showInTabs();
+    ASSERT_TRUE(monitor()->samples().isEmpty());
+    QDateTimeAxis *axis = view->findChild<NetworkThroughputPanel *>()->timeAxis();
+    EXPECT_EQ(axis->max(), clock->now());
+    EXPECT_EQ(axis->min(), clock->now().addSecs(-NetworkThroughputMonitor::historyCapacity));
 }
 
 TEST_F(NetworksViewTest, MonitorRunsOnlyWhileTheTabIsOnScreen)

@@ -253,6 +253,31 @@ TEST_F(WindowShortcutsTest, DeleteOnAVolumeAsksFirstAndReturnCancels)
     EXPECT_EQ(window->model()->console().logEntries().size(), logBefore);
 }
 
+TEST_F(WindowShortcutsTest, TabReachesTheServiceButtonsOnlyAfterTheTabsOwnControls)
+{
+    for (const int tab : {ContainersTab, ImagesTab}) {
+        SCOPED_TRACE(tab);
+        selectFirstRow(tab);
+        // The focus's way from the start of the window, in order, until it comes round again.
+        QList<QWidget *> order;
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        while (QWidget *focus = QApplication::focusWidget()) {
+            if (order.contains(focus) || order.size() > 400)
+                break;
+            order.append(focus);
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        const qsizetype stop = order.indexOf(window->findChild<QAbstractButton *>(u"stopService"_s));
+        ASSERT_GE(stop, 0);
+        for (QAbstractButton *b : pressableButtons(page(tab))) {
+            const qsizetype at = order.indexOf(b);
+            EXPECT_TRUE(at >= 0 && at < stop) << b->objectName().toStdString() << " at " << at;
+        }
+    }
+}
+
 TEST_F(WindowShortcutsTest, TabReachesEveryButton)
 {
     for (const int tab : {ContainersTab, ImagesTab}) {

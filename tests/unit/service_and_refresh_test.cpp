@@ -9,15 +9,18 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace moorline;
 using namespace Qt::StringLiterals;
 using moorline::test::await;
 using moorline::test::Reply;
+using moorline::test::ToolTable;
 
 namespace {
 
@@ -166,7 +169,7 @@ TEST_F(ServiceAndRefresh, StopAppendsServiceStoppedEvenOnFailure)
     EXPECT_EQ(console.logEntries().size(), 2);
     EXPECT_EQ(console.logEntries().last().output, u"Service stopped."_s);
     EXPECT_TRUE(model.serviceArea().isServiceRunning()); // the status check after the stop
-    EXPECT_EQ(tool->calls(), (QStringList{u"system stop"_s, status}));
+    EXPECT_EQ(tool->calls().mid(0, 2), (QStringList{u"system stop"_s, status}));
 
     await(model.serviceArea().stopService());
     EXPECT_EQ(console.lastOutput(), u"stopping service\n\nService stopped."_s);
@@ -203,6 +206,67 @@ TEST_F(ServiceAndRefresh, ListFailuresLeaveListsAlone)
     EXPECT_EQ(changes.size(), 2);
 }
 
+TEST_F(ServiceAndRefresh, AListIsOutOfDateOnlyWhileTheServiceIsDownAndKeepsItsRows)
+{
+    const QByteArray xpc = "Error: interrupted: \"XPC connection error: Connection invalid\"\n";
+    tool->setTable({{u"volume list *"_s,
+                     {{0, "[{\"id\":\"data\"}]", {}},
+                      {1, {}, xpc},
+                      {1, {}, "Error: boom\n"}, // says nothing about the service
+                      {0, "not a list", {}},    // but the service answered
+                      {1, {}, "apiserver is not running\n"},
+                      {0, "[]", {}}}}});
+    VolumesArea &volumes = model.volumeArea();
+    QSignalSpy changes(&volumes.listStatus(), &ListStatus::isOutOfDateChanged);
+    const struct {
+        bool outOfDate;
+        qsizetype rows;
+    } steps[] = {{false, 1}, {true, 1}, {true, 1}, {false, 1}, {true, 1}, {false, 0}};
+    for (const auto &step : steps) {
+        await(volumes.refreshVolumes(ReloadRecording::Silent));
+        EXPECT_EQ(volumes.listStatus().isOutOfDate(), step.outOfDate) << changes.size();
+        EXPECT_EQ(volumes.volumes().size(), step.rows) << changes.size();
+    }
+    EXPECT_EQ(changes.size(), 4);
+}
+
+TEST_F(ServiceAndRefresh, AnOlderReloadEndingLastDoesNotDecideTheListStatus)
+{
+    // The first reload is still running when the second fails; its success arrives last.
+    ListStatus status;
+    status.takeReloadOutcome(2, 1, u"XPC connection error"_s);
+    status.takeReloadOutcome(1, 0, QString());
+    EXPECT_TRUE(status.isOutOfDate());
+    status.takeReloadOutcome(3, 0, QString());
+    EXPECT_FALSE(status.isOutOfDate());
+}
+
+TEST_F(ServiceAndRefresh, EveryListIsReloadedAfterTheServiceStopsAndStarts)
+{
+    const QStringList lists{u"list --all --format json"_s, u"image list --format json"_s,
+                            u"volume list --format json"_s, u"network list --format json"_s};
+    ToolTable table{{u"system status"_s, {notRunning, {0, statusRunning, {}}}}};
+    for (const QString &list : lists)
+        table.append({list, {{1, {}, "Error: XPC connection error\n"}, {0, "[]", {}}}});
+    tool->setTable(table);
+    const QList<ListStatus *> statuses{&model.containerArea().listStatus(), &model.imageArea().listStatus(),
+                                       &model.volumeArea().listStatus(), &model.networkArea().listStatus()};
+    const auto all = [&](bool outOfDate) {
+        return std::all_of(statuses.cbegin(), statuses.cend(),
+                           [outOfDate](ListStatus *status) { return status->isOutOfDate() == outOfDate; });
+    };
+    await(model.serviceArea().stopService());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all(true); }, 10000));
+    EXPECT_EQ(tool->calls().mid(2), lists);
+
+    const qsizetype before = tool->calls().size();
+    EXPECT_TRUE(await(model.serviceArea().startService()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all(false); }, 10000));
+    EXPECT_EQ(tool->calls().mid(before + 2), lists); // after the start and its status check
+    // The containers stopped with the service stay remembered for the next launch.
+    EXPECT_FALSE(model.settings().lastRunningContainers().has_value());
+}
+
 TEST_F(ServiceAndRefresh, RecordedReloadShowsFailureButKeepsRawError)
 {
     console.record({u"earlier"_s, QString(), u"earlier"_s, QString()});
@@ -212,7 +276,7 @@ TEST_F(ServiceAndRefresh, RecordedReloadShowsFailureButKeepsRawError)
           {{0, "[{\"id\":\"default\",\"configuration\":{\"name\":\"default\"}}]", {}}}}});
     await(model.imageArea().refreshImages(ReloadRecording::Shown));
     EXPECT_EQ(console.lastCommand(), u"container image list --format json"_s);
-    EXPECT_TRUE(console.lastError().startsWith(u"Container service is not running"_s));
+    EXPECT_TRUE(console.lastError().startsWith(u"The container system is not running"_s));
     EXPECT_EQ(console.lastRawError(), u"earlier"_s);
     ASSERT_EQ(console.logEntries().size(), 2);
     EXPECT_TRUE(console.logEntries().last().error.contains(u"XPC connection error"_s));

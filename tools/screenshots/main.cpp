@@ -1,6 +1,6 @@
 // Renders every tab of a main window over the container tool of MOORLINE_CONTAINER_TOOL, then
-// the sheets (confirmations and sheets whose container has gone among them) and alerts, to PNG
-// files in the folder given as the first argument.
+// the console and service states, the sheets (confirmations and sheets whose container has gone
+// among them) and alerts, to PNG files in the folder given as the first argument.
 #include "cli/ContainerCLI.h"
 #include "state/window/ContainerViewModel.h"
 #include "ui/containers/ContainerLogsWindow.h"
@@ -8,6 +8,7 @@
 #include "ui/images/ImagesView.h"
 #include "ui/system/InstallStatusSheet.h"
 #include "ui/volumes/VolumesView.h"
+#include "ui/widgets/FocusRingStyle.h"
 #include "ui/widgets/ListSection.h"
 #include "ui/widgets/ResourceTable.h"
 #include "ui/window/ContentView.h"
@@ -78,6 +79,47 @@ bool waitForFirstLoad(MainWindow &window)
     return QTest::qWaitFor([&] { return loaded; }, 30000);
 }
 
+// Waits until no tool runs any more.
+bool settle(MainWindow &window)
+{
+    return QTest::qWaitFor([&] { return window.model()->toolActivity().activeRuns() == 0; }, 30000);
+}
+
+// The console panel open over a result and a long output, a focused button's ring, and the
+// lists while the container system is stopped.
+void saveConsoleAndServiceStates(MainWindow &window)
+{
+    QTabWidget *tabs = window.content()->tabs();
+    ContainerViewModel *model = window.model();
+    tabs->setCurrentIndex(2);
+    QCoro::waitFor(model->volumeArea().createVolume(u"scratch"_s));
+    settle(window);
+    save(&window, u"console-result"_s);
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines.append(u"line %1 of a long output"_s.arg(i));
+    model->console().record({u"container logs web"_s, lines.join(u'\n'), {}, {}});
+    save(&window, u"console-long-output"_s);
+
+    // The focus as the keyboard leaves it, in the active window.
+    tabs->setCurrentIndex(0);
+    window.activateWindow();
+    QTest::qWaitForWindowActive(&window);
+    if (auto *refresh = tabs->currentWidget()->findChild<QPushButton *>(u"refresh"_s)) {
+        refresh->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(refresh, Qt::Key_Tab);
+    }
+    save(&window, u"focus-ring"_s);
+
+    window.content()->findChild<QPushButton *>(u"stopService"_s)->click();
+    QTest::qWaitFor([model] { return model->containerArea().listStatus().isOutOfDate(); }, 30000);
+    settle(window);
+    save(&window, u"service-stopped"_s);
+    window.content()->findChild<QPushButton *>(u"startService"_s)->click();
+    QTest::qWaitFor([model] { return !model->containerArea().listStatus().isOutOfDate(); }, 30000);
+    settle(window);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -85,6 +127,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installFocusRingStyle();
     QApplication::setOrganizationName(u"Moorline"_s);
     QApplication::setApplicationName(u"Moorline"_s);
     folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"build/screenshots"_s;
@@ -174,12 +217,17 @@ int main(int argc, char **argv)
         images->table()->selectId(window.model()->imageArea().images().first().id);
     images->findChild<QPushButton *>(u"run"_s)->click();
     if (QWidget *sheet = topDialog()) {
+        save(sheet, u"sheet-run-image"_s);
+        // The last row added comes into view with the focus.
         for (QPushButton *button : sheet->findChildren<QPushButton *>())
             if (button->text().startsWith(u"Add "_s))
                 button->click();
-        save(sheet, u"sheet-run-image"_s);
+        save(sheet, u"sheet-run-image-rows"_s);
     }
     closeDialogs();
+
+    // Last: stopping the system stops every container.
+    saveConsoleAndServiceStates(window);
 
     // The install progress sheet over a console that shows a Homebrew run.
     window.model()->console().record(

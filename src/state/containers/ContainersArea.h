@@ -2,6 +2,7 @@
 
 #include "records/ListRecords.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 
 #include <QList>
@@ -30,6 +31,8 @@ class ContainersArea : public QObject {
     ContainersArea(AreaContext context, EntrypointScripts *scripts, QObject *parent = nullptr);
 
     QList<ContainerListItem> containers() const { return m_containers; }
+    // Whether the list is out of date because the container system is not running.
+    ListStatus &listStatus() { return m_listStatus; }
 
     // Reloads the list (recorded in the console when shown), then removes the entrypoint
     // scripts no container mounts any more, then, when asked, remembers the running containers.
@@ -62,14 +65,17 @@ class ContainersArea : public QObject {
     void containersChanged();
 
   private:
-    QCoro::Task<> runOnContainer(QString verb, ContainerListItem container);
+    // `plainResult` is shown for a run that prints nothing of its own, the container's key
+    // put in for %1.
+    QCoro::Task<> runOnContainer(QString verb, ContainerListItem container, QString plainResult);
     // Runs the tool, then reloads the list silently, remembering the running containers.
-    QCoro::Task<> runThenReload(QStringList args);
+    QCoro::Task<> runThenReload(QStringList args, QString plainResult);
     std::optional<ContainerListItem> findContainer(const QString &key) const;
 
     AreaContext m_context;
     EntrypointScripts *m_scripts;
     ReloadOrder m_containerReloads;
+    ListStatus m_listStatus{this};
     Q_OBJECT_BINDABLE_PROPERTY(ContainersArea, QList<ContainerListItem>, m_containers,
                                &ContainersArea::containersChanged)
 };

@@ -38,29 +38,31 @@ QCoro::Task<> NetworksArea::refreshNetworks(ReloadRecording recording)
             showUnsupported(networkListArguments);
         co_return;
     }
-    co_await reloadListProperty(this, &NetworksArea::m_networks, &NetworksArea::m_networkReloads, m_context,
-                                networkListArguments, recording, &networkListItem,
-                                &NetworksArea::noteListFailure);
+    co_await reloadListProperty(this, &NetworksArea::m_networks, &NetworksArea::m_networkReloads,
+                                &NetworksArea::m_listStatus, m_context, networkListArguments, recording,
+                                &networkListItem, &NetworksArea::noteListFailure);
 }
 
 QCoro::Task<> NetworksArea::createNetwork(QString name)
 {
-    return runThenReloadNetworks({u"network"_s, u"create"_s, name});
+    return runThenReloadNetworks({u"network"_s, u"create"_s, name}, u"Created network "_s + name);
 }
 
 QCoro::Task<> NetworksArea::deleteNetwork(NetworkListItem network)
 {
-    return runThenReloadNetworks({u"network"_s, u"delete"_s, network.name});
+    return runThenReloadNetworks({u"network"_s, u"delete"_s, network.name},
+                                 u"Deleted network "_s + network.name);
 }
 
-QCoro::Task<> NetworksArea::runThenReloadNetworks(QStringList args)
+QCoro::Task<> NetworksArea::runThenReloadNetworks(QStringList args, QString plainResult)
 {
     if (m_networksUnsupported) {
         showUnsupported(args);
         return nothingToDo();
     }
-    return runThenReload(this, m_context.console, std::move(args),
-                         [this] { return refreshNetworks(ReloadRecording::Silent); });
+    return runThenReload(
+        this, m_context.console, std::move(args), [this] { return refreshNetworks(ReloadRecording::Silent); },
+        std::move(plainResult));
 }
 
 void NetworksArea::noteListFailure(const CLIResult &result)

@@ -3,6 +3,7 @@
 #include "cli/CLIResult.h"
 #include "records/ListRecords.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 
 #include <QList>
@@ -29,6 +30,8 @@ class NetworksArea : public QObject {
     QList<NetworkListItem> networks() const { return m_networks; }
     // The tool has answered that it has no `network` group.
     bool networksUnsupported() const { return m_networksUnsupported; }
+    // Whether the list is out of date because the container system is not running.
+    ListStatus &listStatus() { return m_listStatus; }
 
     // Reloads the list, recorded in the console when shown; a failed command or output
     // that is not a JSON array leaves the list as it was. Without networks it runs nothing
@@ -47,11 +50,12 @@ class NetworksArea : public QObject {
     // A failed list run: notes a tool without the `network` group.
     void noteListFailure(const CLIResult &result);
     // Runs the command and reloads, or only says why not when the tool has no networks.
-    QCoro::Task<> runThenReloadNetworks(QStringList args);
+    QCoro::Task<> runThenReloadNetworks(QStringList args, QString plainResult);
     void showUnsupported(const QStringList &args);
 
     AreaContext m_context;
     ReloadOrder m_networkReloads;
+    ListStatus m_listStatus{this};
     Q_OBJECT_BINDABLE_PROPERTY(NetworksArea, QList<NetworkListItem>, m_networks,
                                &NetworksArea::networksChanged)
     Q_OBJECT_BINDABLE_PROPERTY(NetworksArea, bool, m_networksUnsupported,

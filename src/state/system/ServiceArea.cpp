@@ -72,6 +72,7 @@ QCoro::Task<bool> ServiceArea::startService()
         if (running) {
             CommandConsole *console = m_context.console;
             console->record(console->current().withOutputLine(u"Service started."_s));
+            Q_EMIT serviceStarted();
             co_return true;
         }
     }
@@ -88,6 +89,8 @@ QCoro::Task<> ServiceArea::stopService()
         co_return;
     console->record(console->current().withOutputLine(u"Service stopped."_s));
     co_await checkServiceStatus();
+    if (self)
+        Q_EMIT serviceStopped();
 }
 
 } // namespace moorline

@@ -40,6 +40,10 @@ class ServiceArea : public QObject {
 
   Q_SIGNALS:
     void isServiceRunningChanged();
+    // A start has seen the service running; a stop has finished. What the lists show may have
+    // changed with it.
+    void serviceStarted();
+    void serviceStopped();
 
   private:
     AreaContext m_context;

@@ -29,20 +29,23 @@ VolumesArea::VolumesArea(AreaContext context, QObject *parent)
 
 QCoro::Task<> VolumesArea::refreshVolumes(ReloadRecording recording)
 {
-    co_await reloadListProperty(this, &VolumesArea::m_volumes, &VolumesArea::m_volumeReloads, m_context,
-                                volumeListArguments, recording, &volumeListItem);
+    co_await reloadListProperty(this, &VolumesArea::m_volumes, &VolumesArea::m_volumeReloads,
+                                &VolumesArea::m_listStatus, m_context, volumeListArguments, recording,
+                                &volumeListItem);
 }
 
 QCoro::Task<> VolumesArea::createVolume(QString name)
 {
-    return runThenReload(this, m_context.console, {u"volume"_s, u"create"_s, name},
-                         [this] { return refreshVolumes(ReloadRecording::Silent); });
+    return runThenReload(
+        this, m_context.console, {u"volume"_s, u"create"_s, name},
+        [this] { return refreshVolumes(ReloadRecording::Silent); }, u"Created volume "_s + name);
 }
 
 QCoro::Task<> VolumesArea::deleteVolume(VolumeListItem volume)
 {
-    return runThenReload(this, m_context.console, {u"volume"_s, u"delete"_s, volume.name},
-                         [this] { return refreshVolumes(ReloadRecording::Silent); });
+    return runThenReload(
+        this, m_context.console, {u"volume"_s, u"delete"_s, volume.name},
+        [this] { return refreshVolumes(ReloadRecording::Silent); }, u"Deleted volume "_s + volume.name);
 }
 
 QCoro::Task<std::optional<QString>> VolumesArea::inspectVolumeMountpoint(QString name)

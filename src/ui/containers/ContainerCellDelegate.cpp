@@ -55,7 +55,7 @@ QList<std::pair<QRect, QUrl>> ContainerCellDelegate::linkRects(const QStyleOptio
 {
     QList<std::pair<QRect, QUrl>> rects;
     const std::optional<ContainerListItem> item = m_model->recordAt(sourceIndex(index).row());
-    if (!item)
+    if (!item || m_model->isOutOfDate())
         return rects;
     const QFontMetrics metrics(option.font);
     // Links end at the cell's edge: one cut there is clickable only where it shows, and one
@@ -96,7 +96,7 @@ void ContainerCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         const QRect textRect(option.rect.left() + cellPadding + 6,
                              option.rect.center().y() - metrics.height() / 2,
                              metrics.horizontalAdvance(state), metrics.height());
-        const QColor badge = badgeColor(state);
+        const QColor badge = m_model->isOutOfDate() ? QColor(Qt::transparent) : badgeColor(state);
         if (badge.alpha() > 0) {
             painter->setRenderHint(QPainter::Antialiasing);
             QPainterPath path;

@@ -9,7 +9,8 @@ namespace moorline {
 class ContainersTableModel;
 
 // Draws the containers table's state as a coloured badge and its ports as links that open
-// in the browser when clicked.
+// in the browser when clicked. Rows the model marks out of date get neither: their states and
+// ports are no longer known to hold.
 class ContainerCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:

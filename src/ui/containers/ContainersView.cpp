@@ -57,6 +57,8 @@ ContainersView::ContainersView(ContainerViewModel *model, OpenURL openURL, QWidg
     table()->view()->setItemDelegate(new ContainerCellDelegate(rows(), std::move(openURL), table()->view()));
     table()->view()->setMouseTracking(true);
     showList(&model->containerArea(), &ContainersArea::containersChanged, &ContainersArea::containers);
+    showListStatus(&model->containerArea().listStatus(),
+                   tr("The container system is stopped. Start it to see current containers."));
     addListActions();
     startToolbarRow();
     addContainerActions();

@@ -4,6 +4,7 @@
 #include "state/run/RunImageArea.h"
 #include "state/run/RunOptionChecks.h"
 #include "ui/run/ResourceFields.h"
+#include "ui/widgets/Icons.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QFormLayout>
@@ -48,14 +49,19 @@ EditResourcesSheet::EditResourcesSheet(RunImageArea *runImage, ContainerListItem
     fields->addRow(QString(), memoryProblemLabel(m_memory));
     layout->addWidget(resources);
 
-    auto *info = new QGroupBox(tr("Info"));
-    auto *infoLayout = new QVBoxLayout(info);
+    // A note in the text's own colour beside an info sign: no frame that reads as a field.
+    auto *info = new QHBoxLayout;
+    info->setSpacing(8);
+    auto *sign = new QLabel;
+    sign->setPixmap(symbolIcon(u"info.circle").pixmap(16, 16));
+    sign->setAlignment(Qt::AlignTop);
     auto *note =
         new QLabel(tr("This action stops, deletes, and recreates the container with the new resources."));
+    note->setObjectName(QStringLiteral("recreateNote"));
     note->setWordWrap(true);
-    note->setForegroundRole(QPalette::PlaceholderText);
-    infoLayout->addWidget(note);
-    layout->addWidget(info);
+    info->addWidget(sign);
+    info->addWidget(note, 1);
+    layout->addLayout(info);
     layout->addStretch(1);
 
     auto *buttons = new QHBoxLayout;

@@ -33,6 +33,8 @@ ImagesView::ImagesView(ContainerViewModel *model, QWidget *parent)
 {
     ImagesArea *images = &model->imageArea();
     showList(images, &ImagesArea::imagesChanged, &ImagesArea::images);
+    showListStatus(&images->listStatus(),
+                   tr("The container system is stopped. Start it to see current images."));
     table()->setColumnWidths({420, 110});
     table()->view()->setItemDelegateForColumn(ImagesTableModel::DigestColumn,
                                               new CaptionDelegate(table()->view()));

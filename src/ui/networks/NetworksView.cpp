@@ -18,6 +18,8 @@ NetworksView::NetworksView(ContainerViewModel *model, NetworkThroughputMonitor *
     table()->setColumnWidths({320});
     NetworksArea *networks = m_networks = &model->networkArea();
     showList(networks, &NetworksArea::networksChanged, &NetworksArea::networks);
+    showListStatus(&networks->listStatus(),
+                   tr("The container system is stopped. Start it to see current networks."));
 
     const auto available = [networks] { return !networks->networksUnsupported(); };
     m_name = addCreateAction(

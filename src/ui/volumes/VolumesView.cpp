@@ -26,6 +26,8 @@ VolumesView::VolumesView(ContainerViewModel *model, QWidget *parent)
     VolumesArea *volumes = &model->volumeArea();
     table()->setColumnWidths({320});
     showList(volumes, &VolumesArea::volumesChanged, &VolumesArea::volumes);
+    showListStatus(&volumes->listStatus(),
+                   tr("The container system is stopped. Start it to see current volumes."));
     m_name = addCreateAction(tr("New volume name"),
                              [volumes](const QString &name) { return volumes->createVolume(name); });
     addRefreshAction([volumes] { return volumes->refreshVolumes(ReloadRecording::Shown); });

@@ -28,17 +28,26 @@ class QVBoxLayout;
 namespace moorline {
 
 class CommandConsole;
+class ConsoleSplitter;
+class ListStatus;
+class StaleListBanner;
 
 // The page of a tab that lists one resource kind: a toolbar of one or more rows, the list
-// with its filter field, and the console panel. An action on the selected row is a toolbar
-// button and an entry of the row's context menu at once, both enabled while there is a
-// selection (and the action's own rule holds). An action whose outcome cannot be undone asks
-// first, in the one confirmation sheet. This part knows no record type; `ListSection<Model>`
-// below adds it.
+// with its filter field, and the console panel below a handle (a ConsoleSplitter). An action
+// on the selected row is a toolbar button and an entry of the row's context menu at once,
+// both enabled while there is a selection (and the action's own rule holds). An action whose
+// outcome cannot be undone asks first, in the one confirmation sheet. While the list is out
+// of date (the container system is stopped), a banner above it says so and offers the start,
+// the rows are greyed and only the actions that need no service stay enabled: "refresh",
+// "inspect", "openFolder", "openBindMounts" and "reveal". This part knows no record type;
+// `ListSection<Model>` below adds it.
 class ListSectionCore : public QWidget {
     Q_OBJECT
   public:
     ResourceTable *table() const { return m_table; }
+    ConsoleSplitter *consoleSplitter() const { return m_splitter; }
+    // The banner over an out-of-date list; none before `showListStatus`.
+    StaleListBanner *staleBanner() const { return m_banner; }
     // The row's context menu: one entry per action on the selected row, in toolbar order,
     // each named as its button.
     QMenu *contextMenu() const { return m_menu; }
@@ -54,6 +63,8 @@ class ListSectionCore : public QWidget {
   Q_SIGNALS:
     // The area's list has changed and the table shows the new rows.
     void listChanged();
+    // The banner's "Start Container System" was pressed.
+    void startServiceRequested();
 
   protected:
     ListSectionCore(ResourceTableModelCore *model, CommandConsole *console, QWidget *parent);
@@ -66,6 +77,8 @@ class ListSectionCore : public QWidget {
     void addBelowList(QWidget *widget);
     // Puts a widget between the toolbar and the list.
     void addAboveList(QWidget *widget);
+    // Follows the list's status: while it is out of date, the banner shows `message`.
+    void showListStatus(ListStatus *status, const QString &message);
 
     // A button that needs no selection, enabled while `rule` holds (always without one).
     // Pressing it calls `operation` (see `start`); when `ask` gives a question, only once the
@@ -77,8 +90,9 @@ class ListSectionCore : public QWidget {
     // "Refresh", named "refresh" (Ctrl+R presses it), reloading the list with `operation`.
     template <typename Operation> QPushButton *addRefreshAction(Operation operation);
     // A name field and "Create", which runs `create` with the name trimmed (a blank name
-    // creates nothing). The field keeps its text. "Create" is enabled while `rule` holds (always
-    // without one).
+    // creates nothing); Return in the field presses "Create". The field is emptied once a row
+    // of that name has appeared, and keeps its text when none does. "Create" is enabled while
+    // `rule` holds (always without one).
     QLineEdit *addCreateAction(const QString &placeholder, std::function<QCoro::Task<>(QString)> create,
                                std::function<bool()> rule = {});
     // A toolbar button named `name`, enabled while `rule` holds, that calls `trigger` when
@@ -106,13 +120,20 @@ class ListSectionCore : public QWidget {
         QPushButton *button;
         QAction *entry; // the context menu's entry; none for actions without a selection
         std::function<bool()> rule;
+        bool needsService;
     };
 
     void runOperation(QPushButton *button, QCoro::Task<> operation);
     void showContextMenu(const QPoint &position);
+    void applyListStatus();
 
+    ResourceTableModelCore *m_model;
     ResourceTable *m_table;
     QVBoxLayout *m_layout;
+    QVBoxLayout *m_listLayout;
+    ConsoleSplitter *m_splitter;
+    StaleListBanner *m_banner = nullptr;
+    QPointer<ListStatus> m_status;
     QVBoxLayout *m_toolbar;
     QHBoxLayout *m_row = nullptr;
     QMenu *m_menu;

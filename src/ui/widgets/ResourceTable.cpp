@@ -72,6 +72,7 @@ ResourceTable::ResourceTable(ResourceTableModelCore *model, QWidget *parent) : Q
     m_filter->setClearButtonEnabled(true);
     m_filter->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
     connect(m_filter, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
+    m_filter->installEventFilter(this);
 
     auto *view = new SelectionKeepingTable;
     view->opened = [this](const QModelIndex &index) {
@@ -99,11 +100,37 @@ ResourceTable::ResourceTable(ResourceTableModelCore *model, QWidget *parent) : Q
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ResourceTable::selectionChanged);
 
+    connect(model, &ResourceTableModelCore::outOfDateChanged, this, &ResourceTable::showOutOfDate);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(m_filter);
     layout->addWidget(m_view, 1);
+    showOutOfDate();
+}
+
+bool ResourceTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_filter && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !m_filter->text().isEmpty()) {
+        m_filter->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ResourceTable::showOutOfDate()
+{
+    // The rows' text takes the colour of disabled text; the rows stay selectable. An empty
+    // palette gives the view the window's again.
+    QPalette palette;
+    if (m_model->isOutOfDate()) {
+        palette = m_view->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
+    }
+    m_view->setPalette(palette);
 }
 
 int ResourceTable::selectedRow() const
