@@ -2,6 +2,7 @@
 // stand-in container tool, in both of its output shapes.
 #include "cli/ContainerCLI.h"
 #include "state/window/ContainerViewModel.h"
+#include "support/ModelFixture.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -19,6 +20,11 @@ namespace {
 class AgainstSim : public ::testing::Test {
   protected:
     void SetUp() override { makeModel(); }
+    void TearDown() override
+    {
+        if (model)
+            test::settleListReloads(*model);
+    }
     // A new window's state over the stand-in tool.
     void makeModel()
     {

@@ -7,6 +7,7 @@
 #include "support/FakeTools.h"
 #include "support/HttpsRedirector.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ModelFixture.h"
 #include "support/TestSupport.h"
 #include "support/WatchedToolRunner.h"
 
@@ -447,6 +448,7 @@ struct StandInRig {
         locations.kernelsFolder = home.path() + u"/app-kernels"_s;
         area.setLocations(locations);
     }
+    ~StandInRig() { test::settleListReloads(model); }
     Endpoints releaseServer() const
     {
         Endpoints endpoints;
@@ -474,7 +476,10 @@ TEST(ToolKernel, KernelInstalledByTheStartIsFoundAndNothingIsDownloaded)
     EXPECT_EQ(rig.tool->refused(), QStringList());
     const QStringList lines = rig.tool->commandLines();
     EXPECT_EQ(lines.first(), u"system start --enable-kernel-install"_s);
-    EXPECT_EQ(QSet<QString>(lines.cbegin() + 1, lines.cend()), QSet<QString>{statusCall});
+    // (The lists reloaded after the start are the lists' business.)
+    QStringList kernelLines = lines.mid(1);
+    kernelLines.removeIf([](const QString &line) { return line.contains(u"list --"_s); });
+    EXPECT_EQ(QSet<QString>(kernelLines.cbegin(), kernelLines.cend()), QSet<QString>{statusCall});
     EXPECT_EQ(rig.console.lastCommand(), u"Check kernel"_s);
     EXPECT_EQ(rig.console.lastOutput(), u"Default kernel installed: "_s + rig.toolKernel());
     EXPECT_EQ(rig.console.lastError(), QString());

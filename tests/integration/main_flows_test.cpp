@@ -4,6 +4,7 @@
 // accepts; the only refusal allowed is the one that tells the app networks are missing.
 #include "cli/ContainerCLI.h"
 #include "state/window/ContainerViewModel.h"
+#include "support/ModelFixture.h"
 #include "support/TestSupport.h"
 #include "support/WatchedToolRunner.h"
 
@@ -32,6 +33,7 @@ void PrintTo(const Mode &mode, std::ostream *out)
 class MainFlows : public ::testing::TestWithParam<Mode> {
   protected:
     void SetUp() override { sim.setVariable(GetParam().variable, QString::fromUtf8(GetParam().value)); }
+    void TearDown() override { test::settleListReloads(model); }
 
     std::optional<ContainerListItem> container(const QString &name)
     {

@@ -9,11 +9,20 @@
 #include "support/RecordingPlatformActions.h"
 #include "support/TestSupport.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace moorline::test {
+
+// Waits until the list reloads the service's start or stop began have ended, so a test does not
+// end with them half done.
+inline void settleListReloads(const ContainerViewModel &model)
+{
+    QTest::qWaitFor([&] { return model.listReloadsRunning() == 0; }, 30000);
+}
 
 // A view model over a recording fake tool, in a temporary home, with every wait shortened to
 // nothing; its hosts are the public ones unless the fixture hands others in.
@@ -23,6 +32,7 @@ class ModelOverFakeTool : public ::testing::Test {
         : model{ViewModelServices{tool, clock, std::move(endpoints), nullptr}}
     {
     }
+    void TearDown() override { settleListReloads(model); }
 
     TempHome home;
     std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
@@ -47,6 +57,7 @@ template <typename ClockType> class ModelOverDemoStateWith : public ::testing::T
                                                       RunningContainers::LeaveRemembered));
         ASSERT_FALSE(model.containerArea().containers().isEmpty());
     }
+    void TearDown() override { settleListReloads(model); }
 
     TempHome home;
     SimEnvironment sim{home, SimEnvironment::Seed::Demo};

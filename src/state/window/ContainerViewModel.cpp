@@ -94,10 +94,13 @@ QCoro::Task<> ContainerViewModel::refreshAll()
 QCoro::Task<> ContainerViewModel::reloadLists()
 {
     QPointer<ContainerViewModel> self(this);
+    ++m_listReloadsRunning;
     // The containers stopped with the service stay remembered for the next launch's auto-start.
     co_await m_containers.refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered);
     if (self)
         co_await reloadOtherLists();
+    if (self)
+        --m_listReloadsRunning;
 }
 
 QCoro::Task<> ContainerViewModel::reloadOtherLists()

@@ -74,6 +74,9 @@ class ContainerViewModel : public QObject {
     // Every list the tool gives, one after the other, silently: after the service has started
     // or stopped (a list that cannot be read then is marked out of date).
     QCoro::Task<> reloadLists();
+    // How many of those reloads are still running (the service's start and stop begin them
+    // without waiting: whoever ends the window early can wait for them to settle).
+    int listReloadsRunning() const { return m_listReloadsRunning; }
     // The window's first load: the containers at once, the rest staggered. Completes
     // when all of it has settled; has the install area open its prompt instead when there is no tool.
     QCoro::Task<> initialLoad();
@@ -102,6 +105,7 @@ class ContainerViewModel : public QObject {
     InstallArea m_install;
     RunImageArea m_runImage;
     CommandImportArea m_commandImport;
+    int m_listReloadsRunning = 0;
     Q_OBJECT_BINDABLE_PROPERTY(ContainerViewModel, bool, m_isLoading, &ContainerViewModel::isLoadingChanged)
 };
 
