@@ -1,7 +1,8 @@
 #include "platform/DesktopActions.h"
+#include "ui/widgets/FocusRingStyle.h"
+#include "ui/widgets/Icons.h"
 #include "ui/window/AppDelegate.h"
 #include "ui/window/ContentView.h"
-#include "ui/widgets/Icons.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/SingleInstance.h"
 
@@ -72,6 +73,7 @@ int main(int argc, char **argv)
     describeApplication();
     QApplication::setDesktopFileName(QStringLiteral("org.moorline.Moorline"));
     QApplication::setWindowIcon(moorline::appIcon());
+    moorline::installFocusRingStyle();
 
     // MOORLINE_SCREENSHOT=file.png saves the main window once its first load has settled, then quits.
     const QString screenshot = qEnvironmentVariable("MOORLINE_SCREENSHOT");

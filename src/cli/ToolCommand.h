@@ -25,5 +25,9 @@ QString toolCommandText(const QStringList &arguments);
 // error (an older tool that does not know the option), runs it again without the option.
 QCoro::Task<CLIResult> runWithOptionIfKnown(std::shared_ptr<ToolRunner> runner, QStringList arguments,
                                             QStringList option);
+// The other way round: runs the tool with the arguments as they are, and only when it answers
+// with a usage error (an older tool that wants the option) runs it again with the option appended.
+QCoro::Task<CLIResult> runWithOptionIfNeeded(std::shared_ptr<ToolRunner> runner, QStringList arguments,
+                                             QStringList option);
 
 } // namespace moorline

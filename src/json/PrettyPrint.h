@@ -8,7 +8,8 @@ namespace moorline {
 
 // Pretty, key-sorted JSON of a value for the inspector; "{}" when it cannot be produced.
 QString prettyJSON(const JSONValue &value);
-// A parsed document as pretty-printed text.
+// A parsed document as pretty-printed text. Here and in the other two, empty arrays and objects
+// are written on one line, as "[]" and "{}".
 QString prettyDocument(const QJsonDocument &document);
 // Tool output prepared for display: JSON documents pretty-printed, anything else unchanged.
 QString prettyPrintedOutput(const QString &text);

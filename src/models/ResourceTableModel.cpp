@@ -82,6 +82,29 @@ int ResourceTableModelCore::rowOf(const QString &id) const
     return -1;
 }
 
+int ResourceTableModelCore::rowOf(const QString &id, int occurrence) const
+{
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].id == id && m_rows[row].occurrence == occurrence)
+            return int(row);
+    }
+    return -1;
+}
+
+int ResourceTableModelCore::occurrenceAt(int row) const
+{
+    const Row *found = rowAt(row);
+    return found ? found->occurrence : -1;
+}
+
+void ResourceTableModelCore::setOutOfDate(bool outOfDate)
+{
+    if (outOfDate == m_outOfDate)
+        return;
+    m_outOfDate = outOfDate;
+    Q_EMIT outOfDateChanged();
+}
+
 const ResourceTableModelCore::Row *ResourceTableModelCore::rowAt(int row) const
 {
     return row >= 0 && row < m_rows.size() ? &m_rows[row] : nullptr;

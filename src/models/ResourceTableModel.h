@@ -33,6 +33,18 @@ class ResourceTableModelCore : public QAbstractTableModel {
 
     // The first row with this id; -1 when no row has it.
     int rowOf(const QString &id) const;
+    // The row with this id that has `occurrence` rows with the same id above it; -1 when none.
+    int rowOf(const QString &id, int occurrence) const;
+    // How many rows above `row` have its id; -1 when `row` is out of range.
+    int occurrenceAt(int row) const;
+
+    // Whether the rows are older than what the tool holds now (it could not be asked): views
+    // draw them greyed and offer nothing that acts on them.
+    bool isOutOfDate() const { return m_outOfDate; }
+    void setOutOfDate(bool outOfDate);
+
+  Q_SIGNALS:
+    void outOfDateChanged();
 
   protected:
     struct Cell {
@@ -75,6 +87,7 @@ class ResourceTableModelCore : public QAbstractTableModel {
 
     QStringList m_headers;
     QList<Row> m_rows;
+    bool m_outOfDate = false;
 };
 
 // The typed front of the core: subclasses say how a record becomes the cells of its row.

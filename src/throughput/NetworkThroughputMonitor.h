@@ -70,6 +70,8 @@ class NetworkThroughputMonitor : public QObject {
     std::optional<QString> interfaceName() const { return m_interfaceName; }
     // Accepted samples in a row with both rates exactly 0.
     int zeroSamplesCount() const { return m_zeroSamplesCount; }
+    // The time by the monitor's clock, the one its samples carry.
+    QDateTime now() const { return m_clock->now(); }
 
     // Reads the interfaces, picks the measured one, takes the baseline and starts the
     // timer; nothing when the timer exists or a start is under way. The history is kept.

@@ -142,7 +142,7 @@ TEST_F(AgainstSim, ServiceDownIsReportedAndStartBringsItBack)
     await(
         model->containerArea().refreshContainers(ReloadRecording::Shown, RunningContainers::LeaveRemembered));
     EXPECT_TRUE(
-        model->console().lastError().startsWith(u"Container service is not running or not reachable."_s))
+        model->console().lastError().startsWith(u"The container system is not running or not reachable."_s))
         << model->console().lastError().toStdString();
 
     EXPECT_TRUE(await(model->serviceArea().startService()));

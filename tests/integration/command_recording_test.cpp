@@ -48,7 +48,7 @@ TEST_F(CommandRecording, SuccessWithWarningKeepsErrorEmpty)
 TEST_F(CommandRecording, FailureShowsFriendlyMessageAndLogsRawError)
 {
     await(console.runCommand({u"list"_s}, u"container list"_s));
-    EXPECT_TRUE(console.lastError().startsWith(u"Container service is not running"_s));
+    EXPECT_TRUE(console.lastError().startsWith(u"The container system is not running"_s));
     EXPECT_TRUE(console.lastError().endsWith(
         u"Raw: Error: interrupted: \"XPC connection error: Connection invalid\""_s));
     EXPECT_EQ(console.logEntries().last().error, console.lastRawError());

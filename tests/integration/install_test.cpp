@@ -1,10 +1,10 @@
 // Installing the tool through a stand-in Homebrew: real child processes, a shortened clock.
 #include "cli/ContainerCLI.h"
+#include "state/system/InstallArea.h"
+#include "state/system/ServiceArea.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/ContainerViewModel.h"
 #include "state/window/ErrorMessage.h"
-#include "state/system/InstallArea.h"
-#include "state/system/ServiceArea.h"
 #include "support/FakeTools.h"
 #include "support/TestSupport.h"
 
@@ -27,7 +27,8 @@ using moorline::test::await;
 
 namespace {
 
-const QByteArray statusRunning = "FIELD              VALUE\nstatus             running\n";
+const QByteArray statusRunning = R"({"appRoot":"","status":"running"})"
+                                 "\n";
 
 QString readText(const QString &path)
 {
@@ -87,7 +88,7 @@ class Install : public ::testing::Test {
     // The tool Homebrew installs: copied to toolPath by the stand-in Homebrew.
     test::ScriptedTool stagedTool{
         dir.path() + u"/stage"_s,
-        {{u"system start*"_s, {{0, "started\n", {}}}}, {u"system status"_s, {{0, statusRunning, {}}}}}};
+        {{u"system start*"_s, {{0, "started\n", {}}}}, {u"system status*"_s, {{0, statusRunning, {}}}}}};
     std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{toolPath});
     std::shared_ptr<ScaledClock> clock;
     std::unique_ptr<CommandConsole> console;
@@ -321,18 +322,26 @@ TEST_F(Install, RecordsHomebrewOutputAsWrittenAndZstdProgress)
 }
 
 // Homebrew hangs in its post-install step after putting the tool in place: the run is
-// stopped because the tool is there (long before the time limit), and the installation goes on.
+// stopped because the tool is there (long before the time limit), recorded as the success it
+// is, and the installation goes on.
 TEST_F(Install, PostInstallHangIsStoppedOnceTheToolAppears)
 {
     Brew brew;
-    brew.installContainer =
-        u"echo '==> Pouring container'; echo '==> Running post-install'; hang install_tool"_s;
+    brew.installContainer = u"echo '==> Pouring container'; echo '==> Running post-install'; "
+                            "echo '######## 100.0%' >&2; hang install_tool"_s;
     writeBrew(brew);
+    QString shownError = u"(not recorded)"_s;
+    QObject::connect(console.get(), &CommandConsole::logEntriesChanged, console.get(), [&] {
+        if (console->logEntries().last().command == u"brew install container"_s)
+            shownError = console->lastError();
+    });
     await(area->installContainerTool());
 
     EXPECT_LT(clock->totalRequested(), InstallArea::installTimeLimit);
     const LogEntry entry = lastEntryFor(u"brew install container"_s);
     EXPECT_TRUE(entry.output.contains(u"Running post-install"_s)) << entry.output.toStdString();
+    EXPECT_EQ(entry.error, u"######## 100.0%\n"_s); // without "Cancelled."
+    EXPECT_EQ(shownError, QString());
     expectContinued();
     expectHangLeftNothing();
 }
@@ -355,32 +364,40 @@ TEST_F(Install, CompletionSignInTheOutputStopsAHungRun)
     expectHangLeftNothing();
 }
 
-// Homebrew hangs without any sign: stopped once the clock says 300 seconds have passed,
-// polled once a second; nothing after it runs.
+// Homebrew hangs without any sign: stopped once the clock says the limit (300 seconds unless
+// set otherwise) has passed, polled once a second, and recorded as timed out after the limit;
+// nothing after it runs.
 TEST_F(Install, HangWithoutSignIsStoppedAtTheTimeLimit)
 {
-    build(std::make_shared<ClockAfterHang>(pidsFile()));
-    Brew brew;
-    brew.installContainer = u"echo '==> Fetching container'; hang"_s;
-    writeBrew(brew);
-    await(area->installContainerTool());
+    for (const std::chrono::seconds limit : {InstallArea::installTimeLimit, std::chrono::seconds(7)}) {
+        SCOPED_TRACE(limit.count());
+        QFile::remove(pidsFile());
+        build(std::make_shared<ClockAfterHang>(pidsFile()));
+        area->setTimeLimit(limit);
+        Brew brew;
+        brew.installContainer = u"echo '==> Fetching container'; echo 'Warning: slow' >&2; hang"_s;
+        writeBrew(brew);
+        await(area->installContainerTool());
 
-    EXPECT_EQ(clock->sleepCount(), 301);
-    EXPECT_EQ(clock->totalRequested(), 301s);
-    const LogEntry entry = lastEntryFor(u"brew install container"_s);
-    EXPECT_EQ(console->lastCommand(), u"brew install container"_s);
-    EXPECT_TRUE(entry.output.contains(u"Fetching container"_s)) << entry.output.toStdString();
-    EXPECT_FALSE(console->lastError().isEmpty());
-    EXPECT_TRUE(steps.isEmpty());
-    EXPECT_FALSE(area->isInstallingContainer());
-    expectHangLeftNothing();
+        EXPECT_EQ(clock->sleepCount(), limit.count() + 1);
+        EXPECT_EQ(clock->totalRequested(), limit + 1s);
+        const LogEntry entry = lastEntryFor(u"brew install container"_s);
+        EXPECT_EQ(console->lastCommand(), u"brew install container"_s);
+        EXPECT_TRUE(entry.output.contains(u"Fetching container"_s)) << entry.output.toStdString();
+        const QString timedOut = u"Timed out after %1 s."_s.arg(limit.count());
+        EXPECT_EQ(entry.error, u"Warning: slow\n"_s + timedOut);
+        EXPECT_EQ(console->lastError(), u"Warning: slow\n"_s + timedOut);
+        EXPECT_TRUE(steps.isEmpty());
+        EXPECT_FALSE(area->isInstallingContainer());
+        expectHangLeftNothing();
+    }
 }
 
 TEST_F(Install, ServiceThatWillNotStartIsReportedAndTheRestStillRuns)
 {
     const test::ScriptedTool failing{dir.path() + u"/stage"_s,
                                      {{u"system start*"_s, {{1, {}, "Error: launchd refused\n"}}},
-                                      {u"system status"_s, {{1, "apiserver is not running\n", {}}}}}};
+                                      {u"system status*"_s, {{1, "apiserver is not running\n", {}}}}}};
     writeBrew({});
     await(area->installContainerTool());
 

@@ -1,12 +1,14 @@
 // Kernel download and unpacking against a release server on 127.0.0.1, with archives
 // built by the real tar, xz and zstd, unpacked by the real tar and zstd, and a scripted
-// container tool answering "system kernel set".
+// container tool answering "system kernel set" (an older tool: no --recommended); then the
+// tool's own kernel and its recommended one, with the stand-in tool.
 #include "cli/ContainerCLI.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
 #include "support/HttpsRedirector.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/WatchedToolRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -31,6 +34,8 @@ const QString releasePath = u"/repos/kata-containers/kata-containers/releases/la
 const QString xzName = u"kata-static-3.2.0-arm64.tar.xz"_s;
 const QString zstName = u"kata-static-3.2.0-arm64.tar.zst"_s;
 const QString kernelsSubfolder = u"/opt/kata/share/kata-containers"_s;
+const QString statusCall = u"system status --format json"_s;
+const QString recommendedCall = u"system kernel set --recommended"_s;
 const QString notFoundHint =
     u"Kernel binary not found. Please run in Terminal: container system kernel set --binary /path/to/vmlinux"_s;
 
@@ -65,9 +70,12 @@ struct Rig {
     test::TempHome home;
     QTemporaryDir work;
     test::LoopbackHttpServer server;
-    test::ScriptedTool tool{work.path() + u"/tool"_s,
-                            {{u"system kernel set*"_s, {{0, "kernel set\n", {}}}},
-                             {u"system status"_s, {{0, "apiserver is running\n", {}}}}}};
+    test::ScriptedTool tool{
+        work.path() + u"/tool"_s,
+        {{u"system kernel set --recommended"_s,
+          {{64, {}, "Error: Unknown option '--recommended'\nUsage: container system kernel set\n"}}},
+         {u"system kernel set*"_s, {{0, "kernel set\n", {}}}},
+         {u"system status*"_s, {{0, "apiserver is running\n", {}}}}}};
     ContainerViewModel model{ViewModelServices{std::make_shared<ContainerCLI>(QStringList{tool.path()}),
                                                std::make_shared<ScaledClock>(0.0),
                                                endpoints(),
@@ -171,7 +179,9 @@ TEST(KernelDownload, XzArchiveIsPreferredDownloadedUnpackedAndSet)
               (QStringList{releasePath, u"/dl/"_s + xzName, u"/files/"_s + xzName}));
     EXPECT_EQ(readAll(archive), xz);
     EXPECT_EQ(readAll(kernel), (kernelsSubfolder + u"/vmlinux-6.1.62"_s).toUtf8());
-    EXPECT_EQ(rig.tool.calls(), (QStringList{u"system kernel set --binary "_s + kernel, u"system status"_s}));
+    // The tool has no kernel of its own and refuses --recommended: the app downloads one.
+    EXPECT_EQ(rig.tool.calls(), (QStringList{statusCall, recommendedCall,
+                                             u"system kernel set --binary "_s + kernel, statusCall}));
     EXPECT_EQ(rig.model.settings().kernelBinaryPath(), kernel);
     // "Downloading default kernel..." is shown while it runs, not logged.
     ASSERT_EQ(rig.console.logEntries().size(), 5);
@@ -188,7 +198,8 @@ TEST(KernelDownload, XzArchiveIsPreferredDownloadedUnpackedAndSet)
     // The next configuration uses the stored kernel and downloads nothing.
     await(rig.area.configureKernel());
     EXPECT_EQ(rig.server.requestedPaths().size(), 3);
-    EXPECT_EQ(rig.tool.calls().size(), 4);
+    EXPECT_EQ(rig.tool.calls().mid(4),
+              (QStringList{statusCall, u"system kernel set --binary "_s + kernel, statusCall}));
 }
 
 TEST(KernelDownload, ZstArchiveIsDecompressedWithZstd)
@@ -322,7 +333,7 @@ TEST(KernelDownload, FailuresAreLoggedAndEndInKernelNotFound)
         Rig rig;
         c.setUp(rig);
         await(rig.area.configureKernel());
-        EXPECT_TRUE(rig.tool.calls().isEmpty());
+        EXPECT_EQ(rig.tool.calls(), (QStringList{statusCall, recommendedCall})); // nothing set
         EXPECT_EQ(rig.console.lastCommand(), u"container system kernel set"_s);
         EXPECT_EQ(rig.console.lastOutput(), QString());
         EXPECT_EQ(rig.console.lastRawError(), u"Kernel binary not found"_s);
@@ -411,4 +422,84 @@ TEST(KernelDownload, SymlinkMemberCannotCarryAWriteOutside)
     EXPECT_FALSE(await(rig.area.extractKernelArchive(tar + u".xz"_s, into)));
     EXPECT_FALSE(QFileInfo::exists(outside + u"/x"_s));
     EXPECT_TRUE(rig.log(0).at(2).startsWith(u"exitCode="_s)) << rig.log(0).at(2).toStdString();
+}
+
+namespace {
+
+// One window's kernel area over the stand-in tool (no kernel yet), with a release server that
+// must never be asked and no kernel anywhere the app looks by itself.
+struct StandInRig {
+    test::TempHome home;
+    test::SimEnvironment sim{home};
+    test::LoopbackHttpServer server;
+    std::shared_ptr<test::WatchedToolRunner> tool = std::make_shared<test::WatchedToolRunner>(
+        std::make_shared<ContainerCLI>(QStringList{test::simToolPath()}));
+    ContainerViewModel model{
+        ViewModelServices{tool, std::make_shared<ScaledClock>(0.0), releaseServer(), {}}};
+    KernelArea &area = model.kernelArea();
+    CommandConsole &console = model.console();
+
+    StandInRig()
+    {
+        KernelLocations locations;
+        locations.zstdExecutables = {u"/usr/bin/zstd"_s};
+        locations.tarExecutable = u"/usr/bin/tar"_s;
+        locations.kernelsFolder = home.path() + u"/app-kernels"_s;
+        area.setLocations(locations);
+    }
+    Endpoints releaseServer() const
+    {
+        Endpoints endpoints;
+        endpoints.scheme = u"http"_s;
+        endpoints.gitHubAPIHost = server.hostAndPort();
+        return endpoints;
+    }
+    QString toolKernel() const { return sim.appRoot() + u"/kernels/vmlinux-6.18.15-186"_s; }
+    QStringList kernelSets() const { return tool->commandLines().filter(u"kernel set"_s); }
+};
+
+} // namespace
+
+// `system start --enable-kernel-install` has installed the tool's own kernel: the app finds it
+// in the tool's data folder and neither sets nor downloads one.
+TEST(ToolKernel, KernelInstalledByTheStartIsFoundAndNothingIsDownloaded)
+{
+    StandInRig rig;
+    ASSERT_TRUE(await(rig.model.serviceArea().startService()));
+    ASSERT_TRUE(QFileInfo(rig.toolKernel()).isFile());
+    await(rig.area.configureKernel());
+    EXPECT_TRUE(rig.server.requestedPaths().isEmpty());
+    EXPECT_EQ(rig.kernelSets(), QStringList());
+    // The start, the status polls and the kernel's look at the status, each as today's tool takes it.
+    EXPECT_EQ(rig.tool->refused(), QStringList());
+    const QStringList lines = rig.tool->commandLines();
+    EXPECT_EQ(lines.first(), u"system start --enable-kernel-install"_s);
+    EXPECT_EQ(QSet<QString>(lines.cbegin() + 1, lines.cend()), QSet<QString>{statusCall});
+    EXPECT_EQ(rig.console.lastCommand(), u"Check kernel"_s);
+    EXPECT_EQ(rig.console.lastOutput(), u"Default kernel installed: "_s + rig.toolKernel());
+    EXPECT_EQ(rig.console.lastError(), QString());
+}
+
+// A tool without a kernel installs its recommended one itself; the app downloads nothing, and
+// the next configuration finds that kernel.
+TEST(ToolKernel, RecommendedKernelTakesThePlaceOfTheDownload)
+{
+    StandInRig rig;
+    ASSERT_EQ(await(rig.tool->run({u"system"_s, u"start"_s, u"--disable-kernel-install"_s})).exitCode, 0);
+    ASSERT_FALSE(QFileInfo::exists(rig.toolKernel()));
+    await(rig.area.configureKernel());
+    EXPECT_TRUE(rig.server.requestedPaths().isEmpty());
+    EXPECT_EQ(rig.kernelSets(), QStringList{recommendedCall});
+    EXPECT_EQ(rig.tool->refused(), QStringList());
+    EXPECT_TRUE(QFileInfo(rig.sim.appRoot() + u"/kernels/default.kernel-arm64"_s).isFile());
+    EXPECT_EQ(rig.console.lastCommand(), u"container system kernel set --recommended"_s);
+    EXPECT_EQ(rig.console.lastError(), QString());
+    const QList<LogEntry> log = rig.console.logEntries();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log.at(0).command, u"container system kernel set --recommended"_s);
+    EXPECT_EQ(log.at(1).command, u"container system status"_s);
+
+    await(rig.area.configureKernel());
+    EXPECT_EQ(rig.kernelSets(), QStringList{recommendedCall});
+    EXPECT_EQ(rig.console.lastOutput(), u"Default kernel installed: "_s + rig.toolKernel());
 }

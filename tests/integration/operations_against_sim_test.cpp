@@ -7,6 +7,7 @@
 #include "state/window/ContainerViewModel.h"
 #include "support/RecordingPlatformActions.h"
 #include "support/TestSupport.h"
+#include "support/WatchedToolRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -413,9 +414,10 @@ TEST_F(OperationsAgainstSim, PermissionFixPicksTheOwnerTheContainerNeeds)
         const QString display = u"container exec "_s + name + u" sh -c \"chown -R "_s +
                                 QString::fromUtf8(c.owner) + u" '/appdata'\""_s;
         EXPECT_EQ(console.lastCommand(), display);
-        if (c.updated)
+        if (c.updated) {
             EXPECT_EQ(console.lastOutput(), u"Permissions updated."_s)
                 << console.lastRawError().toStdString();
+        }
     }
 
     // Asked for by hand: a stopped container cannot tell its ids.
@@ -507,4 +509,23 @@ TEST_F(OperationsAgainstSim, VolumesAndNetworksOfTheCurrentTool)
             found = network.driver == u"nat";
     }
     EXPECT_TRUE(found);
+}
+
+// Inspect has no format option on today's tool: an image's digest and a volume's folder come
+// from the plain form, one run each, none refused.
+TEST_F(OperationsAgainstSim, InspectSendsThePlainFormOnly)
+{
+    ASSERT_EQ(tool({u"image"_s, u"pull"_s, u"nginx:latest"_s}).exitCode, 0);
+    ASSERT_EQ(tool({u"volume"_s, u"create"_s, u"webdata"_s}).exitCode, 0);
+    const auto watched = std::make_shared<test::WatchedToolRunner>(runner);
+    ContainerViewModel local{ViewModelServices{watched, clock, Endpoints{}, desktop}};
+
+    const std::optional<QString> digest = await(local.imageArea().localImageDigest(u"nginx:latest"_s));
+    ASSERT_TRUE(digest.has_value());
+    EXPECT_TRUE(digest->startsWith(u"sha256:"_s)) << digest->toStdString();
+    EXPECT_EQ(await(local.volumeArea().inspectVolumeMountpoint(u"webdata"_s)),
+              std::optional<QString>(appRoot + u"/volumes/webdata"_s));
+    EXPECT_EQ(watched->commandLines(),
+              (QStringList{u"image inspect nginx:latest"_s, u"volume inspect webdata"_s}));
+    EXPECT_EQ(watched->refused(), QStringList());
 }

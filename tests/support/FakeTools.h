@@ -14,8 +14,8 @@ namespace moorline::test {
 // One answer of a fake tool.
 struct Reply {
     int exitCode = 0;
-    QByteArray stdout;
-    QByteArray stderr;
+    QByteArray stdout = {};
+    QByteArray stderr = {};
     // How standard output reaches a run's chunk callbacks, piece by piece; none: in one piece.
     QList<QByteArray> stdoutChunks = {};
 };

@@ -11,12 +11,13 @@
 
 namespace moorline::test {
 
-// The object names of the enabled push buttons below a widget, in creation order.
+// The object names of the enabled push buttons below a widget that are not hidden there (the
+// widget itself need not be on screen), in creation order.
 inline QStringList enabledButtons(const QWidget &root)
 {
     QStringList names;
     for (const QPushButton *button : root.findChildren<QPushButton *>())
-        if (button->isEnabled())
+        if (button->isEnabled() && button->isVisibleTo(&root))
             names.append(button->objectName());
     return names;
 }

@@ -1,16 +1,20 @@
 // The tray application: the status menu, bringing the window forward, the launch.
 #include "support/ModelFixture.h"
+#include "support/WatchedToolRunner.h"
 #include "support/WidgetTestSupport.h"
 #include "ui/window/AppDelegate.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace moorline;
 using namespace Qt::StringLiterals;
@@ -45,7 +49,7 @@ TEST_F(AppDelegateTest, StatusMenuInOrderAndTheServiceStartedOnceAtLaunch)
     EXPECT_EQ(titles, (QStringList{u"Open Moorline Ctrl+O"_s, u"-"_s, u"Start Container System Ctrl+S"_s,
                                    u"Stop Container System Ctrl+T"_s, u"-"_s, u"Quit Ctrl+Q"_s}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->calls().isEmpty(); }, 5000));
-    EXPECT_EQ(tool->calls(), QStringList{u"system start"_s});
+    EXPECT_EQ(tool->calls(), QStringList{u"system start --enable-kernel-install"_s});
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
     EXPECT_TRUE(delegate.windows().isEmpty()); // the tray is the way in
 }
@@ -90,10 +94,35 @@ TEST_F(AppDelegateTest, StartFromTheMenuLeavesTheConsoleAlone)
     QSignalSpy finished(&delegate, &AppDelegate::systemCommandFinished);
     delegate.startSystem();
     ASSERT_TRUE(finished.wait(5000));
-    EXPECT_EQ(tool->calls().count(u"system start"_s), 2);
+    EXPECT_EQ(tool->calls().count(u"system start --enable-kernel-install"_s), 2);
     EXPECT_EQ(model->console().logEntries(), logBefore);
     EXPECT_TRUE(model->console().lastCommand().isEmpty() ||
                 !model->console().lastCommand().contains(u"system start"_s));
+}
+
+// Against the stand-in without a kernel: a plain `system start` would ask on its terminal
+// whether to install one and fail on the closed input. Both ways the delegate starts the
+// service answer up front, so the tool installs its kernel.
+TEST(AppDelegateOverStandIn, LaunchAndMenuStartInstallTheToolsKernel)
+{
+    const QList<std::pair<const char *, std::function<void(AppDelegate &)>>> ways = {
+        {"at launch", [](AppDelegate &delegate) { delegate.launch(true); }},
+        {"from the menu", [](AppDelegate &delegate) { delegate.startSystem(); }},
+    };
+    for (const auto &[what, start] : ways) {
+        SCOPED_TRACE(what);
+        test::TempHome home;
+        test::SimEnvironment sim{home};
+        auto tool = std::make_shared<test::WatchedToolRunner>(
+            std::make_shared<ContainerCLI>(QStringList{test::simToolPath()}));
+        AppDelegate delegate{
+            ViewModelServices{tool, std::make_shared<ScaledClock>(0.0), Endpoints{}, nullptr}, 0.01};
+        start(delegate);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->calls().isEmpty(); }, 10000));
+        EXPECT_EQ(tool->commandLines(), QStringList{u"system start --enable-kernel-install"_s});
+        EXPECT_EQ(tool->calls().first().exitCode, 0);
+        EXPECT_TRUE(QFileInfo(sim.appRoot() + u"/kernels/default.kernel-arm64"_s).isFile());
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -213,6 +214,42 @@ TEST_F(ContainerLogsWindowTest, ARestartIsNoticedAndTheNewRunFollowed)
     EXPECT_LT(notice, lines.indexOf(u"from the new run"_s));
     EXPECT_LT(notice,
               lines.lastIndexOf(u"/docker-entrypoint.sh: Configuration complete; ready for start up"_s));
+}
+
+TEST_F(ContainerLogsWindowTest, AStoppedContainerIsShownStoppedNotFollowed)
+{
+    const auto status = [](ContainerLogsWindow *window) {
+        return window->findChild<QLabel *>(u"status"_s)->text();
+    };
+    view.table()->selectId(u"db"_s); // stopped in the demo
+    button(u"logs"_s)->click();
+    ContainerLogsWindow *window = view.logsWindow(u"db"_s);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(window).startsWith(u"Stopped"_s); }, 10000))
+        << status(window).toStdString();
+    tool({u"start"_s, u"db"_s});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->feed()->containerState() == ContainerLogFeed::ContainerState::Running; },
+        10000));
+    EXPECT_FALSE(status(window).startsWith(u"Stopped"_s)) << status(window).toStdString();
+}
+
+TEST_F(ContainerLogsWindowTest, OpensCentredOverTheMainWindowAndEscapeOrCtrlWClosesIt)
+{
+    view.setGeometry(120, 90, 1180, 780);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        QPointer<ContainerLogsWindow> window = openLogs(u"web"_s);
+        ASSERT_TRUE(window);
+        EXPECT_LE((window->frameGeometry().center() - view.frameGeometry().center()).manhattanLength(), 2);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
+        // Closed, it deletes itself.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window; }, 5000));
+    }
 }
 
 TEST_F(ContainerLogsWindowTest, AMissingContainerGivesItsOneLineError)

@@ -10,8 +10,10 @@
 #include "ui/containers/EditResourcesSheet.h"
 #include "ui/widgets/ResourceTable.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,6 +21,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -38,9 +41,176 @@ class ContainersViewTest : public test::ModelOverDemoState {
         return view.table()->proxy()->mapFromSource(view.rows()->index(row, column));
     }
 
+    void reload()
+    {
+        await(model.containerArea().refreshContainers(ReloadRecording::Silent,
+                                                      RunningContainers::LeaveRemembered));
+    }
+    // The commands logged since `start`.
+    QStringList commandsSince(qsizetype start)
+    {
+        QStringList commands;
+        const QList<LogEntry> log = model.console().logEntries();
+        for (qsizetype i = start; i < log.size(); ++i)
+            commands.append(log[i].command);
+        return commands;
+    }
+    static QStringList itemNames(const ConfirmationSheet *sheet)
+    {
+        QStringList names;
+        for (int i = 0; i < sheet->itemList()->topLevelItemCount(); ++i)
+            names.append(sheet->itemList()->topLevelItem(i)->text(0));
+        return names;
+    }
+
     QList<QUrl> opened;
     ContainersView view{&model, [this](const QUrl &url) { opened.append(url); }};
 };
+
+// The tool refuses to delete a running container without --force: the user is asked once.
+TEST_F(ContainersViewTest, DeletingARunningContainerAsksOnceThenForcesIt)
+{
+    view.table()->selectId(u"web"_s);
+    ASSERT_TRUE(view.selected() && isRunningContainer(*view.selected()));
+    const qsizetype logBefore = model.console().logEntries().size();
+    button(u"delete"_s)->click();
+    QPointer<ConfirmationSheet> sheet = view.confirmationSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel *>(u"question"_s)->text(), u"Stop and delete web?"_s);
+    EXPECT_EQ(itemNames(sheet), QStringList{u"web"_s});
+    EXPECT_TRUE(sheet->cancelButton()->isDefault());
+    sheet->cancelButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(commandsSince(logBefore), QStringList());
+
+    button(u"delete"_s)->click();
+    ASSERT_NE(view.confirmationSheet(), nullptr);
+    view.confirmationSheet()->confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.rows()->rowOf(u"web"_s) == -1; }, 10000))
+        << model.console().lastError().toStdString();
+    EXPECT_EQ(commandsSince(logBefore), QStringList{u"container delete --force web"_s});
+    EXPECT_TRUE(test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; }));
+}
+
+TEST_F(ContainersViewTest, CleanUpInactiveNamesWhatGoesAndRunsOnlyWhenConfirmed)
+{
+    QStringList inactive;
+    for (const ContainerListItem &container : model.containerArea().containers())
+        if (!isRunningContainer(container))
+            inactive.append(container.name);
+    ASSERT_FALSE(inactive.isEmpty());
+    const qsizetype logBefore = model.console().logEntries().size();
+    button(u"prune"_s)->click();
+    QPointer<ConfirmationSheet> sheet = view.confirmationSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(itemNames(sheet), inactive);
+    sheet->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(commandsSince(logBefore), QStringList());
+
+    button(u"prune"_s)->click();
+    ASSERT_NE(view.confirmationSheet(), nullptr);
+    view.confirmationSheet()->confirmButton()->click();
+    ASSERT_TRUE(test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; }));
+    EXPECT_EQ(commandsSince(logBefore), QStringList{u"container prune"_s});
+    for (const QString &name : inactive)
+        EXPECT_EQ(view.rows()->rowOf(name), -1) << name.toStdString();
+    // Nothing inactive is left to clean up.
+    EXPECT_FALSE(button(u"prune"_s)->isEnabled());
+}
+
+TEST_F(ContainersViewTest, TheInspectSheetShowsTheRowAsTheListNowHasIt)
+{
+    view.table()->selectId(u"web"_s);
+    button(u"inspect"_s)->click();
+    QPointer<InspectView> sheet = view.inspectSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->json().contains(u"\"running\""_s));
+    ASSERT_EQ(await(runner->run({u"stop"_s, u"web"_s})).exitCode, 0);
+    reload();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->json().contains(u"\"running\""_s)) << sheet->json().toStdString();
+    EXPECT_TRUE(sheet->json().contains(u"\"stopped\""_s)) << sheet->json().toStdString();
+    EXPECT_TRUE(sheet->findChild<QLabel *>(u"goneNote"_s)->isHidden());
+    sheet->reject();
+}
+
+// The sheet recreates the container the list has now; while it has none, nothing; and only
+// a press of Apply starts the stop, delete and run.
+TEST_F(ContainersViewTest, ResourcesSheetFollowsItsContainerAndWaitsForApply)
+{
+    view.table()->selectId(u"cache"_s);
+    button(u"editResources"_s)->click();
+    QPointer<EditResourcesSheet> sheet = view.resourcesSheet();
+    ASSERT_NE(sheet, nullptr);
+    const qsizetype logBefore = model.console().logEntries().size();
+    sheet->memoryField()->setText(u"1g"_s);
+    QTest::keyClick(sheet->memoryField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    EXPECT_EQ(commandsSince(logBefore), QStringList());
+
+    ASSERT_EQ(await(runner->run({u"delete"_s, u"--force"_s, u"cache"_s})).exitCode, 0);
+    reload();
+    EXPECT_TRUE(sheet->isGone());
+    EXPECT_FALSE(sheet->findChild<QLabel *>(u"goneNote"_s)->isHidden());
+    EXPECT_FALSE(sheet->applyButton()->isEnabled());
+
+    // Made again elsewhere, with another setting: Apply keeps that one.
+    ASSERT_EQ(await(runner->run({u"run"_s, u"-d"_s, u"--name"_s, u"cache"_s, u"-e"_s, u"MARK=latest"_s,
+                                 u"redis:7"_s}))
+                  .exitCode,
+              0);
+    reload();
+    EXPECT_FALSE(sheet->isGone());
+    ASSERT_TRUE(sheet->applyButton()->isEnabled());
+    sheet->applyButton()->click();
+    QStringList commands;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (commands = commandsSince(logBefore)).size() >= 3; }, 10000))
+        << commands.join(u" | "_s).toStdString();
+    EXPECT_TRUE(commands[2].startsWith(u"container run"_s)) << commands.join(u" | "_s).toStdString();
+    EXPECT_TRUE(commands[2].contains(u"MARK=latest"_s)) << commands[2].toStdString();
+    EXPECT_TRUE(commands[2].contains(u"1g"_s)) << commands[2].toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },
+        10000));
+}
+
+// A narrow ports column shows what fits; nothing spills into the next column.
+TEST_F(ContainersViewTest, PortLinksStayInsideTheirCell)
+{
+    view.resize(1400, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTableView *table = view.table()->view();
+    const QModelIndex ports = cell(u"web"_s, ContainersTableModel::PortsColumn);
+    auto *delegate = static_cast<ContainerCellDelegate *>(table->itemDelegate());
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.rect = table->visualRect(ports);
+    const auto full = delegate->linkRects(option, ports);
+    ASSERT_EQ(full.size(), 2);
+
+    // Room for half of the first link: that half is its clickable part, the second has none.
+    option.rect.setRight(full[0].first.left() + full[0].first.width() / 2);
+    const auto cut = delegate->linkRects(option, ports);
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_TRUE(option.rect.contains(cut[0].first));
+    EXPECT_EQ(cut[0].second, full[0].second);
+
+    QImage image(option.rect.right() + 300, option.rect.bottom() + 10, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        delegate->paint(&painter, option, ports);
+    }
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!option.rect.contains(x, y) && qAlpha(image.pixel(x, y)) != 0)
+                ++outside;
+    EXPECT_EQ(outside, 0);
+}
 
 TEST_F(ContainersViewTest, OpenShellFollowsTheSelectedContainersState)
 {

@@ -1,14 +1,14 @@
-// The main window's content: service buttons, console panel, install prompts and sheet.
+// The main window's content: service buttons, install prompts and sheet.
 #include "cli/ContainerCLI.h"
 #include "platform/PlatformActions.h"
 #include "support/ModelFixture.h"
 #include "support/WidgetTestSupport.h"
 #include "ui/system/InstallStatusSheet.h"
-#include "ui/widgets/ConsolePanel.h"
 #include "ui/widgets/Widgets.h"
 #include "ui/window/ContentView.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,16 +32,6 @@ class RecordingPlatform : public PlatformActions {
     void copyToClipboard(const QString &text) override { calls.append(u"copy "_s + text); }
     QStringList calls;
 };
-
-// The texts a widget tree shows, in order, skipping hidden widgets.
-QStringList visibleLabels(QWidget *root)
-{
-    QStringList texts;
-    for (QLabel *label : root->findChildren<QLabel *>())
-        if (label->isVisibleTo(root))
-            texts.append(label->text());
-    return texts;
-}
 
 class ContentViewTest : public test::ModelOverFakeTool {
   protected:
@@ -76,38 +66,6 @@ TEST_F(ContentViewTest, EightTabsInOrderAndTheMinimumSize)
     view.resize(900, 600);
     EXPECT_GE(view.width(), 1180);
     EXPECT_GE(view.height(), 700);
-}
-
-TEST_F(ContentViewTest, ConsolePanelShowsOnlyWhatIsThereWithTheErrorAboveTheOutput)
-{
-    ConsolePanel panel(&console);
-    panel.show();
-    EXPECT_EQ(visibleLabels(&panel), (QStringList{u"Last Command"_s, u""_s}));
-
-    console.record({u"container stop web"_s, u"partial output"_s, u"boom"_s, u"Stopping failed"_s});
-    EXPECT_EQ(visibleLabels(&panel), (QStringList{u"Last Command"_s, u"container stop web"_s, u"Error"_s,
-                                                  u"Stopping failed"_s, u"Output"_s}));
-    auto *output = panel.findChild<ScrollingText *>();
-    ASSERT_NE(output, nullptr);
-    EXPECT_EQ(output->toPlainText(), u"partial output"_s);
-
-    // Long output scrolls inside its area instead of growing the panel.
-    QStringList lines;
-    for (int i = 0; i < 1500; ++i)
-        lines.append(u"line %1"_s.arg(i));
-    console.record({u"container logs web"_s, lines.join(u'\n'), {}, {}});
-    EXPECT_EQ(output->sizeHint().height(), 220);
-    // Only the first thousand lines are laid out; the rest is counted.
-    EXPECT_EQ(output->document()->blockCount(), 1001);
-    EXPECT_TRUE(output->toPlainText().endsWith(u"line 999\n… 500 more lines not shown"_s));
-    EXPECT_EQ(output->text(), lines.join(u'\n'));
-
-    // A hidden panel catches up when it is shown again.
-    panel.hide();
-    console.record({u"container stop db"_s, u"db"_s, {}, {}});
-    EXPECT_EQ(output->text(), lines.join(u'\n'));
-    panel.show();
-    EXPECT_EQ(output->text(), u"db"_s);
 }
 
 TEST_F(ContentViewTest, MissingToolOpensTheInstallPromptAndCancelOnlyClosesIt)
@@ -189,6 +147,40 @@ TEST_F(ContentViewTest, InstallSheetClosesWhenTheInstallationEndsButNotWhenOpene
 }
 
 } // namespace
+
+// Homebrew's output appears in the progress sheet while Homebrew still runs, not when it ends.
+TEST(InstallSheet, ShowsHomebrewOutputAsItArrives)
+{
+    test::TempHome home;
+    const QString go = home.path() + u"/go"_s;
+    // Prints on both streams, then waits for the test before it fails (no tool appears).
+    const QString brew = test::writeScript(
+        home.path(), u"brew"_s,
+        u"#!/bin/sh\n[ \"$1\" = list ] && exit 0\necho '==> Fetching container'\necho '#### 40.0%' >&2\n"
+        "while [ ! -e '%1' ]; do sleep 0.02; done\nexit 1\n"_s.arg(go)
+            .toUtf8());
+    auto runner = std::make_shared<ContainerCLI>(QStringList{home.path() + u"/no/container"_s});
+    // Time at a twentieth of real time: the install's limit is 15 real seconds away.
+    ContainerViewModel model{
+        ViewModelServices{runner, std::make_shared<ScaledClock>(0.05), Endpoints{}, nullptr}};
+    model.installArea().setHomebrewPaths({brew});
+    InstallStatusSheet sheet(&model.installArea(), &model.console());
+    sheet.show();
+    auto *output = sheet.findChild<ScrollingText *>(u"output"_s);
+    auto *error = sheet.findChild<ScrollingText *>(u"error"_s);
+    ASSERT_TRUE(output && error);
+
+    QCoro::Task<> install = model.installArea().installContainerTool();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return output->text() == u"==> Fetching container\n"_s && error->text() == u"#### 40.0%\n"_s; },
+        10000))
+        << output->text().toStdString() << " / " << error->text().toStdString();
+    EXPECT_TRUE(output->isVisible());
+    EXPECT_TRUE(model.installArea().isInstallingContainer());
+    QFile(go).open(QIODevice::WriteOnly);
+    await(std::move(install));
+    EXPECT_FALSE(model.installArea().isInstallingContainer());
+}
 
 TEST(ContentViewActivity, StopButtonEndsAHungRunWhileTheWindowGoesOn)
 {

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -144,6 +146,48 @@ TEST_F(ImagesViewTest, RunSheetRunsWhatItHoldsAndClosesAtOnce)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },
         10000));
+    // The tool printed only the name it was given: a plain word says what happened.
+    EXPECT_EQ(model.console().lastOutput(), u"Started tiny"_s);
+}
+
+TEST_F(ImagesViewTest, ANewRowComesIntoViewWithTheFocusInItsFirstField)
+{
+    view.resize(1180, 780);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    select(u"docker.io/library/alpine:3.20"_s);
+    button(u"run"_s)->click();
+    RunImageSheet *sheet = view.runSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    const auto addButton = [&](const QString &text) -> QPushButton * {
+        for (QPushButton *b : sheet->findChildren<QPushButton *>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    };
+    // The whole form shows at first; enough rows that the later ones start below what shows.
+    EXPECT_LE(scroll->widget()->sizeHint().height(), scroll->viewport()->height());
+    QStringList adds;
+    for (const QString &add : {u"Add Port"_s, u"Add Volume"_s, u"Add Env Var"_s})
+        adds += QStringList(6, add);
+    for (const QString &add : std::as_const(adds)) {
+        SCOPED_TRACE(add.toStdString());
+        ASSERT_NE(addButton(add), nullptr);
+        addButton(add)->click();
+        auto *field = qobject_cast<QLineEdit *>(sheet->focusWidget());
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->text().isEmpty());
+        // Once the form is laid out with the new row.
+        const auto inView = [&] {
+            const QRect at(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
+            return scroll->viewport()->rect().contains(at);
+        };
+        EXPECT_TRUE(QTest::qWaitFor(inView, 5000)) << field->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+    }
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    sheet->reject();
 }
 
 TEST_F(ImagesViewTest, OverrideWithoutAProbedScriptLeavesThePathEmpty)

@@ -1,7 +1,9 @@
 // What every list tab shares through its tab page, once for each of the five tabs against the
 // stand-in tool holding the demo state: actions that follow the selection as buttons and as
-// context menu entries (Images and Snapshots included), the inspect sheet, the name field's
-// "Create".
+// context menu entries (Images and Snapshots included) and act on the row the user sees,
+// whatever the sort and filter; the confirmation before a deletion that cannot be undone; the
+// inspect sheet, opened only by a double click or Return and following its row; the name
+// field's "Create".
 #include "cli/ContainerCLI.h"
 #include "models/ResourceTableModels.h"
 #include "state/window/ContainerViewModel.h"
@@ -19,14 +21,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +70,14 @@ struct ContainersTab {
         return {u"start"_s,      u"stop"_s,           u"delete"_s,  u"editResources"_s, u"updateImage"_s,
                 u"openFolder"_s, u"openBindMounts"_s, u"inspect"_s, u"logs"_s,          u"openShell"_s};
     }
+    // A stopped container goes in one click.
+    static bool asksBeforeDelete() { return false; }
+    static QStringList removedElsewhere() { return {u"delete"_s, u"--force"_s, u"db"_s}; }
+    static void reload(ContainerViewModel &model)
+    {
+        await(model.containerArea().refreshContainers(ReloadRecording::Silent,
+                                                      RunningContainers::LeaveRemembered));
+    }
 };
 
 struct ImagesTab {
@@ -85,6 +100,13 @@ struct ImagesTab {
     static QStringList idle() { return {u"refresh"_s}; }
     static QStringList selected() { return idle() + menu(); }
     static QStringList menu() { return {u"delete"_s, u"run"_s, u"updateImage"_s, u"inspect"_s}; }
+    // An image can be pulled again.
+    static bool asksBeforeDelete() { return false; }
+    static QStringList removedElsewhere() { return {u"image"_s, u"delete"_s, rowName()}; }
+    static void reload(ContainerViewModel &model)
+    {
+        await(model.imageArea().refreshImages(ReloadRecording::Silent));
+    }
 };
 
 struct VolumesTab {
@@ -102,6 +124,12 @@ struct VolumesTab {
     static QStringList idle() { return {u"create"_s, u"refresh"_s}; }
     static QStringList selected() { return idle() + menu(); }
     static QStringList menu() { return {u"delete"_s, u"reveal"_s, u"fixPermissions"_s, u"inspect"_s}; }
+    static bool asksBeforeDelete() { return true; }
+    static QStringList removedElsewhere() { return {u"volume"_s, u"delete"_s, u"spare"_s}; }
+    static void reload(ContainerViewModel &model)
+    {
+        await(model.volumeArea().refreshVolumes(ReloadRecording::Silent));
+    }
     static QString createdCommand() { return u"container volume create data"_s; }
     static QStringList names(ContainerViewModel &model)
     {
@@ -133,6 +161,12 @@ struct NetworksTab {
     static QStringList idle() { return {u"create"_s, u"refresh"_s}; }
     static QStringList selected() { return idle() + menu(); }
     static QStringList menu() { return {u"delete"_s, u"inspect"_s}; }
+    static bool asksBeforeDelete() { return false; }
+    static QStringList removedElsewhere() { return {u"network"_s, u"delete"_s, u"spare"_s}; }
+    static void reload(ContainerViewModel &model)
+    {
+        await(model.networkArea().refreshNetworks(ReloadRecording::Silent));
+    }
     static QString createdCommand() { return u"container network create data"_s; }
     static QStringList names(ContainerViewModel &model)
     {
@@ -158,6 +192,7 @@ struct SnapshotsTab {
     static QStringList idle() { return {u"refresh"_s, u"deleteAll"_s}; }
     static QStringList selected() { return {u"refresh"_s, u"delete"_s, u"deleteAll"_s}; }
     static QStringList menu() { return {u"delete"_s}; }
+    static bool asksBeforeDelete() { return true; }
 };
 
 template <typename Tab> class ListTabTest : public test::ModelOverDemoState {
@@ -200,6 +235,47 @@ template <typename Tab> class ListTabTest : public test::ModelOverDemoState {
     QPushButton *button(const QString &name) const { return view->template findChild<QPushButton *>(name); }
     void selectRow() { view->table()->selectId(Tab::rowId(model)); }
 
+    // Shows the page, so rows have places on screen.
+    void showView()
+    {
+        view->resize(1200, 700);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    QTableView *tableView() const { return view->table()->view(); }
+    // The row of `id` as the table shows it: sorted and filtered; -1 when hidden.
+    int shownRowOf(const QString &id) const
+    {
+        const int row = view->rows()->rowOf(id);
+        return row < 0 ? -1 : view->table()->proxy()->mapFromSource(view->rows()->index(row, 0)).row();
+    }
+    QPoint placeOf(const QString &id) const
+    {
+        return tableView()->visualRect(tableView()->model()->index(shownRowOf(id), 0)).center();
+    }
+    void clickRow(const QString &id)
+    {
+        QTest::mouseClick(tableView()->viewport(), Qt::LeftButton, {}, placeOf(id));
+    }
+    // Sorts by the first column so that the tab's row shows elsewhere than the list has it.
+    void sortAwayFromListOrder()
+    {
+        const QString id = Tab::rowId(model);
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            tableView()->sortByColumn(0, order);
+            if (shownRowOf(id) != view->rows()->rowOf(id))
+                return;
+        }
+        FAIL() << "no sort moves the row";
+    }
+    static QStringList itemNames(const ConfirmationSheet *sheet)
+    {
+        QStringList names;
+        for (int i = 0; i < sheet->itemList()->topLevelItemCount(); ++i)
+            names.append(sheet->itemList()->topLevelItem(i)->text(0));
+        return names;
+    }
+
     std::unique_ptr<typename Tab::View> view;
 };
 
@@ -223,11 +299,37 @@ TYPED_TEST(ListTabTest, ButtonsAndMenuEntriesFollowTheSelection)
     EXPECT_EQ(this->menuEntries(true), QStringList());
 }
 
-TYPED_TEST(ListTabTest, DeleteFromTheMenuRemovesTheRowAndTheSelectionGoesWithIt)
+// The row clicked in a sorted list is the one that goes. Where data cannot come back, the
+// confirmation names it, Cancel (the default) deletes nothing, and only the confirm button goes on.
+TYPED_TEST(ListTabTest, DeleteActsOnTheClickedRowOfTheSortedListAndTheSelectionGoesWithIt)
 {
     const QString id = TypeParam::rowId(this->model);
-    this->selectRow();
+    ASSERT_NO_FATAL_FAILURE(this->showView());
+    ASSERT_NO_FATAL_FAILURE(this->sortAwayFromListOrder());
+    this->clickRow(id);
+    ASSERT_TRUE(this->view->selected().has_value());
+    EXPECT_EQ(this->view->selected()->id, id);
+
+    const qsizetype logBefore = this->model.console().logEntries().size();
     this->entry(u"delete"_s)->trigger();
+    if (TypeParam::asksBeforeDelete()) {
+        QPointer<ConfirmationSheet> sheet = this->view->confirmationSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isModal());
+        EXPECT_TRUE(sheet->cancelButton()->isDefault());
+        EXPECT_FALSE(sheet->confirmButton()->isDefault());
+        EXPECT_EQ(this->itemNames(sheet), QStringList{TypeParam::rowName()});
+        sheet->cancelButton()->click();
+        QCoreApplication::processEvents();
+        EXPECT_NE(this->view->rows()->rowOf(id), -1);
+        EXPECT_EQ(this->model.console().logEntries().size(), logBefore);
+
+        this->entry(u"delete"_s)->trigger();
+        ASSERT_NE(this->view->confirmationSheet(), nullptr);
+        this->view->confirmationSheet()->confirmButton()->click();
+    } else {
+        EXPECT_EQ(this->view->confirmationSheet(), nullptr);
+    }
     // Busy (or, done at once, without a selection): the button and its entry wait.
     EXPECT_FALSE(this->button(u"delete"_s)->isEnabled());
     EXPECT_FALSE(this->entry(u"delete"_s)->isEnabled());
@@ -236,6 +338,29 @@ TYPED_TEST(ListTabTest, DeleteFromTheMenuRemovesTheRowAndTheSelectionGoesWithIt)
     EXPECT_FALSE(this->view->selected().has_value());
     EXPECT_EQ(this->enabledButtons(), TypeParam::idle());
     EXPECT_EQ(this->menuEntries(true), QStringList());
+}
+
+// Buttons and the Delete key never act on a row the user cannot see.
+TYPED_TEST(ListTabTest, AFilterThatHidesTheSelectedRowClearsTheSelection)
+{
+    const QString id = TypeParam::rowId(this->model);
+    QLineEdit *filter = this->view->table()->filterField();
+    this->selectRow();
+    filter->setText(TypeParam::rowName()); // the row still shows
+    ASSERT_TRUE(this->view->selected().has_value());
+    EXPECT_EQ(this->view->selected()->id, id);
+
+    filter->setText(u"no row holds this"_s);
+    EXPECT_EQ(this->shownRowOf(id), -1);
+    EXPECT_FALSE(this->view->selected().has_value());
+    EXPECT_EQ(this->enabledButtons(), TypeParam::idle());
+    EXPECT_EQ(this->menuEntries(true), QStringList());
+
+    // Shown again, it is not chosen again by itself.
+    filter->clear();
+    EXPECT_NE(this->shownRowOf(id), -1);
+    EXPECT_FALSE(this->view->selected().has_value());
+    EXPECT_EQ(this->enabledButtons(), TypeParam::idle());
 }
 
 TYPED_TEST(ListTabTest, TheContextMenuOpensOnlyOverASelection)
@@ -294,29 +419,119 @@ TYPED_TEST(InspectTest, InspectShowsTheRowsJsonWithSortedKeysAndGoesWhenClosed)
     EXPECT_EQ(this->view->inspectSheet()->windowTitle(), TypeParam::inspectTitle());
 }
 
+// A row opens on a double click or Return, even where the desktop opens items on a single
+// click (Qt's `activated` follows that setting).
+class SingleClickActivation : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+TYPED_TEST(InspectTest, ARowOpensOnADoubleClickOrReturnAndNeverOnASingleClick)
+{
+    const QString id = TypeParam::rowId(this->model);
+    ASSERT_NO_FATAL_FAILURE(this->showView());
+    QTableView *table = this->tableView();
+    SingleClickActivation style;
+    table->setStyle(&style);
+    QSignalSpy activated(table, &QAbstractItemView::activated);
+    const auto closeSheet = [&] {
+        QPointer<InspectView> sheet = this->view->inspectSheet();
+        sheet->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(sheet, nullptr);
+    };
+
+    this->clickRow(id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activated.size(), 1); // the style is in force
+    EXPECT_EQ(this->view->selected()->id, id);
+    EXPECT_EQ(this->view->inspectSheet(), nullptr);
+
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, this->placeOf(id));
+    ASSERT_NE(this->view->inspectSheet(), nullptr);
+    EXPECT_EQ(this->view->inspectSheet()->windowTitle(), TypeParam::inspectTitle());
+    ASSERT_NO_FATAL_FAILURE(closeSheet());
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(table, key);
+        ASSERT_NE(this->view->inspectSheet(), nullptr) << key;
+        EXPECT_EQ(this->view->inspectSheet()->windowTitle(), TypeParam::inspectTitle());
+        ASSERT_NO_FATAL_FAILURE(closeSheet());
+    }
+    table->setStyle(nullptr);
+}
+
+TYPED_TEST(InspectTest, TheInspectSheetFollowsItsRowAndSaysWhenItHasGone)
+{
+    const QString id = TypeParam::rowId(this->model);
+    this->selectRow();
+    this->button(u"inspect"_s)->click();
+    QPointer<InspectView> sheet = this->view->inspectSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto *gone = sheet->findChild<QLabel *>(u"goneNote"_s);
+    ASSERT_NE(gone, nullptr);
+    EXPECT_TRUE(gone->isHidden());
+
+    ASSERT_EQ(await(this->runner->run(TypeParam::removedElsewhere())).exitCode, 0);
+    TypeParam::reload(this->model);
+    ASSERT_EQ(this->view->rows()->rowOf(id), -1);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(gone->isHidden());
+    EXPECT_TRUE(gone->text().endsWith(u" no longer exists."_s)) << gone->text().toStdString();
+    // What it showed stays readable.
+    EXPECT_TRUE(sheet->json().contains(u'"' + TypeParam::rowName() + u'"'));
+    sheet->reject();
+}
+
 // The two tabs with a name field for a new entry.
 template <typename Tab> class CreateTest : public ListTabTest<Tab> {
 };
 using CreatingTabs = ::testing::Types<VolumesTab, NetworksTab>;
 TYPED_TEST_SUITE(CreateTest, CreatingTabs);
 
-TYPED_TEST(CreateTest, CreateTrimsTheNameKeepsTheFieldAndIgnoresBlanks)
+TYPED_TEST(CreateTest, ReturnCreatesTheTrimmedNameAndTheFieldClearsOnlyOnSuccess)
 {
     QPushButton *create = this->button(u"create"_s);
+    QLineEdit *field = this->view->nameField();
     const qsizetype logBefore = this->model.console().logEntries().size();
-    this->view->nameField()->setText(u"  \t "_s);
+    field->setText(u"  \t "_s);
     create->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(create->isEnabled()); // nothing was started
     EXPECT_EQ(this->model.console().logEntries().size(), logBefore);
 
-    this->view->nameField()->setText(u"  data \n"_s);
-    create->click();
+    field->setText(u"  data \n"_s);
+    QTest::keyClick(field, Qt::Key_Return);
     EXPECT_FALSE(create->isEnabled()); // until the creation has finished
     ASSERT_TRUE(QTest::qWaitFor([&] { return TypeParam::names(this->model).contains(u"data"_s); }, 10000));
     EXPECT_EQ(this->model.console().logEntries().at(logBefore).command, TypeParam::createdCommand());
-    EXPECT_EQ(this->view->nameField()->text(), u"  data \n"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return create->isEnabled(); }, 10000));
+    EXPECT_EQ(field->text(), QString());
+
+    // A name that is taken fails: the field keeps it for another try.
+    field->setText(u"data"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(create->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return create->isEnabled(); }, 10000));
+    EXPECT_FALSE(this->model.console().lastError().isEmpty());
+    EXPECT_EQ(field->text(), u"data"_s);
+}
+
+TYPED_TEST(ListTabTest, EscapeInTheFilterFieldClearsIt)
+{
+    QLineEdit *filter = this->view->table()->filterField();
+    const int rows = this->view->table()->view()->model()->rowCount();
+    QTest::keyClicks(filter, u"no row has this"_s);
+    ASSERT_EQ(this->view->table()->view()->model()->rowCount(), 0);
+    QTest::keyClick(filter, Qt::Key_Escape);
+    EXPECT_EQ(filter->text(), QString());
+    EXPECT_EQ(this->view->table()->view()->model()->rowCount(), rows);
 }
 
 } // namespace

@@ -4,14 +4,18 @@
 #include "state/window/ContainerViewModel.h"
 #include "support/HandClock.h"
 #include "support/ModelFixture.h"
+#include "support/WatchedToolRunner.h"
 #include "support/WidgetTestSupport.h"
 #include "throughput/NetworkThroughputMonitor.h"
 #include "ui/networks/NetworkThroughputPanel.h"
 #include "ui/networks/NetworksView.h"
 
 #include <QComboBox>
+#include <QDateTimeAxis>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QValueAxis>
@@ -116,6 +120,17 @@ TEST_F(NetworksViewTest, PanelChartsTheSamplesWithTheRateLineAndAxis)
     EXPECT_EQ(panel->upSeries()->pen().color(), QColor(0x34, 0xc7, 0x59));
 }
 
+TEST_F(NetworksViewTest, BeforeTheFirstSampleTheTimeAxisEndsWhenTheTabIsFirstShown)
+{
+    // The panel is made with the window, long before the tab is opened.
+    clock->advance(10min);
+    showInTabs();
+    ASSERT_TRUE(monitor()->samples().isEmpty());
+    QDateTimeAxis *axis = view->findChild<NetworkThroughputPanel *>()->timeAxis();
+    EXPECT_EQ(axis->max(), clock->now());
+    EXPECT_EQ(axis->min(), clock->now().addSecs(-NetworkThroughputMonitor::historyCapacity));
+}
+
 TEST_F(NetworksViewTest, MonitorRunsOnlyWhileTheTabIsOnScreen)
 {
     EXPECT_FALSE(monitor()->isRunning()); // created, never shown
@@ -159,6 +174,78 @@ TEST_F(NetworksViewTest, PickerOffersAutoAndTheInterfacesAndSwitchesAtOnce)
     Q_EMIT picker->activated(0);
     EXPECT_EQ(monitor()->selectedInterface(), u"Auto"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor()->interfaceName() == u"eth0"_s; }, 5000));
+}
+
+// The tab over the stand-in behaving like macOS 15, where the tool has no `network` group.
+class NetworksWithoutTheNetworkGroup : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.isReady()) << sim.failure().toStdString();
+        sim.setVariable("CONTAINER_SIM_MACOS", u"15"_s);
+    }
+    qsizetype networkRuns() const
+    {
+        return tool->commandLines().filter(QRegularExpression(u"^network "_s)).size();
+    }
+    QPushButton *button(const QString &name) const { return view.findChild<QPushButton *>(name); }
+
+    test::TempHome home;
+    test::SimEnvironment sim{home, test::SimEnvironment::Seed::Demo};
+    std::shared_ptr<test::WatchedToolRunner> tool = std::make_shared<test::WatchedToolRunner>(
+        std::make_shared<ContainerCLI>(QStringList{test::simToolPath()}));
+    std::shared_ptr<ScaledClock> clock = std::make_shared<ScaledClock>(0.0);
+    ContainerViewModel model{ViewModelServices{tool, clock, Endpoints{}, nullptr}};
+    NetworksArea &networks = model.networkArea();
+    CommandConsole &console = model.console();
+    NetworksView view{&model,
+                      new NetworkThroughputMonitor(std::make_shared<ScriptedInterfaceCounters>(), clock)};
+};
+
+TEST_F(NetworksWithoutTheNetworkGroup, OneLineInsteadOfAFailingCommandAtEveryRefresh)
+{
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_FALSE(view.unsupportedLine()->isVisible());
+
+    // The first list run says so: the console tells why, the log keeps that one run.
+    await(networks.refreshNetworks(ReloadRecording::Shown));
+    EXPECT_TRUE(networks.networksUnsupported());
+    EXPECT_TRUE(console.lastError().startsWith(u"Networks need macOS 26 or later."_s))
+        << console.lastError().toStdString();
+    ASSERT_EQ(console.logEntries().size(), 1);
+    EXPECT_TRUE(view.unsupportedLine()->isVisible());
+    EXPECT_EQ(view.unsupportedLine()->text(), u"Networks need macOS 26 or later."_s);
+    EXPECT_FALSE(button(u"create"_s)->isEnabled());
+    EXPECT_FALSE(view.nameField()->isEnabled());
+    EXPECT_FALSE(button(u"delete"_s)->isEnabled());
+    EXPECT_TRUE(button(u"refresh"_s)->isEnabled());
+
+    // Remembered from then on: refreshes and operations run nothing and log nothing.
+    await(model.refreshAll());
+    await(networks.refreshNetworks(ReloadRecording::Silent));
+    button(u"refresh"_s)->click();
+    ASSERT_TRUE(test::waitUntilQuiet([&] { return button(u"refresh"_s)->isEnabled(); }));
+    await(networks.createNetwork(u"backend"_s));
+    await(networks.deleteNetwork(NetworkListItem{}));
+    EXPECT_EQ(networkRuns(), 1);
+    EXPECT_EQ(console.logEntries().size(), 1);
+    EXPECT_EQ(console.lastError(), u"Networks need macOS 26 or later."_s);
+    EXPECT_TRUE(networks.networks().isEmpty());
+}
+
+// A stopped service on that system says only that plugins are unavailable: that proves nothing,
+// so networks are asked for again once it runs (where the missing group shows).
+TEST_F(NetworksWithoutTheNetworkGroup, PluginsUnavailableWhileStoppedIsNotTakenForIt)
+{
+    ASSERT_EQ(await(tool->run({u"sim"_s, u"service"_s, u"stopped"_s})).exitCode, 0);
+    await(networks.refreshNetworks(ReloadRecording::Silent));
+    EXPECT_FALSE(networks.networksUnsupported());
+    ASSERT_EQ(await(tool->run({u"sim"_s, u"service"_s, u"running"_s})).exitCode, 0);
+    await(networks.refreshNetworks(ReloadRecording::Silent));
+    EXPECT_TRUE(networks.networksUnsupported());
+    EXPECT_EQ(networkRuns(), 2);
 }
 
 } // namespace

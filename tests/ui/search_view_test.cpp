@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,42 @@ TEST_F(SearchViewTest, ErrorAndInfoLinesShowOnlyWithText)
     view.findChild<QPushButton *>(u"search"_s)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(error); }, 5000));
     EXPECT_TRUE(error->text().contains(u"<html>"_s)) << error->text().toStdString();
+}
+
+// A loopback port nothing listens on any more: the search gets no answer at all.
+Endpoints againstNobody()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    Endpoints endpoints;
+    endpoints.dockerHubSearchHost = u"127.0.0.1:%1"_s.arg(probe.serverPort());
+    endpoints.scheme = u"http"_s;
+    return endpoints;
+}
+
+class SearchWithoutConnection : public test::ModelOverFakeTool {
+  protected:
+    SearchWithoutConnection() : ModelOverFakeTool(againstNobody()) {}
+
+    SearchView view{&model};
+};
+
+TEST_F(SearchWithoutConnection, TheErrorSaysWhatToCheckAndTheResultsStayWhereTheyWere)
+{
+    view.resize(1180, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto *error = view.findChild<QLabel *>(u"searchError"_s);
+    const auto resultsTop = [&] { return view.results()->mapTo(&view, QPoint(0, 0)).y(); };
+    const int top = resultsTop();
+
+    view.queryField()->setText(u"nginx"_s);
+    view.findChild<QPushButton *>(u"search"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 10000));
+    EXPECT_TRUE(error->text().endsWith(u"\nCheck the internet connection or the registry host."_s))
+        << error->text().toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(resultsTop(), top);
 }
 
 } // namespace

@@ -2,16 +2,20 @@
 #include "models/ResourceTableModels.h"
 #include "support/ModelFixture.h"
 #include "ui/snapshots/SnapshotsView.h"
+#include "ui/widgets/ConfirmationSheet.h"
 #include "ui/widgets/ResourceTable.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -121,25 +125,45 @@ TEST_F(SnapshotsViewTest, AppearingListsNewestFirstAndSizesFillIn)
     EXPECT_TRUE(column(SnapshotsTableModel::NameColumn).contains(u"later"_s));
 }
 
-TEST_F(SnapshotsViewTest, DeleteAllFollowsTheListAndDeletionsAreRecorded)
+// Deletions ask first, naming each snapshot with its size; only the confirm button deletes.
+TEST_F(SnapshotsViewTest, DeletionsAskFirstAndAreRecorded)
 {
     const QDateTime now = QDateTime::currentDateTime();
     showInTabs();
     EXPECT_FALSE(button(u"deleteAll"_s)->isEnabled());
 
     addSnapshot(u"one"_s, 10, now.addSecs(-10));
-    addSnapshot(u"two"_s, 10, now);
+    addSnapshot(u"two"_s, 2048, now);
     button(u"refresh"_s)->click();
     EXPECT_EQ(column(SnapshotsTableModel::NameColumn), (QStringList{u"two"_s, u"one"_s}));
+    ASSERT_TRUE(sizesMeasured());
     EXPECT_TRUE(button(u"deleteAll"_s)->isEnabled());
+
+    button(u"deleteAll"_s)->click();
+    QPointer<ConfirmationSheet> sheet = view.confirmationSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel *>(u"question"_s)->text(), u"Delete all 2 snapshots?"_s);
+    QStringList rows;
+    for (int i = 0; i < sheet->itemList()->topLevelItemCount(); ++i)
+        rows.append(sheet->itemList()->topLevelItem(i)->text(0) + u' ' +
+                    sheet->itemList()->topLevelItem(i)->text(1));
+    EXPECT_EQ(rows, (QStringList{u"two 2.0 KB"_s, u"one 10 B"_s}));
+    QTest::keyClick(sheet, Qt::Key_Return); // Cancel is the default
+    EXPECT_TRUE(QFileInfo::exists(snapshotsFolder() + u"/one"_s));
+    EXPECT_TRUE(QFileInfo::exists(snapshotsFolder() + u"/two"_s));
+    EXPECT_TRUE(console.lastCommand().isEmpty());
 
     view.table()->selectId(u"one"_s);
     button(u"delete"_s)->click();
+    ASSERT_NE(view.confirmationSheet(), nullptr);
+    view.confirmationSheet()->confirmButton()->click();
     EXPECT_FALSE(QFileInfo::exists(snapshotsFolder() + u"/one"_s));
     EXPECT_EQ(column(SnapshotsTableModel::NameColumn), (QStringList{u"two"_s}));
     EXPECT_EQ(console.lastCommand(), u"delete snapshot one"_s);
 
     button(u"deleteAll"_s)->click();
+    ASSERT_NE(view.confirmationSheet(), nullptr);
+    view.confirmationSheet()->confirmButton()->click();
     EXPECT_TRUE(QDir(snapshotsFolder()).isEmpty());
     EXPECT_EQ(view.table()->view()->model()->rowCount(), 0);
     EXPECT_FALSE(button(u"deleteAll"_s)->isEnabled());

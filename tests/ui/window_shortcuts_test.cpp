@@ -4,6 +4,7 @@
 #include "state/window/ContainerViewModel.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
+#include "ui/widgets/ConfirmationSheet.h"
 #include "ui/widgets/ResourceTable.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/MainWindow.h"
@@ -30,6 +31,7 @@ namespace {
 
 constexpr int ContainersTab = 0;
 constexpr int ImagesTab = 1;
+constexpr int VolumesTab = 2;
 
 class WindowShortcutsTest : public ::testing::Test {
   protected:
@@ -46,9 +48,10 @@ class WindowShortcutsTest : public ::testing::Test {
     void TearDown() override
     {
         // Operations the keys started finish before the window goes.
-        if (window)
+        if (window) {
             EXPECT_TRUE(
                 test::waitUntilQuiet([&] { return window->model()->toolActivity().activeRuns() == 0; }));
+        }
         window.reset();
     }
 
@@ -173,24 +176,30 @@ TEST_F(WindowShortcutsTest, DeletePressesTheDeleteButtonOnlyWhenItIsEnabled)
         EXPECT_EQ(pressed.size(), 0);
         filter->clear();
 
-        // With the row selected and the list focused the key presses the button.
+        // With the row selected and the list focused the key presses the button (a running
+        // container's deletion then asks first: left unanswered here).
         selectFirstRow(tab);
         ASSERT_TRUE(remove->isEnabled());
         press(Qt::Key_Delete);
         EXPECT_EQ(pressed.size(), 1);
+        if (QDialog *sheet = openSheet())
+            sheet->reject();
     }
 }
 
+// Return presses a sheet's main button, except where that would stop and delete a container:
+// the resources sheet's Apply has to be pressed.
 TEST_F(WindowShortcutsTest, EscapeClosesASheetAndReturnPressesItsMainButton)
 {
     struct Case {
         int tab;
         QString opener;
         QString mainButton;
+        bool returnPresses;
     };
-    const QList<Case> cases = {{ImagesTab, u"run"_s, u"run"_s},
-                               {ContainersTab, u"editResources"_s, u"apply"_s},
-                               {ContainersTab, u"inspect"_s, QString()}};
+    const QList<Case> cases = {{ImagesTab, u"run"_s, u"run"_s, true},
+                               {ContainersTab, u"editResources"_s, u"apply"_s, false},
+                               {ContainersTab, u"inspect"_s, QString(), true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.opener.toStdString());
         selectFirstRow(c.tab);
@@ -212,10 +221,60 @@ TEST_F(WindowShortcutsTest, EscapeClosesASheetAndReturnPressesItsMainButton)
             pressed.emplace(main, &QAbstractButton::clicked);
         press(Qt::Key_Return);
         if (pressed) {
-            EXPECT_EQ(pressed->size(), 1);
+            EXPECT_EQ(pressed->size(), c.returnPresses ? 1 : 0);
         }
-        EXPECT_FALSE(sheet->isVisible()); // the main button (or the only one) closes it
+        // The main button (or the only one) closes it.
+        EXPECT_EQ(sheet->isVisible(), !c.returnPresses);
+        if (sheet->isVisible())
+            sheet->reject();
         QTest::qWait(50);
+    }
+}
+
+// The Delete key goes through the same confirmation as the button, with Cancel focused and
+// the default: Return after Delete deletes nothing.
+TEST_F(WindowShortcutsTest, DeleteOnAVolumeAsksFirstAndReturnCancels)
+{
+    selectFirstRow(VolumesTab);
+    QTableView *table = page(VolumesTab)->findChild<ResourceTable *>()->view();
+    const int rows = table->model()->rowCount();
+    const qsizetype logBefore = window->model()->console().logEntries().size();
+    press(Qt::Key_Delete);
+    QDialog *sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = openSheet()) != nullptr; }, 10000));
+    auto *confirmation = qobject_cast<ConfirmationSheet *>(sheet);
+    ASSERT_NE(confirmation, nullptr) << sheet->metaObject()->className();
+    ASSERT_TRUE(sheetActive(sheet));
+    EXPECT_EQ(QApplication::focusWidget(), confirmation->cancelButton());
+    press(Qt::Key_Return);
+    EXPECT_FALSE(sheet->isVisible());
+    QTest::qWait(50);
+    EXPECT_EQ(table->model()->rowCount(), rows);
+    EXPECT_EQ(window->model()->console().logEntries().size(), logBefore);
+}
+
+TEST_F(WindowShortcutsTest, TabReachesTheServiceButtonsOnlyAfterTheTabsOwnControls)
+{
+    for (const int tab : {ContainersTab, ImagesTab}) {
+        SCOPED_TRACE(tab);
+        selectFirstRow(tab);
+        // The focus's way from the start of the window, in order, until it comes round again.
+        QList<QWidget *> order;
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        while (QWidget *focus = QApplication::focusWidget()) {
+            if (order.contains(focus) || order.size() > 400)
+                break;
+            order.append(focus);
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        const qsizetype stop = order.indexOf(window->findChild<QAbstractButton *>(u"stopService"_s));
+        ASSERT_GE(stop, 0);
+        for (QAbstractButton *b : pressableButtons(page(tab))) {
+            const qsizetype at = order.indexOf(b);
+            EXPECT_TRUE(at >= 0 && at < stop) << b->objectName().toStdString() << " at " << at;
+        }
     }
 }
 

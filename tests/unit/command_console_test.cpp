@@ -11,8 +11,9 @@ using namespace Qt::StringLiterals;
 
 TEST(ErrorMessage, FriendlyMessageTable)
 {
-    const QString serviceDown =
-        u"Container service is not running or not reachable. Start it with: container system start.\n\nRaw: "_s;
+    const QString serviceDown = u"The container system is not running or not reachable. Start it with the "
+                                u"Start Container System button (or in a terminal: container system "
+                                u"start).\n\nRaw: "_s;
     struct Case {
         qint32 exitCode;
         QString stderrText;
@@ -53,9 +54,19 @@ TEST(ErrorMessage, FriendlyMessageTable)
         {1, u"Error: open /Users/me/site: no such file or directory\n"_s,
          u"Error: open /Users/me/site: no such file or directory"_s},
         {1, u"Error: notFound: \"nosuch\"\n"_s, u"Error: notFound: \"nosuch\""_s},
+        // A tool without the network group (macOS before 26).
+        {64,
+         u"Error: Plugin 'container-network' not found.\n\n- If system services are not running, start them with: container system start\n"_s,
+         u"Networks need macOS 26 or later.\n\nRaw: Error: Plugin 'container-network' not found.\n\n- If "
+         u"system "
+         u"services are not running, start them with: container system start"_s},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(errorMessage(c.exitCode, c.stderrText), c.expected) << c.stderrText.toStdString();
+        // What marks the lists out of date is exactly the service hint.
+        EXPECT_EQ(isServiceDownError(c.exitCode, c.stderrText), c.expected.startsWith(serviceDown))
+            << c.stderrText.toStdString();
+    }
 }
 
 using Console = test::ModelOverFakeTool;
@@ -98,7 +109,7 @@ TEST_F(Console, RecordsRunsInOrderAndNotifiesOnlyOnRealChange)
 
     test::await(console.runCommand({u"stop"_s, u"web"_s}, u"container stop web"_s));
     EXPECT_EQ(console.lastOutput(), u"plain\n"_s);
-    EXPECT_TRUE(console.lastError().startsWith(u"Container service is not running"_s));
+    EXPECT_TRUE(console.lastError().startsWith(u"The container system is not running"_s));
     ASSERT_EQ(console.logEntries().size(), 3);
     const LogEntry entry = console.logEntries().last();
     EXPECT_EQ(entry.command, u"container stop web"_s);
@@ -170,6 +181,49 @@ TEST_F(Console, AnAmendmentChangesTheLastLogEntryOnlyWhileTheConsoleShowsIt)
     ASSERT_EQ(console.logEntries().size(), 2);
     EXPECT_EQ(logged(console.logEntries().last()),
               (QStringList{u"container logs app"_s, u"lines"_s, QString()}));
+}
+
+TEST_F(Console, APlainResultReplacesOnlyOutputThatSaysNothingOfItsOwn)
+{
+    const QStringList args{u"volume"_s, u"delete"_s, u"data"_s};
+    const struct {
+        int exitCode;
+        QString stdoutText;
+        QString shown; // the console's output afterwards
+    } cases[] = {
+        {0, QString(), u"Deleted volume data"_s},
+        {0, u"data\n"_s, u"Deleted volume data"_s}, // the name it was given, echoed
+        {0, u"\n  \n"_s, u"Deleted volume data"_s},
+        {0, u"data\nreclaimed 4 MB\n"_s, u"data\nreclaimed 4 MB\n"_s},
+        {1, QString(), QString()}, // a failure keeps its own output and error
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stdoutText.toStdString());
+        CLIResult result;
+        result.exitCode = c.exitCode;
+        result.stdout = c.stdoutText;
+        console.record(ConsoleEntry::fromResult(u"container volume delete data"_s, result));
+        const qsizetype logged = console.logEntries().size();
+        console.showPlainResult(args, result, u"Deleted volume data"_s);
+        EXPECT_EQ(console.lastOutput(), c.shown);
+        EXPECT_EQ(console.lastCommand(), u"container volume delete data"_s);
+        // The log keeps what the tool printed.
+        EXPECT_EQ(console.logEntries().size(), logged);
+        EXPECT_EQ(console.logEntries().last().output, c.stdoutText);
+    }
+}
+
+TEST_F(Console, ARunIsNamedAsRunningFromItsStartToItsEnd)
+{
+    tool->setTable({{u"volume create *"_s, {{0, "data\n", {}}}}});
+    QCoro::Task<CLIResult> first = console.runCommand({u"volume"_s, u"create"_s, u"data"_s});
+    QCoro::Task<CLIResult> second =
+        console.runStreamingCommand({u"volume"_s, u"create"_s, u"logs"_s}, u"create logs"_s, {}, {});
+    // Started, not yet answered: both are named at once, oldest first.
+    EXPECT_EQ(console.runningCommands(), (QStringList{u"container volume create data"_s, u"create logs"_s}));
+    test::await(std::move(first));
+    test::await(std::move(second));
+    EXPECT_TRUE(console.runningCommands().isEmpty());
 }
 
 TEST(CommandText, NamesTheProgramByItsFileAndJoinsTheArguments)

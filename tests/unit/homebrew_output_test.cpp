@@ -65,4 +65,48 @@ TEST(HomebrewOutput, EnvironmentTurnsOffCleanupHintsAndUpdatesOverAnyValue)
     EXPECT_EQ(environment.keys().size(), 4);
 }
 
+TEST(HomebrewOutput, SupervisedResultSaysWhyTheRunWasStopped)
+{
+    using namespace std::chrono_literals;
+    const CLIResult cancelled{
+        -1, u"==> Pouring\n"_s, u"Warning: slow\nCancelled."_s, RunEnding::Cancelled, {}};
+    const CLIResult cancelledQuietly{-1, {}, u"Cancelled."_s, RunEnding::Cancelled, {}};
+    const CLIResult exited{1, {}, u"Error: no bottle\n"_s, RunEnding::Exited, {}};
+    struct Case {
+        const char *what;
+        CLIResult result;
+        HomebrewStop stop;
+        std::chrono::seconds limit;
+        CLIResult expected;
+    };
+    const QList<Case> cases{
+        {"done",
+         cancelled,
+         HomebrewStop::Done,
+         300s,
+         {0, u"==> Pouring\n"_s, u"Warning: slow\n"_s, RunEnding::Exited, {}}},
+        {"done, nothing on stderr",
+         cancelledQuietly,
+         HomebrewStop::Done,
+         300s,
+         {0, {}, {}, RunEnding::Exited, {}}},
+        {"time limit",
+         cancelled,
+         HomebrewStop::TimeLimit,
+         300s,
+         {-1, u"==> Pouring\n"_s, u"Warning: slow\nTimed out after 300 s."_s, RunEnding::TimedOut, {}}},
+        {"time limit in use",
+         cancelledQuietly,
+         HomebrewStop::TimeLimit,
+         45s,
+         {-1, {}, u"Timed out after 45 s."_s, RunEnding::TimedOut, {}}},
+        // Ended by itself before the cancellation reached it: as it ended.
+        {"exited before the stop", exited, HomebrewStop::TimeLimit, 300s, exited},
+        {"exited before the stop, done", exited, HomebrewStop::Done, 300s, exited},
+        {"not stopped", cancelled, HomebrewStop::NotStopped, 300s, cancelled},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(supervisedHomebrewResult(c.result, c.stop, c.limit), c.expected) << c.what;
+}
+
 } // namespace

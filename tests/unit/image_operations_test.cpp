@@ -149,34 +149,33 @@ TEST_F(ImageOperations, DeleteRunsByReferenceAndReloads)
     EXPECT_EQ(console().logEntries().size(), 1);
 }
 
-TEST_F(ImageOperations, LocalDigestFallsBackToInspectWithoutFormatOnAUsageError)
+TEST_F(ImageOperations, LocalDigestAsksWithTheFormatOptionOnlyWhenThePlainInspectIsRefused)
 {
     const QByteArray usage =
-        "Error: Unknown option '--format'\nUsage: container image inspect [--debug] <images> ...\n";
+        "Error: Missing expected argument '<images> ...'\nUsage: container image inspect\n";
     struct Case {
         test::ToolTable table;
         std::optional<QString> expected;
         int calls;
     };
     const QList<Case> cases{
-        {{{u"image inspect app --format json"_s, {{64, {}, usage}}},
-          {u"image inspect app"_s,
+        // Today's tool: inspect has no format option and prints a JSON array.
+        {{{u"image inspect app"_s,
            {{0, R"([{"configuration":{"descriptor":{"digest":"sha256:new"}},"id":"x"}])"}}}},
          u"sha256:new"_s,
-         2},
-        // The older form: the format option works and the object stands alone.
-        {{{u"image inspect app --format json"_s, {{0, R"({"descriptor":{"digest":"sha256:old"}})"}}}},
+         1},
+        // A tool that wants the option prints the object alone with it.
+        {{{u"image inspect app"_s, {{64, {}, usage}}},
+          {u"image inspect app --format json"_s, {{0, R"({"descriptor":{"digest":"sha256:old"}})"}}}},
          u"sha256:old"_s,
-         1},
+         2},
         // Any other failure is not retried; the output is read as it is.
-        {{{u"image inspect app --format json"_s, {{1, R"([{"digest":"sha256:d"}])", "Error: x\n"}}}},
-         u"sha256:d"_s,
-         1},
-        {{{u"image inspect app --format json"_s, {{0, "[]"}}}}, std::nullopt, 1},
-        {{{u"image inspect app --format json"_s, {{0, R"(["sha256:x"])"}}}}, std::nullopt, 1},
-        {{{u"image inspect app --format json"_s, {{0, "not json"}}}}, std::nullopt, 1},
-        {{{u"image inspect app --format json"_s, {{64, {}, usage}}},
-          {u"image inspect app"_s, {{1, {}, "Error\n"}}}},
+        {{{u"image inspect app"_s, {{1, R"([{"digest":"sha256:d"}])", "Error: x\n"}}}}, u"sha256:d"_s, 1},
+        {{{u"image inspect app"_s, {{0, "[]"}}}}, std::nullopt, 1},
+        {{{u"image inspect app"_s, {{0, R"(["sha256:x"])"}}}}, std::nullopt, 1},
+        {{{u"image inspect app"_s, {{0, "not json"}}}}, std::nullopt, 1},
+        {{{u"image inspect app"_s, {{64, {}, usage}}},
+          {u"image inspect app --format json"_s, {{1, {}, "Error\n"}}}},
          std::nullopt,
          2},
     };
@@ -186,6 +185,7 @@ TEST_F(ImageOperations, LocalDigestFallsBackToInspectWithoutFormatOnAUsageError)
         EXPECT_EQ(await(local.imageArea().localImageDigest(u"app"_s)), c.expected)
             << runner->calls().join(u" | "_s).toStdString();
         EXPECT_EQ(runner->calls().size(), c.calls);
+        EXPECT_EQ(runner->calls().first(), u"image inspect app"_s);
         EXPECT_TRUE(local.console().logEntries().isEmpty()); // information only: nothing recorded
     }
 }
@@ -250,7 +250,7 @@ TEST_F(ImageOperations, UpdateDecisionComparesLocalAndContainerDigestWithTheRegi
             EXPECT_EQ(console().lastCommand(), u"image update check app"_s);
             EXPECT_EQ(console().lastOutput(), u"Image is up to date: app"_s);
             EXPECT_EQ(log.size(), 1);
-            EXPECT_EQ(calls, c.local ? QStringList() : QStringList{u"image inspect app --format json"_s});
+            EXPECT_EQ(calls, c.local ? QStringList() : QStringList{u"image inspect app"_s});
         } else {
             ASSERT_EQ(log.size(), 2);
             EXPECT_EQ(log.at(0).command, u"container image pull app"_s);

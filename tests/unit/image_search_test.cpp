@@ -178,7 +178,7 @@ TEST_F(ImageSearch, QueryIsOneEncodedValue)
     EXPECT_EQ(resultIds(), QStringList{u"library/cafe"_s});
 }
 
-TEST_F(ImageSearch, TransportFailureShowsItsDescription)
+TEST_F(ImageSearch, TransportFailureShowsItsDescriptionAndWhatToCheck)
 {
     {
         QTcpServer probe;
@@ -188,7 +188,8 @@ TEST_F(ImageSearch, TransportFailureShowsItsDescription)
     ImageSearchArea closed(&model->imageArea(), endpoints);
     closed.setSearchQuery(u"nginx"_s);
     await(closed.searchImages());
-    EXPECT_EQ(closed.dockerHubError(), u"Connection refused"_s);
+    EXPECT_EQ(closed.dockerHubError(),
+              u"Connection refused\nCheck the internet connection or the registry host."_s);
 }
 
 TEST_F(ImageSearch, ReferencesAndOtherRegistriesAreNotSearched)

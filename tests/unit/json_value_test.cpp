@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace moorline;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -137,5 +138,23 @@ TEST(PrettyPrinting, InspectorJSON)
     const QString pretty = prettyJSON(object);
     EXPECT_LT(pretty.indexOf(u"\"a\""), pretty.indexOf(u"\"z\""));
     EXPECT_EQ(JSONValue::decode(pretty.toUtf8()), object);
-    EXPECT_EQ(prettyJSON(JSONValue::object({})).remove(u' ').remove(u'\n'), QStringLiteral("{}"));
+    EXPECT_EQ(prettyJSON(JSONValue::object({})), QStringLiteral("{}"));
+}
+
+TEST(PrettyPrinting, EmptyArraysAndObjectsStayOnOneLine)
+{
+    // Brackets inside strings are text, whatever blanks they hold.
+    const JSONValue record =
+        parse(R"({"mounts":[],"labels":{},"nested":[{},[]],"text":"[ ] { }","ports":[1]})");
+    const QString pretty = prettyJSON(record);
+    EXPECT_TRUE(pretty.contains(u"\"mounts\": [],"_s)) << pretty.toStdString();
+    EXPECT_TRUE(pretty.contains(u"\"labels\": {},"_s)) << pretty.toStdString();
+    EXPECT_TRUE(pretty.contains(u"{},\n        []\n"_s)) << pretty.toStdString();
+    EXPECT_TRUE(pretty.contains(u"\"text\": \"[ ] { }\""_s)) << pretty.toStdString();
+    EXPECT_TRUE(pretty.contains(u"\"ports\": [\n        1\n    ]"_s)) << pretty.toStdString();
+    EXPECT_EQ(JSONValue::decode(pretty.toUtf8()), record);
+    EXPECT_EQ(prettyPrintedOutput(pretty), pretty); // laid out once is laid out
+    // The console's output and the list run's display text are laid out the same way.
+    EXPECT_EQ(prettyPrintedOutput(u"[]\n"_s), u"[]"_s);
+    EXPECT_EQ(prettyPrintedOutput(u"[{\"a\":[]}]"_s), u"[\n    {\n        \"a\": []\n    }\n]"_s);
 }

@@ -163,6 +163,32 @@ TEST(KernelSearch, UnpackedReleaseSkipsExcludedEntriesAndWhatIsBelowThem)
     EXPECT_NE(*last, *first);
 }
 
+TEST(ToolDefaultKernel, TheDefaultLinkOfAnArchitectureLeadsToAFile)
+{
+    QTemporaryDir root;
+    const QString kernels = root.path() + u"/kernels"_s;
+    EXPECT_EQ(toolDefaultKernel(root.path()), std::nullopt); // no kernels folder
+    EXPECT_EQ(toolDefaultKernel(QString()), std::nullopt);
+    touch(kernels + u"/vmlinux-6.18"_s);
+    EXPECT_EQ(toolDefaultKernel(root.path()), std::nullopt); // a kernel, but none made the default
+    ASSERT_TRUE(QFile::link(u"gone"_s, kernels + u"/default.kernel-arm64"_s));
+    EXPECT_EQ(toolDefaultKernel(root.path()), std::nullopt); // a link to nothing
+    QDir().mkpath(kernels + u"/default.kernel-amd64"_s);
+    EXPECT_EQ(toolDefaultKernel(root.path()), std::nullopt); // a folder
+    QDir(kernels + u"/default.kernel-amd64"_s).removeRecursively();
+    ASSERT_TRUE(QFile::link(u"vmlinux-6.18"_s, kernels + u"/default.kernel-amd64"_s));
+    EXPECT_EQ(toolDefaultKernel(root.path() + u"/"_s), kernels + u"/vmlinux-6.18"_s);
+    QFile::remove(kernels + u"/default.kernel-arm64"_s);
+    touch(kernels + u"/vmlinux-arm"_s);
+    ASSERT_TRUE(QFile::link(u"vmlinux-arm"_s, kernels + u"/default.kernel-arm64"_s));
+    EXPECT_EQ(toolDefaultKernel(root.path()), kernels + u"/vmlinux-arm"_s); // arm64 first
+    // The name is the tool's own: another spelling is not its default.
+    QFile::remove(kernels + u"/default.kernel-arm64"_s);
+    QFile::remove(kernels + u"/default.kernel-amd64"_s);
+    ASSERT_TRUE(QFile::link(u"vmlinux-arm"_s, kernels + u"/Default.Kernel-ARM64"_s));
+    EXPECT_EQ(toolDefaultKernel(root.path()), std::nullopt);
+}
+
 namespace {
 
 // The kernel area of a view model over the fake tool, with every search location in a
@@ -259,7 +285,7 @@ TEST_F(KernelAreaTest, KernelSetOutcomes)
     for (const Case &c : cases) {
         model.settings().setKernelBinaryPath(path);
         tool->setTable({{u"system kernel set*"_s, {{c.exitCode, "set\n", c.stderrText}}},
-                        {u"system status"_s, {{0, "apiserver is running\n", "note\n"}}}});
+                        {u"system status*"_s, {{0, "apiserver is running\n", "note\n"}}}});
         const qsizetype before = console.logEntries().size();
         await(area.configureKernel());
         EXPECT_EQ(console.lastCommand(), u"container system kernel set --binary "_s + path);
@@ -273,7 +299,9 @@ TEST_F(KernelAreaTest, KernelSetOutcomes)
         EXPECT_EQ((QStringList{log[1].command, log[1].output, log[1].error}),
                   (QStringList{u"container system status"_s, u"apiserver is running\n"_s, u"note\n"_s}));
     }
-    EXPECT_EQ(tool->calls().first(), u"system kernel set --binary "_s + path);
+    EXPECT_EQ(tool->calls().mid(0, 3),
+              (QStringList{u"system status --format json"_s, u"system kernel set --binary "_s + path,
+                           u"system status --format json"_s}));
     EXPECT_TRUE(server.requestedPaths().isEmpty());
 }
 
@@ -283,8 +311,9 @@ TEST_F(KernelAreaTest, VmlinuzIsReplacedByVmlinuxBesideIt)
     touch(root() + u"/k/vmlinux"_s);
     model.settings().setKernelBinaryPath(root() + u"/k/vmlinuz-6.1"_s);
     await(area.configureKernel());
-    EXPECT_EQ(tool->calls(),
-              (QStringList{u"system kernel set --binary "_s + root() + u"/k/vmlinux"_s, u"system status"_s}));
+    EXPECT_EQ(tool->calls(), (QStringList{u"system status --format json"_s,
+                                          u"system kernel set --binary "_s + root() + u"/k/vmlinux"_s,
+                                          u"system status --format json"_s}));
     EXPECT_EQ(model.settings().kernelBinaryPath(), root() + u"/k/vmlinux"_s);
 }
 
@@ -292,10 +321,14 @@ TEST_F(KernelAreaTest, VmlinuzAloneStartsTheDownloadAndAFailedDownloadEndsInNotF
 {
     touch(root() + u"/k/VMLINUZ-6.1"_s);
     model.settings().setKernelBinaryPath(root() + u"/k/VMLINUZ-6.1"_s);
+    // An older tool: it cannot install a kernel itself.
+    tool->setTable(
+        {{u"system kernel set --recommended"_s, {{64, {}, "Error: Unknown option '--recommended'\n"}}}});
     await(area.configureKernel());
     EXPECT_EQ(server.requestedPaths(),
               QStringList{u"/repos/kata-containers/kata-containers/releases/latest"_s});
-    EXPECT_TRUE(tool->calls().isEmpty());
+    EXPECT_EQ(tool->calls(),
+              (QStringList{u"system status --format json"_s, u"system kernel set --recommended"_s}));
     EXPECT_EQ(console.lastCommand(), u"container system kernel set"_s);
     EXPECT_EQ(console.lastOutput(), QString());
     EXPECT_EQ(console.lastRawError(), u"Kernel binary not found"_s);
@@ -309,6 +342,25 @@ TEST_F(KernelAreaTest, VmlinuzAloneStartsTheDownloadAndAFailedDownloadEndsInNotF
     EXPECT_EQ((QStringList{log[1].command, log[1].output, log[1].error}),
               (QStringList{u"container system kernel set"_s, QString(), u"Kernel binary not found"_s}));
     EXPECT_EQ(model.settings().kernelBinaryPath(), root() + u"/k/VMLINUZ-6.1"_s);
+}
+
+// The tool's recommended kernel could not be installed: the failure says how to do it by hand,
+// and the app does not download one instead (only a tool without the option gets that).
+TEST_F(KernelAreaTest, RecommendedKernelThatFailsIsReportedWithoutADownload)
+{
+    tool->setTable(
+        {{u"system kernel set --recommended"_s,
+          {{1, {}, "Error: kernel archive digest mismatch: expected sha256:aa, got sha256:bb\n"}}}});
+    await(area.configureKernel());
+    EXPECT_TRUE(server.requestedPaths().isEmpty());
+    EXPECT_EQ(console.lastCommand(), u"container system kernel set --recommended"_s);
+    EXPECT_EQ(
+        console.lastError(),
+        u"Kernel could not be configured automatically. Please run in Terminal: container system kernel "
+        u"set --recommended\n\nRaw: Error: kernel archive digest mismatch: expected sha256:aa, got "
+        u"sha256:bb\n"_s);
+    EXPECT_EQ(logCommands(),
+              (QStringList{u"container system kernel set --recommended"_s, u"container system status"_s}));
 }
 
 TEST_F(KernelAreaTest, NoArchiveOfAnotherKindIsUnpacked)

@@ -143,14 +143,23 @@ TEST_F(Operations, RevealVolumeReadsTheRecordThenInspect)
     EXPECT_EQ(console.lastOutput(), u"/m/a"_s);
     EXPECT_EQ(desktop->shownInFileViewer, QList<QStringList>{{u"/m/a"_s}});
 
-    // The 1.x tool knows no format option for inspect and prints its JSON without it.
+    // Today's tool has no format option for inspect and prints its JSON without it.
     tool->setTable(
-        {{u"volume inspect web --format json"_s, {{64, {}, "Error: Unknown option '--format'\n"}}},
-         {u"volume inspect web"_s, {{0, test::readFixture(u"container-cli/volume-inspect.json"_s), {}}}}});
+        {{u"volume inspect web"_s, {{0, test::readFixture(u"container-cli/volume-inspect.json"_s), {}}}}});
     VolumeListItem web;
     web.name = u"web"_s;
     await(model.volumeArea().revealVolume(web));
-    EXPECT_EQ(tool->calls(), (QStringList{u"volume inspect web --format json"_s, u"volume inspect web"_s}));
+    EXPECT_EQ(tool->calls(), QStringList{u"volume inspect web"_s});
+    EXPECT_EQ(console.lastOutput(),
+              u"/Users/alice/Library/Application Support/com.apple.container/volumes/webdata"_s);
+
+    // A tool that refuses the plain form is asked with the option.
+    tool->setTable({{u"volume inspect web"_s, {{64, {}, "Error: Missing expected argument '--format'\n"}}},
+                    {u"volume inspect web --format json"_s,
+                     {{0, test::readFixture(u"container-cli/volume-inspect.json"_s), {}}}}});
+    await(model.volumeArea().revealVolume(web));
+    EXPECT_EQ(tool->calls().mid(1),
+              (QStringList{u"volume inspect web"_s, u"volume inspect web --format json"_s}));
     EXPECT_EQ(console.lastOutput(),
               u"/Users/alice/Library/Application Support/com.apple.container/volumes/webdata"_s);
 
@@ -159,7 +168,7 @@ TEST_F(Operations, RevealVolumeReadsTheRecordThenInspect)
     await(model.volumeArea().revealVolume(web));
     EXPECT_EQ(console.lastError(), u"Unable to resolve volume mount path."_s);
     EXPECT_EQ(console.lastOutput(), QString());
-    EXPECT_EQ(desktop->shownInFileViewer.size(), 2);
+    EXPECT_EQ(desktop->shownInFileViewer.size(), 3);
 }
 
 TEST_F(Operations, PermissionFixAddressesANamelessContainerById)

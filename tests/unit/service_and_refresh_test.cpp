@@ -1,5 +1,6 @@
 // Refresh and service lifecycle against a fake tool: exact call sequences, failures and
 // waits (the clock is shortened, nothing waits in real time).
+#include "state/system/SystemStatus.h"
 #include "support/ModelFixture.h"
 
 #include <QCoreApplication>
@@ -8,55 +9,86 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace moorline;
 using namespace Qt::StringLiterals;
 using moorline::test::await;
 using moorline::test::Reply;
+using moorline::test::ToolTable;
 
 namespace {
 
 using ServiceAndRefresh = test::ModelOverFakeTool;
 
+// `system status --format json` as the tool prints it.
 const QByteArray statusRunning =
-    "FIELD              VALUE\nstatus             running\nappRoot            /x/\n";
-const Reply notRunning{1, "apiserver is not running\n", {}};
+    R"({"apiServerAppName":"container-apiserver","apiServerBuild":"release","apiServerCommit":"0190097",)"
+    R"("apiServerVersion":"container-apiserver version 1.2.2","appRoot":"\/x\/","installRoot":"\/usr\/local\/",)"
+    R"("status":"running"})"
+    "\n";
+const Reply notRunning{
+    1,
+    R"({"apiServerAppName":"","apiServerBuild":"","apiServerCommit":"","apiServerVersion":"",)"
+    R"("appRoot":"","installRoot":"","status":"unregistered"})"
+    "\n",
+    {}};
+const QString status = u"system status --format json"_s;
 
 } // namespace
 
-TEST(StatusText, RunningMarkers)
+TEST(SystemStatusReading, JsonTableAndOlderLines)
 {
     struct Case {
+        const char *what;
         QString out, err;
-        bool running;
+        SystemStatus expected;
     };
     const Case cases[] = {
-        {u"FIELD              VALUE\nSTATUS             Running\n"_s, QString(), true},
-        {QString(), u"apiserver is running"_s, true},
-        {u"status: running"_s, QString(), false},
-        {u"status running"_s, QString(), false},
-        {u"apiserver is not running"_s, QString(), false},
-        {QString(), QString(), false},
+        {"json, running", QString::fromUtf8(statusRunning), QString(), {true, u"/x/"_s}},
+        {"json, unregistered", QString::fromUtf8(notRunning.stdout), QString(), {false, QString()}},
+        {"json, not responding",
+         uR"({"appRoot":"","status":"not running"})"_s,
+         QString(),
+         {false, QString()}},
+        // A status that is no text is no JSON status: the table reading finds nothing.
+        {"json without a status text", uR"({"status":1,"appRoot":"/y/"})"_s, QString(), {false, QString()}},
+        {"table, running",
+         u"FIELD              VALUE\nstatus             running\nappRoot            /Users/me/Library/"
+         u"Application Support/com.apple.container/\ninstallRoot        /usr/local/\n"_s,
+         QString(),
+         {true, u"/Users/me/Library/Application Support/com.apple.container/"_s}},
+        {"table, capitals", u"FIELD   VALUE\nSTATUS  Running\n"_s, QString(), {true, QString()}},
+        {"pre-1.0 lines",
+         u"apiserver is running\napplication data root: /data/root/\napplication install root: /usr/\n"_s,
+         QString(),
+         {true, u"/data/root/"_s}},
+        {"running said on stderr", QString(), u"apiserver is running"_s, {true, QString()}},
+        {"colon form", u"status: running"_s, QString(), {false, QString()}},
+        {"status word in a longer row", u"statuses           running\n"_s, QString(), {false, QString()}},
+        {"not running", u"apiserver is not running"_s, QString(), {false, QString()}},
+        {"nothing", QString(), QString(), {false, QString()}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ServiceArea::statusTextShowsRunning(c.out, c.err), c.running) << c.out.toStdString();
+        EXPECT_EQ(readSystemStatus(c.out, c.err), c.expected) << c.what;
 }
 
 TEST_F(ServiceAndRefresh, StartThatNeverSeesTheServiceRunningTriesTwice)
 {
     tool->setTable({{u"system start*"_s, {{1, "start 1\n", "launch 1\n"}, {1, "start 2\n", "launch 2\n"}}},
-                    {u"system status"_s, {notRunning}}});
+                    {status, {notRunning}}});
     EXPECT_FALSE(await(model.serviceArea().startService()));
 
     const QStringList calls = tool->calls();
     // The kernel is installed without a question on a terminal.
     const QString start = u"system start --enable-kernel-install"_s;
     EXPECT_EQ(calls.count(start), 2);
-    EXPECT_EQ(calls.count(u"system status"_s), 24);
+    EXPECT_EQ(calls.count(status), 24);
     EXPECT_EQ(calls.first(), start);
     EXPECT_EQ(calls.at(13), start); // after 12 polls
     // 24 half-second polls and the 2-second pause between the rounds.
@@ -74,10 +106,10 @@ TEST_F(ServiceAndRefresh, StartThatSeesTheServiceRunning)
 {
     // Running from the third status poll on.
     tool->setTable({{u"system start*"_s, {{0, {}, "Launching container-apiserver...\n"}}},
-                    {u"system status"_s, {notRunning, notRunning, {0, statusRunning, {}}}}});
+                    {status, {notRunning, notRunning, {0, statusRunning, {}}}}});
     EXPECT_TRUE(await(model.serviceArea().startService()));
     EXPECT_TRUE(model.serviceArea().isServiceRunning());
-    EXPECT_EQ(tool->calls().count(u"system status"_s), 3);
+    EXPECT_EQ(tool->calls().count(status), 3);
     EXPECT_EQ(console.lastOutput(), u"Service started."_s);
     EXPECT_EQ(console.lastError(), QString());
     ASSERT_EQ(console.logEntries().size(), 2);
@@ -91,14 +123,29 @@ TEST_F(ServiceAndRefresh, ToolWithoutTheKernelOptionIsStartedPlainly)
         {{u"system start --enable-kernel-install"_s,
           {{64, {}, "Error: Unknown option '--enable-kernel-install'\nUsage: container system start\n"}}},
          {u"system start"_s, {{0, "started\n", {}}}},
-         {u"system status"_s, {{0, statusRunning, {}}}}});
+         {status, {{0, statusRunning, {}}}}});
     EXPECT_TRUE(await(model.serviceArea().startService()));
-    EXPECT_EQ(tool->calls(), (QStringList{u"system start --enable-kernel-install"_s, u"system start"_s,
-                                          u"system status"_s}));
+    EXPECT_EQ(tool->calls(),
+              (QStringList{u"system start --enable-kernel-install"_s, u"system start"_s, status}));
     // Only the run that counts is shown, under the command a user would type.
     EXPECT_EQ(console.lastCommand(), u"container system start"_s);
     EXPECT_EQ(console.lastOutput(), u"started\n\nService started."_s);
     EXPECT_EQ(console.logEntries().size(), 2);
+}
+
+// A tool that refuses the format option is asked plainly, and its table is read.
+TEST_F(ServiceAndRefresh, StatusOfAToolWithoutTheFormatOptionIsReadFromItsTable)
+{
+    tool->setTable({{status, {{64, {}, "Error: Unknown option '--format'\n"}}},
+                    {u"system status"_s,
+                     {{0, "FIELD              VALUE\nstatus             running\n", {}},
+                      {1, "apiserver is not running\n", {}}}}});
+    await(model.serviceArea().checkServiceStatus());
+    EXPECT_TRUE(model.serviceArea().isServiceRunning());
+    await(model.serviceArea().checkServiceStatus());
+    EXPECT_FALSE(model.serviceArea().isServiceRunning());
+    EXPECT_EQ(tool->calls(), (QStringList{status, u"system status"_s, status, u"system status"_s}));
+    EXPECT_TRUE(console.logEntries().isEmpty()); // information only
 }
 
 TEST_F(ServiceAndRefresh, WaitMakesAtLeastOneAttempt)
@@ -115,14 +162,14 @@ TEST_F(ServiceAndRefresh, WaitMakesAtLeastOneAttempt)
 TEST_F(ServiceAndRefresh, StopAppendsServiceStoppedEvenOnFailure)
 {
     tool->setTable({{u"system stop"_s, {{1, {}, "Error: stop failed\n"}, {0, "stopping service\n", {}}}},
-                    {u"system status"_s, {{0, statusRunning, {}}}}});
+                    {status, {{0, statusRunning, {}}}}});
     await(model.serviceArea().stopService());
     EXPECT_EQ(console.lastOutput(), u"Service stopped."_s);
     EXPECT_EQ(console.lastError(), u"Error: stop failed"_s);
     EXPECT_EQ(console.logEntries().size(), 2);
     EXPECT_EQ(console.logEntries().last().output, u"Service stopped."_s);
     EXPECT_TRUE(model.serviceArea().isServiceRunning()); // the status check after the stop
-    EXPECT_EQ(tool->calls(), (QStringList{u"system stop"_s, u"system status"_s}));
+    EXPECT_EQ(tool->calls().mid(0, 2), (QStringList{u"system stop"_s, status}));
 
     await(model.serviceArea().stopService());
     EXPECT_EQ(console.lastOutput(), u"stopping service\n\nService stopped."_s);
@@ -159,6 +206,67 @@ TEST_F(ServiceAndRefresh, ListFailuresLeaveListsAlone)
     EXPECT_EQ(changes.size(), 2);
 }
 
+TEST_F(ServiceAndRefresh, AListIsOutOfDateOnlyWhileTheServiceIsDownAndKeepsItsRows)
+{
+    const QByteArray xpc = "Error: interrupted: \"XPC connection error: Connection invalid\"\n";
+    tool->setTable({{u"volume list *"_s,
+                     {{0, "[{\"id\":\"data\"}]", {}},
+                      {1, {}, xpc},
+                      {1, {}, "Error: boom\n"}, // says nothing about the service
+                      {0, "not a list", {}},    // but the service answered
+                      {1, {}, "apiserver is not running\n"},
+                      {0, "[]", {}}}}});
+    VolumesArea &volumes = model.volumeArea();
+    QSignalSpy changes(&volumes.listStatus(), &ListStatus::isOutOfDateChanged);
+    const struct {
+        bool outOfDate;
+        qsizetype rows;
+    } steps[] = {{false, 1}, {true, 1}, {true, 1}, {false, 1}, {true, 1}, {false, 0}};
+    for (const auto &step : steps) {
+        await(volumes.refreshVolumes(ReloadRecording::Silent));
+        EXPECT_EQ(volumes.listStatus().isOutOfDate(), step.outOfDate) << changes.size();
+        EXPECT_EQ(volumes.volumes().size(), step.rows) << changes.size();
+    }
+    EXPECT_EQ(changes.size(), 4);
+}
+
+TEST_F(ServiceAndRefresh, AnOlderReloadEndingLastDoesNotDecideTheListStatus)
+{
+    // The first reload is still running when the second fails; its success arrives last.
+    ListStatus status;
+    status.takeReloadOutcome(2, 1, u"XPC connection error"_s);
+    status.takeReloadOutcome(1, 0, QString());
+    EXPECT_TRUE(status.isOutOfDate());
+    status.takeReloadOutcome(3, 0, QString());
+    EXPECT_FALSE(status.isOutOfDate());
+}
+
+TEST_F(ServiceAndRefresh, EveryListIsReloadedAfterTheServiceStopsAndStarts)
+{
+    const QStringList lists{u"list --all --format json"_s, u"image list --format json"_s,
+                            u"volume list --format json"_s, u"network list --format json"_s};
+    ToolTable table{{u"system status"_s, {notRunning, {0, statusRunning, {}}}}};
+    for (const QString &list : lists)
+        table.append({list, {{1, {}, "Error: XPC connection error\n"}, {0, "[]", {}}}});
+    tool->setTable(table);
+    const QList<ListStatus *> statuses{&model.containerArea().listStatus(), &model.imageArea().listStatus(),
+                                       &model.volumeArea().listStatus(), &model.networkArea().listStatus()};
+    const auto all = [&](bool outOfDate) {
+        return std::all_of(statuses.cbegin(), statuses.cend(),
+                           [outOfDate](ListStatus *status) { return status->isOutOfDate() == outOfDate; });
+    };
+    await(model.serviceArea().stopService());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all(true); }, 10000));
+    EXPECT_EQ(tool->calls().mid(2), lists);
+
+    const qsizetype before = tool->calls().size();
+    EXPECT_TRUE(await(model.serviceArea().startService()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all(false); }, 10000));
+    EXPECT_EQ(tool->calls().mid(before + 2), lists); // after the start and its status check
+    // The containers stopped with the service stay remembered for the next launch.
+    EXPECT_FALSE(model.settings().lastRunningContainers().has_value());
+}
+
 TEST_F(ServiceAndRefresh, RecordedReloadShowsFailureButKeepsRawError)
 {
     console.record({u"earlier"_s, QString(), u"earlier"_s, QString()});
@@ -168,7 +276,7 @@ TEST_F(ServiceAndRefresh, RecordedReloadShowsFailureButKeepsRawError)
           {{0, "[{\"id\":\"default\",\"configuration\":{\"name\":\"default\"}}]", {}}}}});
     await(model.imageArea().refreshImages(ReloadRecording::Shown));
     EXPECT_EQ(console.lastCommand(), u"container image list --format json"_s);
-    EXPECT_TRUE(console.lastError().startsWith(u"Container service is not running"_s));
+    EXPECT_TRUE(console.lastError().startsWith(u"The container system is not running"_s));
     EXPECT_EQ(console.lastRawError(), u"earlier"_s);
     ASSERT_EQ(console.logEntries().size(), 2);
     EXPECT_TRUE(console.logEntries().last().error.contains(u"XPC connection error"_s));
@@ -327,7 +435,7 @@ TEST_F(ServiceAndRefresh, InitialLoadSettlesOnceEveryStaggeredStepHasRun)
           {{0, "[{\"id\":\"abc\",\"configuration\":{\"name\":\"docker.io/library/nginx:latest\"}}]", {}}}},
          {u"volume list *"_s, {{0, "[{\"id\":\"data\"}]", {}}}},
          {u"network list *"_s, {{0, "[{\"id\":\"default\"}]", {}}}},
-         {u"system status"_s, {{0, statusRunning, {}}}},
+         {status, {{0, statusRunning, {}}}},
          {u"start *"_s, {{0, "web\n", {}}}}});
     model.settings().setAutoStartContainers({u"web"_s});
 
@@ -353,7 +461,7 @@ TEST_F(ServiceAndRefresh, RefreshAllRunsEveryStepInOrder)
     QSignalSpy loading(&model, &ContainerViewModel::isLoadingChanged);
     await(model.refreshAll());
     EXPECT_EQ(tool->calls(),
-              (QStringList{u"system status"_s, u"list --all --format json"_s, u"image list --format json"_s,
+              (QStringList{status, u"list --all --format json"_s, u"image list --format json"_s,
                            u"volume list --format json"_s, u"network list --format json"_s}));
     EXPECT_EQ(loading.size(), 2);
     EXPECT_FALSE(model.isLoading());

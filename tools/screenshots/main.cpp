@@ -1,11 +1,14 @@
 // Renders every tab of a main window over the container tool of MOORLINE_CONTAINER_TOOL, then
-// the sheets and alerts, to PNG files in the folder given as the first argument.
+// the console and service states, the sheets (confirmations and sheets whose container has gone
+// among them) and alerts, to PNG files in the folder given as the first argument.
 #include "cli/ContainerCLI.h"
 #include "state/window/ContainerViewModel.h"
 #include "ui/containers/ContainerLogsWindow.h"
 #include "ui/containers/ContainersView.h"
 #include "ui/images/ImagesView.h"
 #include "ui/system/InstallStatusSheet.h"
+#include "ui/volumes/VolumesView.h"
+#include "ui/widgets/FocusRingStyle.h"
 #include "ui/widgets/ListSection.h"
 #include "ui/widgets/ResourceTable.h"
 #include "ui/window/ContentView.h"
@@ -60,12 +63,61 @@ void closeDialogs()
     QTest::qWait(20);
 }
 
+std::optional<ContainerListItem> firstRunning(const QList<ContainerListItem> &containers)
+{
+    for (const ContainerListItem &item : containers)
+        if (isRunningContainer(item))
+            return item;
+    return std::nullopt;
+}
+
 bool waitForFirstLoad(MainWindow &window)
 {
     bool loaded = false;
     QObject::connect(window.content(), &ContentView::firstLoadFinished, [&loaded] { loaded = true; });
     window.show();
     return QTest::qWaitFor([&] { return loaded; }, 30000);
+}
+
+// Waits until no tool runs any more.
+bool settle(MainWindow &window)
+{
+    return QTest::qWaitFor([&] { return window.model()->toolActivity().activeRuns() == 0; }, 30000);
+}
+
+// The console panel open over a result and a long output, a focused button's ring, and the
+// lists while the container system is stopped.
+void saveConsoleAndServiceStates(MainWindow &window)
+{
+    QTabWidget *tabs = window.content()->tabs();
+    ContainerViewModel *model = window.model();
+    tabs->setCurrentIndex(2);
+    QCoro::waitFor(model->volumeArea().createVolume(u"scratch"_s));
+    settle(window);
+    save(&window, u"console-result"_s);
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines.append(u"line %1 of a long output"_s.arg(i));
+    model->console().record({u"container logs web"_s, lines.join(u'\n'), {}, {}});
+    save(&window, u"console-long-output"_s);
+
+    // The focus as the keyboard leaves it, in the active window.
+    tabs->setCurrentIndex(0);
+    window.activateWindow();
+    QTest::qWaitForWindowActive(&window);
+    if (auto *refresh = tabs->currentWidget()->findChild<QPushButton *>(u"refresh"_s)) {
+        refresh->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(refresh, Qt::Key_Tab);
+    }
+    save(&window, u"focus-ring"_s);
+
+    window.content()->findChild<QPushButton *>(u"stopService"_s)->click();
+    QTest::qWaitFor([model] { return model->containerArea().listStatus().isOutOfDate(); }, 30000);
+    settle(window);
+    save(&window, u"service-stopped"_s);
+    window.content()->findChild<QPushButton *>(u"startService"_s)->click();
+    QTest::qWaitFor([model] { return !model->containerArea().listStatus().isOutOfDate(); }, 30000);
+    settle(window);
 }
 
 } // namespace
@@ -75,6 +127,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installFocusRingStyle();
     QApplication::setOrganizationName(u"Moorline"_s);
     QApplication::setApplicationName(u"Moorline"_s);
     folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"build/screenshots"_s;
@@ -100,11 +153,9 @@ int main(int argc, char **argv)
     // The Containers tab's sheets, for its first running container.
     tabs->setCurrentIndex(0);
     auto *containers = window.findChild<ContainersView *>();
-    for (const ContainerListItem &item : window.model()->containerArea().containers())
-        if (item.state.contains(u"running"_s, Qt::CaseInsensitive)) {
-            containers->table()->selectId(item.id);
-            break;
-        }
+    if (const std::optional<ContainerListItem> running =
+            firstRunning(window.model()->containerArea().containers()))
+        containers->table()->selectId(running->id);
     save(&window, u"containers-selected"_s);
     for (const char *button : {"inspect", "editResources"}) {
         containers->findChild<QPushButton *>(QString::fromLatin1(button))->click();
@@ -125,6 +176,40 @@ int main(int argc, char **argv)
         logs->close();
     }
 
+    // The confirmation before "Clean Up Inactive".
+    containers->findChild<QPushButton *>(u"prune"_s)->click();
+    if (QWidget *sheet = topDialog())
+        save(sheet, u"sheet-confirm-clean-up"_s);
+    closeDialogs();
+
+    // Sheets whose container has gone meanwhile (deleted here from outside the window).
+    for (const char *button : {"editResources", "inspect"}) {
+        const std::optional<ContainerListItem> running =
+            firstRunning(window.model()->containerArea().containers());
+        if (!running)
+            break;
+        containers->table()->selectId(running->id);
+        containers->findChild<QPushButton *>(QString::fromLatin1(button))->click();
+        const QStringList deletion{u"delete"_s, u"--force"_s, running->id};
+        QCoro::waitFor(window.model()->services().runner->run(deletion));
+        QCoro::waitFor(window.model()->containerArea().refreshContainers(ReloadRecording::Silent,
+                                                                         RunningContainers::LeaveRemembered));
+        if (QWidget *sheet = topDialog())
+            save(sheet, u"sheet-"_s + QString::fromLatin1(button) + u"-gone"_s);
+        closeDialogs();
+    }
+
+    // The confirmation before a volume goes.
+    tabs->setCurrentIndex(2);
+    auto *volumes = window.findChild<VolumesView *>();
+    if (!window.model()->volumeArea().volumes().isEmpty()) {
+        volumes->table()->selectId(window.model()->volumeArea().volumes().first().id);
+        volumes->findChild<QPushButton *>(u"delete"_s)->click();
+        if (QWidget *sheet = topDialog())
+            save(sheet, u"sheet-confirm-delete-volume"_s);
+        closeDialogs();
+    }
+
     // The Images tab's run sheet, with a row in each list.
     tabs->setCurrentIndex(1);
     auto *images = window.findChild<ImagesView *>();
@@ -132,12 +217,17 @@ int main(int argc, char **argv)
         images->table()->selectId(window.model()->imageArea().images().first().id);
     images->findChild<QPushButton *>(u"run"_s)->click();
     if (QWidget *sheet = topDialog()) {
+        save(sheet, u"sheet-run-image"_s);
+        // The last row added comes into view with the focus.
         for (QPushButton *button : sheet->findChildren<QPushButton *>())
             if (button->text().startsWith(u"Add "_s))
                 button->click();
-        save(sheet, u"sheet-run-image"_s);
+        save(sheet, u"sheet-run-image-rows"_s);
     }
     closeDialogs();
+
+    // Last: stopping the system stops every container.
+    saveConsoleAndServiceStates(window);
 
     // The install progress sheet over a console that shows a Homebrew run.
     window.model()->console().record(

@@ -1,6 +1,7 @@
 #include "state/containers/ContainerLogFeed.h"
 
 #include "cli/ToolCommand.h"
+#include "records/ListRecords.h"
 #include "state/window/CommandConsole.h"
 
 #include <QJsonArray>
@@ -93,6 +94,14 @@ void ContainerLogFeed::setPhase(Phase phase)
     Q_EMIT phaseChanged();
 }
 
+void ContainerLogFeed::setContainerState(ContainerState state)
+{
+    if (state == m_containerState)
+        return;
+    m_containerState = state;
+    Q_EMIT containerStateChanged();
+}
+
 void ContainerLogFeed::receive(quint64 generation, const QByteArray &chunk)
 {
     if (generation != m_generation)
@@ -183,11 +192,15 @@ QCoro::Task<> ContainerLogFeed::watch(quint64 generation, std::shared_ptr<RunCan
             co_return;
         const QJsonArray items = QJsonDocument::fromJson(result.stdout.toUtf8()).array();
         if (result.exitCode == 0 && !items.isEmpty()) {
-            const QJsonObject status = items.first().toObject().value(u"status"_s).toObject();
-            const QString state = status.value(u"state"_s).toString();
+            const QJsonObject record = items.first().toObject();
+            const QJsonObject status = record.value(u"status"_s).toObject();
+            // Read as the list reads it: the older tools give the state as a plain text.
+            const QString state = containerListItem(record).state;
             const QString started = status.value(u"startedDate"_s).toString();
+            const bool running = state.compare(u"running"_s, Qt::CaseInsensitive) == 0;
+            if (!state.isEmpty())
+                setContainerState(running ? ContainerState::Running : ContainerState::NotRunning);
             if (!first) {
-                const bool running = state.compare(u"running"_s, Qt::CaseInsensitive) == 0;
                 const bool wasRunning = lastState.compare(u"running"_s, Qt::CaseInsensitive) == 0;
                 if (running && (!wasRunning || started != lastStarted)) {
                     // A start truncates the log: the tail of the new run, then its follow.

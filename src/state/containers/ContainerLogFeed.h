@@ -39,6 +39,9 @@ class ContainerLogFeed : public QObject {
 
     enum class Phase { Idle, Loading, Following, Ended, Failed };
     Q_ENUM(Phase)
+    // The container's state as the watch last saw it.
+    enum class ContainerState { Unknown, Running, NotRunning };
+    Q_ENUM(ContainerState)
 
     ContainerLogFeed(std::shared_ptr<ToolRunner> runner, std::shared_ptr<Clock> clock,
                      CommandConsole *console, QString containerId, qsizetype capacity = defaultCapacity,
@@ -48,6 +51,7 @@ class ContainerLogFeed : public QObject {
     QString containerId() const { return m_id; }
     const LogLines &lines() const { return m_lines; }
     Phase phase() const { return m_phase; }
+    ContainerState containerState() const { return m_containerState; }
     bool bootLog() const { return m_boot; }
 
     // Shows the tail and follows; starting again begins a new run (the shown lines stay).
@@ -68,6 +72,7 @@ class ContainerLogFeed : public QObject {
     void linesAdded(const QStringList &lines);
     void cleared();
     void phaseChanged();
+    void containerStateChanged();
 
   private:
     QCoro::Task<> feed(quint64 generation, std::shared_ptr<RunCancellation> cancellation);
@@ -76,6 +81,7 @@ class ContainerLogFeed : public QObject {
     void addNotice(const QString &text);
     void deliver();
     void setPhase(Phase phase);
+    void setContainerState(ContainerState state);
     QStringList logArguments() const;
 
     std::shared_ptr<ToolRunner> m_runner;
@@ -90,6 +96,7 @@ class ContainerLogFeed : public QObject {
     quint64 m_generation = 0;
     bool m_boot = false;
     Phase m_phase = Phase::Idle;
+    ContainerState m_containerState = ContainerState::Unknown;
 };
 
 } // namespace moorline

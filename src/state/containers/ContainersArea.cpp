@@ -28,6 +28,21 @@ QString containerKey(const ContainerListItem &container)
     return container.name.isEmpty() ? container.id : container.name;
 }
 
+bool isRunningContainer(const ContainerListItem &container)
+{
+    return container.state.compare(u"running"_s, Qt::CaseInsensitive) == 0;
+}
+
+QList<ContainerListItem> inactiveContainers(const QList<ContainerListItem> &containers)
+{
+    QList<ContainerListItem> inactive;
+    for (const ContainerListItem &container : containers) {
+        if (!isRunningContainer(container))
+            inactive.append(container);
+    }
+    return inactive;
+}
+
 QSet<QString> runningContainerKeys(const QList<ContainerListItem> &containers)
 {
     QSet<QString> running;
@@ -49,9 +64,9 @@ QCoro::Task<> ContainersArea::refreshContainers(ReloadRecording recording, Runni
     // Before the list starts: a container made while it runs may be missing from it, and the
     // sweep must spare the script such a container's run protected meanwhile.
     const EntrypointScriptGuard::SweepMark listBegan = m_scripts->entrypointScriptGuard().sweepMark();
-    const auto rows =
-        co_await reloadListProperty(this, &ContainersArea::m_containers, &ContainersArea::m_containerReloads,
-                                    m_context, containerListArguments, recording, &containerListItem);
+    const auto rows = co_await reloadListProperty(
+        this, &ContainersArea::m_containers, &ContainersArea::m_containerReloads,
+        &ContainersArea::m_listStatus, m_context, containerListArguments, recording, &containerListItem);
     if (!self || !rows)
         co_return;
     co_await m_scripts->removeOrphanedEntrypointScripts(*rows, listBegan);
@@ -117,41 +132,47 @@ void ContainersArea::removeAutoStart(const QString &key)
         m_context.settings->setAutoStartContainers(keys);
 }
 
-QCoro::Task<> ContainersArea::runThenReload(QStringList args)
+QCoro::Task<> ContainersArea::runThenReload(QStringList args, QString plainResult)
 {
-    return moorline::runThenReload(this, m_context.console, std::move(args), [this] {
-        return refreshContainers(ReloadRecording::Silent, RunningContainers::Remember);
-    });
+    return moorline::runThenReload(
+        this, m_context.console, std::move(args),
+        [this] { return refreshContainers(ReloadRecording::Silent, RunningContainers::Remember); },
+        std::move(plainResult));
 }
 
-QCoro::Task<> ContainersArea::runOnContainer(QString verb, ContainerListItem container)
+QCoro::Task<> ContainersArea::runOnContainer(QString verb, ContainerListItem container, QString plainResult)
 {
-    return runThenReload({verb, containerKey(container)});
+    const QString key = containerKey(container);
+    return runThenReload({verb, key}, plainResult.arg(key));
 }
 
 QCoro::Task<> ContainersArea::startContainer(ContainerListItem container)
 {
-    co_await runOnContainer(u"start"_s, std::move(container));
+    co_await runOnContainer(u"start"_s, std::move(container), u"Started %1"_s);
 }
 
 QCoro::Task<> ContainersArea::stopContainer(ContainerListItem container)
 {
-    co_await runOnContainer(u"stop"_s, std::move(container));
+    co_await runOnContainer(u"stop"_s, std::move(container), u"Stopped %1"_s);
 }
 
 QCoro::Task<> ContainersArea::deleteContainer(ContainerListItem container)
 {
     QPointer<ContainersArea> self(this);
     const QString reference = containerKey(container);
+    QStringList args{u"delete"_s};
+    if (isRunningContainer(container))
+        args.append(u"--force"_s);
+    args.append(reference);
     // The reload sweeps the scripts no remaining container mounts.
-    co_await runOnContainer(u"delete"_s, std::move(container));
+    co_await runThenReload(std::move(args), u"Deleted container "_s + reference);
     if (self)
         removeAutoStart(reference);
 }
 
 QCoro::Task<> ContainersArea::pruneContainers()
 {
-    return runThenReload({u"prune"_s});
+    return runThenReload({u"prune"_s}, u"Removed the stopped containers."_s);
 }
 
 void ContainersArea::openContainerFolder(const ContainerListItem &container)

@@ -2,6 +2,7 @@
 
 #include "records/ListRecords.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 
 #include <QList>
@@ -30,6 +31,8 @@ class ContainersArea : public QObject {
     ContainersArea(AreaContext context, EntrypointScripts *scripts, QObject *parent = nullptr);
 
     QList<ContainerListItem> containers() const { return m_containers; }
+    // Whether the list is out of date because the container system is not running.
+    ListStatus &listStatus() { return m_listStatus; }
 
     // Reloads the list (recorded in the console when shown), then removes the entrypoint
     // scripts no container mounts any more, then, when asked, remembers the running containers.
@@ -44,8 +47,11 @@ class ContainersArea : public QObject {
     QCoro::Task<> startContainer(ContainerListItem container);
     QCoro::Task<> stopContainer(ContainerListItem container);
     // Also drops the container's auto-start wish and the scripts no container mounts any more.
+    // A container the record shows running is deleted with --force (the tool stops it first;
+    // it refuses a running container otherwise): ask the user before.
     QCoro::Task<> deleteContainer(ContainerListItem container);
-    // Removes every stopped container, then the scripts no container mounts any more.
+    // Removes every container that is not running (see inactiveContainers), then the scripts
+    // no container mounts any more.
     QCoro::Task<> pruneContainers();
     // Shows the container's data folder in the file viewer (found by folder key, name or id).
     void openContainerFolder(const ContainerListItem &container);
@@ -59,20 +65,27 @@ class ContainersArea : public QObject {
     void containersChanged();
 
   private:
-    QCoro::Task<> runOnContainer(QString verb, ContainerListItem container);
+    // `plainResult` is shown for a run that prints nothing of its own, the container's key
+    // put in for %1.
+    QCoro::Task<> runOnContainer(QString verb, ContainerListItem container, QString plainResult);
     // Runs the tool, then reloads the list silently, remembering the running containers.
-    QCoro::Task<> runThenReload(QStringList args);
+    QCoro::Task<> runThenReload(QStringList args, QString plainResult);
     std::optional<ContainerListItem> findContainer(const QString &key) const;
 
     AreaContext m_context;
     EntrypointScripts *m_scripts;
     ReloadOrder m_containerReloads;
+    ListStatus m_listStatus{this};
     Q_OBJECT_BINDABLE_PROPERTY(ContainersArea, QList<ContainerListItem>, m_containers,
                                &ContainersArea::containersChanged)
 };
 
 // How the tool and the settings address a container: its name, or its id when the name is empty.
 QString containerKey(const ContainerListItem &container);
+// Whether the record's state says running (in any letter case).
+bool isRunningContainer(const ContainerListItem &container);
+// The containers a prune removes: those not running, in list order.
+QList<ContainerListItem> inactiveContainers(const QList<ContainerListItem> &containers);
 // What "Open Shell" runs: the tool's exec with a terminal, bash when the image has it.
 QStringList containerShellCommand(const QString &toolPath, const QString &containerId);
 // The keys of the containers whose state says running (in any letter case), without duplicates.

@@ -14,6 +14,8 @@ namespace moorline {
 
 namespace {
 
+const QString connectionHint = u"Check the internet connection or the registry host."_s;
+
 bool needsOwner(RegistryOption registry)
 {
     return registry == RegistryOption::GitHub || registry == RegistryOption::Quay ||
@@ -72,7 +74,8 @@ QCoro::Task<> ImageSearchArea::searchImages()
     if (!self)
         co_return;
     if (answer.transportError) {
-        m_dockerHubError = *answer.transportError;
+        // No answer came: the connection or the host is the usual cause.
+        m_dockerHubError = *answer.transportError + u"\n"_s + connectionHint;
         co_return;
     }
     if (answer.status != 200) {

@@ -62,14 +62,16 @@ ImagesArea::ImagesArea(AreaContext context, const ContainersArea *containers, En
 
 QCoro::Task<> ImagesArea::refreshImages(ReloadRecording recording)
 {
-    co_await reloadListProperty(this, &ImagesArea::m_images, &ImagesArea::m_imageReloads, m_context,
-                                imageListArguments, recording, &imageListItem);
+    co_await reloadListProperty(this, &ImagesArea::m_images, &ImagesArea::m_imageReloads,
+                                &ImagesArea::m_listStatus, m_context, imageListArguments, recording,
+                                &imageListItem);
 }
 
-QCoro::Task<> ImagesArea::runThenReload(QStringList args)
+QCoro::Task<> ImagesArea::runThenReload(QStringList args, QString plainResult)
 {
-    return moorline::runThenReload(this, m_context.console, std::move(args),
-                                   [this] { return refreshImages(ReloadRecording::Silent); });
+    return moorline::runThenReload(
+        this, m_context.console, std::move(args), [this] { return refreshImages(ReloadRecording::Silent); },
+        std::move(plainResult));
 }
 
 QCoro::Task<> ImagesArea::pullImage(QString reference)
@@ -102,6 +104,7 @@ QCoro::Task<> ImagesArea::pullImage(QString reference)
         co_return;
     // The streamed run has logged itself; the console shows its result.
     console->show({label, result.stdout, result.stderr, errorMessage(result.exitCode, result.stderr)});
+    console->showPlainResult(args, result, u"Pulled "_s + reference);
     if (--m_pullsRunning == 0) {
         m_isPullingImage = false;
         m_pullStatusText = QString();
@@ -134,7 +137,7 @@ void ImagesArea::reportImageInUse(const ImageListItem &image)
 
 QCoro::Task<> ImagesArea::deleteImage(ImageListItem image)
 {
-    return runThenReload({u"image"_s, u"delete"_s, image.reference});
+    return runThenReload({u"image"_s, u"delete"_s, image.reference}, u"Deleted image "_s + image.reference);
 }
 
 QCoro::Task<> ImagesArea::updateImage(ImageListItem image)
@@ -193,16 +196,17 @@ QCoro::Task<> ImagesArea::updateImage(QString reference, std::optional<QString> 
                 : u"Unable to verify remote digest ("_s + error + u"). Pulling "_s + reference + ellipsis;
         console->record({checkLabel, output, QString(), QString()});
     }
-    co_await runThenReload(args);
+    co_await runThenReload(args, u"Pulled "_s + reference);
 }
 
 QCoro::Task<std::optional<QString>> ImagesArea::localImageDigest(QString reference)
 {
     const auto runner = m_context.runner;
-    // The 1.x tool has no --format on inspect (a usage error); it prints JSON without it.
+    // Inspect prints JSON as it is and has no --format (a usage error); the option is added
+    // only for a tool that refuses the plain form.
     const QStringList args{u"image"_s, u"inspect"_s, reference};
     const QStringList formatOption{u"--format"_s, u"json"_s};
-    const CLIResult result = co_await runWithOptionIfKnown(runner, args, formatOption);
+    const CLIResult result = co_await runWithOptionIfNeeded(runner, args, formatOption);
     const std::optional<JSONValue> decoded = JSONValue::decode(result.stdout.toUtf8());
     if (!decoded)
         co_return std::nullopt;

@@ -5,6 +5,7 @@
 #include "records/ListRecords.h"
 #include "registry/RegistryClient.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 
 #include <QList>
@@ -34,6 +35,8 @@ class ImagesArea : public QObject {
                QObject *parent = nullptr);
 
     QList<ImageListItem> images() const { return m_images; }
+    // Whether the list is out of date because the container system is not running.
+    ListStatus &listStatus() { return m_listStatus; }
     // True while any pull started with pullImage runs.
     bool isPullingImage() const { return m_isPullingImage; }
     // The newest progress line of a running pull; empty when none runs.
@@ -79,10 +82,11 @@ class ImagesArea : public QObject {
 
   private:
     // Runs the tool, then reloads the list silently.
-    QCoro::Task<> runThenReload(QStringList args);
+    QCoro::Task<> runThenReload(QStringList args, QString plainResult);
 
     AreaContext m_context;
     ReloadOrder m_imageReloads;
+    ListStatus m_listStatus{this};
     const ContainersArea *m_containers;
     RegistryClient m_registry;
     std::shared_ptr<RunCancellation> m_pullCancellation;

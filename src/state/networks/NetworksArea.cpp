@@ -1,5 +1,6 @@
 #include "state/networks/NetworksArea.h"
 
+#include "cli/ToolCommand.h"
 #include "state/window/ListReload.h"
 
 using namespace Qt::StringLiterals;
@@ -10,6 +11,19 @@ namespace {
 
 const QStringList networkListArguments{u"network"_s, u"list"_s, u"--format"_s, u"json"_s};
 
+// How a tool without the `network` group answers any `network` command (a usage error). The
+// same tool with its service stopped says only that plugins are unavailable, which proves nothing.
+bool lacksNetworkGroup(const CLIResult &result)
+{
+    return result.exitCode == usageErrorExitCode &&
+           result.stderr.contains(u"Plugin 'container-network' not found"_s, Qt::CaseInsensitive);
+}
+
+QCoro::Task<> nothingToDo()
+{
+    co_return;
+}
+
 } // namespace
 
 NetworksArea::NetworksArea(AreaContext context, QObject *parent)
@@ -19,20 +33,48 @@ NetworksArea::NetworksArea(AreaContext context, QObject *parent)
 
 QCoro::Task<> NetworksArea::refreshNetworks(ReloadRecording recording)
 {
-    co_await reloadListProperty(this, &NetworksArea::m_networks, &NetworksArea::m_networkReloads, m_context,
-                                networkListArguments, recording, &networkListItem);
+    if (m_networksUnsupported) {
+        if (recording == ReloadRecording::Shown)
+            showUnsupported(networkListArguments);
+        co_return;
+    }
+    co_await reloadListProperty(this, &NetworksArea::m_networks, &NetworksArea::m_networkReloads,
+                                &NetworksArea::m_listStatus, m_context, networkListArguments, recording,
+                                &networkListItem, &NetworksArea::noteListFailure);
 }
 
 QCoro::Task<> NetworksArea::createNetwork(QString name)
 {
-    return runThenReload(this, m_context.console, {u"network"_s, u"create"_s, name},
-                         [this] { return refreshNetworks(ReloadRecording::Silent); });
+    return runThenReloadNetworks({u"network"_s, u"create"_s, name}, u"Created network "_s + name);
 }
 
 QCoro::Task<> NetworksArea::deleteNetwork(NetworkListItem network)
 {
-    return runThenReload(this, m_context.console, {u"network"_s, u"delete"_s, network.name},
-                         [this] { return refreshNetworks(ReloadRecording::Silent); });
+    return runThenReloadNetworks({u"network"_s, u"delete"_s, network.name},
+                                 u"Deleted network "_s + network.name);
+}
+
+QCoro::Task<> NetworksArea::runThenReloadNetworks(QStringList args, QString plainResult)
+{
+    if (m_networksUnsupported) {
+        showUnsupported(args);
+        return nothingToDo();
+    }
+    return runThenReload(
+        this, m_context.console, std::move(args), [this] { return refreshNetworks(ReloadRecording::Silent); },
+        std::move(plainResult));
+}
+
+void NetworksArea::noteListFailure(const CLIResult &result)
+{
+    if (lacksNetworkGroup(result))
+        m_networksUnsupported = true;
+}
+
+void NetworksArea::showUnsupported(const QStringList &args)
+{
+    // Shown, not logged: the log has the one run that told.
+    m_context.console->show(ConsoleEntry::note(toolCommandText(args), QString(), unsupportedText));
 }
 
 } // namespace moorline

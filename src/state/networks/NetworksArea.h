@@ -1,7 +1,9 @@
 #pragma once
 
+#include "cli/CLIResult.h"
 #include "records/ListRecords.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 
 #include <QList>
@@ -12,18 +14,28 @@
 
 namespace moorline {
 
-// The networks list.
+// The networks list. A tool without the `network` group (macOS before 26) is remembered
+// once it has said so: from then on nothing about networks is run.
 class NetworksArea : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<moorline::NetworkListItem> networks READ networks NOTIFY networksChanged)
+    Q_PROPERTY(bool networksUnsupported READ networksUnsupported NOTIFY networksUnsupportedChanged)
 
   public:
+    // What the app says instead of running a network command the tool does not have.
+    static inline const QString unsupportedText = QStringLiteral("Networks need macOS 26 or later.");
+
     explicit NetworksArea(AreaContext context, QObject *parent = nullptr);
 
     QList<NetworkListItem> networks() const { return m_networks; }
+    // The tool has answered that it has no `network` group.
+    bool networksUnsupported() const { return m_networksUnsupported; }
+    // Whether the list is out of date because the container system is not running.
+    ListStatus &listStatus() { return m_listStatus; }
 
     // Reloads the list, recorded in the console when shown; a failed command or output
-    // that is not a JSON array leaves the list as it was.
+    // that is not a JSON array leaves the list as it was. Without networks it runs nothing
+    // and, when shown, says why in the console.
     QCoro::Task<> refreshNetworks(ReloadRecording recording);
     // Creates a network (the name already trimmed), then reloads the list silently.
     QCoro::Task<> createNetwork(QString name);
@@ -32,12 +44,22 @@ class NetworksArea : public QObject {
 
   Q_SIGNALS:
     void networksChanged();
+    void networksUnsupportedChanged();
 
   private:
+    // A failed list run: notes a tool without the `network` group.
+    void noteListFailure(const CLIResult &result);
+    // Runs the command and reloads, or only says why not when the tool has no networks.
+    QCoro::Task<> runThenReloadNetworks(QStringList args, QString plainResult);
+    void showUnsupported(const QStringList &args);
+
     AreaContext m_context;
     ReloadOrder m_networkReloads;
+    ListStatus m_listStatus{this};
     Q_OBJECT_BINDABLE_PROPERTY(NetworksArea, QList<NetworkListItem>, m_networks,
                                &NetworksArea::networksChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(NetworksArea, bool, m_networksUnsupported,
+                               &NetworksArea::networksUnsupportedChanged)
 };
 
 } // namespace moorline

@@ -11,6 +11,7 @@
 #include "state/volumes/OwnershipProbes.h"
 #include "state/volumes/VolumesArea.h"
 #include "state/window/CommandConsole.h"
+#include "json/PrettyPrint.h"
 
 #include <QPointer>
 
@@ -113,8 +114,16 @@ QCoro::Task<RunImageOutcome> RunImageArea::runImageWithOutcome(QString reference
     started.hostPaths = bindHostPaths(config.volumes);
     started.namedVolumes = namedVolumes(config.volumes);
     co_await followUpRun(std::move(started));
-    if (self)
-        countRun(-1);
+    if (!self)
+        co_return outcome;
+    // The follow-up reads the run's own output, so the plain word on it comes after, and only
+    // while the console still shows the run as it was recorded.
+    const ConsoleEntry shown = m_context.console->current();
+    if (shown.command == toolCommandText(prepared.arguments) &&
+        shown.output == prettyPrintedOutput(result.stdout) && shown.shownError.value_or(QString()).isEmpty())
+        m_context.console->showPlainResult(prepared.arguments, result,
+                                           u"Started "_s + (config.name.isEmpty() ? image : config.name));
+    countRun(-1);
     co_return outcome;
 }
 

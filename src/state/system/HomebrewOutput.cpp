@@ -45,4 +45,24 @@ QProcessEnvironment homebrewEnvironment(QProcessEnvironment base)
     return base;
 }
 
+CLIResult supervisedHomebrewResult(CLIResult result, HomebrewStop stop, std::chrono::seconds limit)
+{
+    // A run that ended by itself before the cancellation reached it is recorded as it ended.
+    if (stop == HomebrewStop::NotStopped || result.ending != RunEnding::Cancelled)
+        return result;
+    const QString cancelledNote = u"Cancelled."_s;
+    if (result.stderr.endsWith(cancelledNote))
+        result.stderr.chop(cancelledNote.size());
+    if (stop == HomebrewStop::Done) {
+        result.exitCode = 0;
+        result.ending = RunEnding::Exited;
+        return result;
+    }
+    result.ending = RunEnding::TimedOut;
+    if (!result.stderr.isEmpty() && !result.stderr.endsWith(u'\n'))
+        result.stderr += u'\n';
+    result.stderr += u"Timed out after %1 s."_s.arg(limit.count());
+    return result;
+}
+
 } // namespace moorline

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace moorline {
@@ -20,5 +21,17 @@ bool homebrewInstallSucceeded(const CLIResult &result);
 
 // The environment Homebrew runs with: the base with cleanup, hints and auto-update off.
 QProcessEnvironment homebrewEnvironment(QProcessEnvironment base);
+
+// Why the supervision of a Homebrew run stopped it.
+enum class HomebrewStop {
+    NotStopped,
+    Done,      // it had done its part (the tool appeared, or its output said it was done)
+    TimeLimit, // it ran past the time limit
+};
+
+// The result of a supervised Homebrew run as it is recorded. A run the supervision cancelled
+// because it was done is a success (exit code 0, without the runner's "Cancelled." line); one
+// cancelled at the time limit has timed out, "Timed out after N s." in place of that line.
+CLIResult supervisedHomebrewResult(CLIResult result, HomebrewStop stop, std::chrono::seconds limit);
 
 } // namespace moorline

@@ -92,8 +92,8 @@ QCoro::Task<bool> InstallArea::installWithHomebrew(QString brew)
     if (!self)
         co_return false;
     // Homebrew's output is shown as it wrote it, not pretty-printed.
-    console->record({u"brew install container"_s, result.stdout, result.stderr,
-                     errorMessage(result.exitCode, result.stderr)});
+    console->record(
+        {homebrewInstallLabel, result.stdout, result.stderr, errorMessage(result.exitCode, result.stderr)});
     co_return homebrewInstallSucceeded(result) ||
         homebrewOutputShowsCompletion(console->lastOutput(), console->lastRawError()) ||
         runner->containerExecutableURL().has_value();
@@ -150,15 +150,29 @@ QCoro::Task<CLIResult> InstallArea::runHomebrewInstall(QString brew, QProcessEnv
     // Nothing of the area is touched once the run has started: the run may outlive it.
     const auto runner = m_context.runner;
     const auto clock = m_context.clock;
+    const std::chrono::seconds limit = m_installTimeLimit;
+    QPointer<CommandConsole> console(m_context.console);
     RunOptions options;
     options.cancellation = std::make_shared<RunCancellation>();
     options.gracePeriod = m_gracePeriod;
     const auto cancellation = options.cancellation;
-    // What Homebrew has printed so far, read at every poll for its completion signs.
+    // What Homebrew has printed so far: shown as it arrives, and read at every poll for its
+    // completion signs.
     const auto output = std::make_shared<StreamBuffer>();
     const auto errors = std::make_shared<StreamBuffer>();
-    options.onStandardOutput = [output](const QByteArray &chunk) { output->append(chunk); };
-    options.onStandardError = [errors](const QByteArray &chunk) { errors->append(chunk); };
+    const auto showSoFar = [console, output, errors] {
+        if (console)
+            console->show({homebrewInstallLabel, output->text(), errors->text(), errors->text()});
+    };
+    options.onStandardOutput = [output, showSoFar](const QByteArray &chunk) {
+        output->append(chunk);
+        showSoFar();
+    };
+    options.onStandardError = [errors, showSoFar](const QByteArray &chunk) {
+        errors->append(chunk);
+        showSoFar();
+    };
+    showSoFar();
     const QStringList arguments{u"install"_s, u"container"_s};
     QCoro::Task<CLIResult> run = m_context.console->runTool(brew, arguments, environment, options);
 
@@ -167,28 +181,23 @@ QCoro::Task<CLIResult> InstallArea::runHomebrewInstall(QString brew, QProcessEnv
     const QDateTime startedAt = clock->now();
     const std::chrono::milliseconds interval = pollInterval;
     std::chrono::milliseconds waited{0};
+    HomebrewStop stop = HomebrewStop::NotStopped;
     while (!run.isReady()) {
-        if (homebrewOutputShowsCompletion(output->text(), errors->text())) {
-            // Done, or as done as it will get: a post-install step may hang after saying so.
-            cancellation->cancel();
-            break;
-        }
-        if (runner->containerExecutableURL()) {
-            // Installed: Homebrew may hang in its post-install step; it has done its part.
-            cancellation->cancel();
-            break;
-        }
-        const std::chrono::milliseconds elapsed =
-            std::max(waited, std::chrono::milliseconds(startedAt.msecsTo(clock->now())));
-        if (elapsed > installTimeLimit) {
+        // Done, or as done as it will get: a post-install step may hang after saying so, or
+        // after putting the tool in place.
+        if (homebrewOutputShowsCompletion(output->text(), errors->text()) || runner->containerExecutableURL())
+            stop = HomebrewStop::Done;
+        else if (std::max(waited, std::chrono::milliseconds(startedAt.msecsTo(clock->now()))) > limit)
+            stop = HomebrewStop::TimeLimit;
+        if (stop != HomebrewStop::NotStopped) {
             cancellation->cancel();
             break;
         }
         co_await clock->sleep(interval);
         waited += interval;
     }
-    CLIResult result = co_await run;
-    co_return result;
+    const CLIResult result = co_await run;
+    co_return supervisedHomebrewResult(result, stop, limit);
 }
 
 } // namespace moorline

@@ -41,6 +41,7 @@ class InstallArea : public QObject {
     // The supervised `brew install container` is checked this often and stopped after the limit.
     static constexpr std::chrono::seconds pollInterval{1};
     static constexpr std::chrono::seconds installTimeLimit{300};
+    static inline const QString homebrewInstallLabel = QStringLiteral("brew install container");
 
     InstallArea(AreaContext context, StartService startService, Step configureKernel, Step refreshAll,
                 QStringList homebrewPaths = fixedHomebrewPaths, QObject *parent = nullptr);
@@ -55,6 +56,9 @@ class InstallArea : public QObject {
     // Between asking a stopped Homebrew run to terminate and killing it.
     std::chrono::milliseconds gracePeriod() const { return m_gracePeriod; }
     void setGracePeriod(std::chrono::milliseconds period) { m_gracePeriod = period; }
+    // How long the supervised install may run by the clock; installTimeLimit unless changed.
+    std::chrono::seconds timeLimit() const { return m_installTimeLimit; }
+    void setTimeLimit(std::chrono::seconds limit) { m_installTimeLimit = limit; }
 
     // The window closed the prompt or the progress sheet.
     void dismissInstallPrompt() { m_showInstallPrompt = false; }
@@ -73,8 +77,9 @@ class InstallArea : public QObject {
     std::optional<QString> homebrewExecutableURL() const;
     // Makes sure Homebrew's zstd package is present, installing it when it is not.
     QCoro::Task<bool> ensureZstdInstalled(QString brew, QProcessEnvironment environment);
-    // Runs `brew install container`, checking once a second and stopping it when the tool
-    // has appeared or the time limit has passed. Records nothing.
+    // Runs `brew install container`, checking once a second and stopping it when it is done
+    // (the tool has appeared or its output says so) or the time limit has passed. Shows
+    // Homebrew's output in the console as it arrives; records nothing.
     QCoro::Task<CLIResult> runHomebrewInstall(QString brew, QProcessEnvironment environment);
 
   Q_SIGNALS:
@@ -95,6 +100,7 @@ class InstallArea : public QObject {
     Step m_refreshAll;
     QStringList m_homebrewPaths;
     std::chrono::milliseconds m_gracePeriod{3000};
+    std::chrono::seconds m_installTimeLimit = installTimeLimit;
     Q_OBJECT_BINDABLE_PROPERTY(InstallArea, bool, m_showInstallPrompt, &InstallArea::showInstallPromptChanged)
     Q_OBJECT_BINDABLE_PROPERTY(InstallArea, bool, m_showHomebrewPrompt,
                                &InstallArea::showHomebrewPromptChanged)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/CLIResult.h"
 #include "endpoints/Endpoints.h"
 #include "state/system/KernelRelease.h"
 #include "state/window/AreaContext.h"
@@ -14,9 +15,11 @@
 
 namespace moorline {
 
-// Provisioning of the Linux kernel the container tool needs: the stored choice, a search
-// of the known install locations, or a download of the latest kata-containers release,
-// unpacked with tar (and zstd) and handed to "container system kernel set".
+// Provisioning of the Linux kernel the container tool needs: nothing when the tool has its own
+// default kernel; else the stored choice or a search of the known install locations, handed to
+// "container system kernel set --binary"; else the tool's own "system kernel set --recommended";
+// and for a tool without that option a download of the latest kata-containers release,
+// unpacked with tar (and zstd) and handed to "container system kernel set --binary".
 class KernelArea : public QObject {
     Q_OBJECT
 
@@ -41,8 +44,11 @@ class KernelArea : public QObject {
     // The asset to download, with zstd counted as present when it is found.
     std::optional<GitHubAsset> chooseKernelAsset(const QList<GitHubAsset> &assets) const;
 
-    // Finds or downloads a kernel and sets it; records every step in the console.
+    // Finds, installs or downloads a kernel and sets it; records every step in the console.
     QCoro::Task<> configureKernel();
+    // The kernel the tool uses by default, where its data folder (as the running service names
+    // it, else the default one) holds one; runs the status, records nothing.
+    QCoro::Task<std::optional<QString>> findToolDefaultKernel();
     // Looks up the latest release, downloads its kernel archive into the kernels folder and
     // unpacks it; the kernel's path, none after a failure (logged as "Download kernel").
     QCoro::Task<std::optional<QString>> downloadDefaultKernel();
@@ -60,8 +66,17 @@ class KernelArea : public QObject {
         QUrl url;
     };
 
+    static inline const QString checkLabel = QStringLiteral("Check kernel");
+    static inline const QString downloadLabel = QStringLiteral("Download kernel");
+
     // Sets the kernel, records the result, then logs the service status.
     QCoro::Task<> setKernel(QString path);
+    // Has the tool install its recommended kernel, recorded as setKernel; false, with nothing
+    // recorded, when the tool does not know the option (a usage error).
+    QCoro::Task<bool> setRecommendedKernel();
+    // Records a "system kernel set" run (a kernel installed before counts as set; a failure
+    // shows the hint), then logs the service status.
+    QCoro::Task<> recordKernelSet(QStringList setArguments, CLIResult result, QString hint);
     // The steps of downloadDefaultKernel; each logs its own failure and gives none then.
     QCoro::Task<std::optional<GitHubRelease>> fetchLatestRelease();
     std::optional<ArchiveDownload> chooseArchive(const GitHubRelease &release);

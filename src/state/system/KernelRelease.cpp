@@ -241,4 +241,18 @@ std::optional<QString> findFirstKernel(const QString &folder)
     return found;
 }
 
+std::optional<QString> toolDefaultKernel(const QString &appRoot)
+{
+    if (appRoot.isEmpty())
+        return std::nullopt;
+    const QDir kernels(QDir(appRoot).filePath(u"kernels"_s));
+    for (const QString &arch : {u"arm64"_s, u"amd64"_s}) {
+        // Follows the link: a link to nothing is no kernel.
+        const QFileInfo kernel(kernels.filePath(u"default.kernel-"_s + arch));
+        if (kernel.isFile())
+            return QDir::cleanPath(kernel.isSymLink() ? kernel.symLinkTarget() : kernel.absoluteFilePath());
+    }
+    return std::nullopt;
+}
+
 } // namespace moorline

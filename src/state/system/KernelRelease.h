@@ -92,4 +92,8 @@ std::optional<QString> findKernel(const QString &folder);
 // The first such entry instead of the last.
 std::optional<QString> findFirstKernel(const QString &folder);
 
+// The kernel file the tool uses by default: what the "default.kernel-arm64" (or "-amd64") link
+// in the "kernels" folder of its data folder leads to; none when there is no such file.
+std::optional<QString> toolDefaultKernel(const QString &appRoot);
+
 } // namespace moorline

@@ -38,11 +38,12 @@ class ServiceArea : public QObject {
     QCoro::Task<bool> startService();
     QCoro::Task<> stopService();
 
-    // Whether the tool's status output says the service runs.
-    static bool statusTextShowsRunning(const QString &stdoutText, const QString &stderrText);
-
   Q_SIGNALS:
     void isServiceRunningChanged();
+    // A start has seen the service running; a stop has finished. What the lists show may have
+    // changed with it.
+    void serviceStarted();
+    void serviceStopped();
 
   private:
     AreaContext m_context;

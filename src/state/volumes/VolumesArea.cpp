@@ -29,29 +29,33 @@ VolumesArea::VolumesArea(AreaContext context, QObject *parent)
 
 QCoro::Task<> VolumesArea::refreshVolumes(ReloadRecording recording)
 {
-    co_await reloadListProperty(this, &VolumesArea::m_volumes, &VolumesArea::m_volumeReloads, m_context,
-                                volumeListArguments, recording, &volumeListItem);
+    co_await reloadListProperty(this, &VolumesArea::m_volumes, &VolumesArea::m_volumeReloads,
+                                &VolumesArea::m_listStatus, m_context, volumeListArguments, recording,
+                                &volumeListItem);
 }
 
 QCoro::Task<> VolumesArea::createVolume(QString name)
 {
-    return runThenReload(this, m_context.console, {u"volume"_s, u"create"_s, name},
-                         [this] { return refreshVolumes(ReloadRecording::Silent); });
+    return runThenReload(
+        this, m_context.console, {u"volume"_s, u"create"_s, name},
+        [this] { return refreshVolumes(ReloadRecording::Silent); }, u"Created volume "_s + name);
 }
 
 QCoro::Task<> VolumesArea::deleteVolume(VolumeListItem volume)
 {
-    return runThenReload(this, m_context.console, {u"volume"_s, u"delete"_s, volume.name},
-                         [this] { return refreshVolumes(ReloadRecording::Silent); });
+    return runThenReload(
+        this, m_context.console, {u"volume"_s, u"delete"_s, volume.name},
+        [this] { return refreshVolumes(ReloadRecording::Silent); }, u"Deleted volume "_s + volume.name);
 }
 
 QCoro::Task<std::optional<QString>> VolumesArea::inspectVolumeMountpoint(QString name)
 {
     const auto runner = m_context.runner;
-    // The 1.x tool has no format option for inspect and prints JSON without it.
+    // Inspect prints JSON as it is and has no --format (a usage error); the option is added
+    // only for a tool that refuses the plain form.
     const QStringList args{u"volume"_s, u"inspect"_s, name};
     const QStringList formatOption{u"--format"_s, u"json"_s};
-    const CLIResult result = co_await runWithOptionIfKnown(runner, args, formatOption);
+    const CLIResult result = co_await runWithOptionIfNeeded(runner, args, formatOption);
     if (result.exitCode != 0)
         co_return std::nullopt;
     const auto objects = parseJSONObjectArray(result.stdout.toUtf8());

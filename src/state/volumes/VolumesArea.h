@@ -2,6 +2,7 @@
 
 #include "records/ListRecords.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 
 #include <QList>
@@ -23,6 +24,8 @@ class VolumesArea : public QObject {
     explicit VolumesArea(AreaContext context, QObject *parent = nullptr);
 
     QList<VolumeListItem> volumes() const { return m_volumes; }
+    // Whether the list is out of date because the container system is not running.
+    ListStatus &listStatus() { return m_listStatus; }
 
     // Reloads the list, recorded in the console when shown; a failed command or output
     // that is not a JSON array leaves the list as it was.
@@ -44,6 +47,7 @@ class VolumesArea : public QObject {
   private:
     AreaContext m_context;
     ReloadOrder m_volumeReloads;
+    ListStatus m_listStatus{this};
     Q_OBJECT_BINDABLE_PROPERTY(VolumesArea, QList<VolumeListItem>, m_volumes, &VolumesArea::volumesChanged)
 };
 

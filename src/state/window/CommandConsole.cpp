@@ -105,19 +105,48 @@ void CommandConsole::clearLogs()
     m_logEntries = QList<LogEntry>();
 }
 
+void CommandConsole::showPlainResult(const QStringList &args, const CLIResult &result, const QString &text)
+{
+    if (result.exitCode != 0)
+        return;
+    const QStringList lines = result.stdout.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty() && !args.contains(line.trimmed()))
+            return; // the tool said something of its own
+    }
+    show({std::nullopt, text, std::nullopt, std::nullopt});
+}
+
 QCoro::Task<CLIResult> CommandConsole::runCommand(QStringList args)
 {
     const QString label = toolCommandText(args);
     return runCommand(std::move(args), label);
 }
 
+void CommandConsole::runStarts(const QString &label)
+{
+    QStringList running = m_runningCommands.value();
+    running.append(label);
+    m_runningCommands = running;
+}
+
+void CommandConsole::runEnds(const QString &label)
+{
+    QStringList running = m_runningCommands.value();
+    running.removeOne(label);
+    m_runningCommands = running;
+}
+
 QCoro::Task<CLIResult> CommandConsole::runCommand(QStringList args, QString label)
 {
     QPointer<CommandConsole> self(this);
     const auto runner = m_runner;
+    runStarts(label);
     CLIResult result = co_await runner->run(args);
-    if (self)
+    if (self) {
         record(ConsoleEntry::fromResult(label, result));
+        runEnds(label);
+    }
     co_return result;
 }
 
@@ -141,7 +170,10 @@ QCoro::Task<CLIResult> CommandConsole::runStreamingCommand(QStringList args, QSt
     };
     options.onStandardOutput = handOn(std::move(onOutput));
     options.onStandardError = handOn(std::move(onError));
+    runStarts(label);
     CLIResult result = co_await runner->run(args, options);
+    if (self)
+        runEnds(label);
     if (result.exitCode == -1 && result.ending == RunEnding::Exited)
         co_return result; // the tool could not be started: nothing to log
     result.stdout = prettyPrintedOutput(result.stdout);

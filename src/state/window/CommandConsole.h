@@ -56,6 +56,7 @@ class CommandConsole : public QObject {
     Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
     Q_PROPERTY(QString lastRawError READ lastRawError NOTIFY lastRawErrorChanged)
     Q_PROPERTY(QList<moorline::LogEntry> logEntries READ logEntries NOTIFY logEntriesChanged)
+    Q_PROPERTY(QStringList runningCommands READ runningCommands NOTIFY runningCommandsChanged)
 
   public:
     static constexpr int logCapacity = 1000;
@@ -68,6 +69,9 @@ class CommandConsole : public QObject {
     QString lastError() const { return m_lastError; }
     QString lastRawError() const { return m_lastRawError; }
     QList<LogEntry> logEntries() const { return m_logEntries; }
+    // The runs of runCommand and runStreamingCommand under way, by their labels, oldest first:
+    // what the console will show next.
+    QStringList runningCommands() const { return m_runningCommands; }
     // What the console shows, every field set.
     ConsoleEntry current() const;
 
@@ -78,6 +82,10 @@ class CommandConsole : public QObject {
     // Shows the entry, then logs it.
     void record(const ConsoleEntry &entry, LogAs logAs = LogAs::NewEntry);
     void clearLogs();
+    // For a run just recorded: when it succeeded and printed nothing but names it was given
+    // (as `volume delete data` prints "data"), shows `text` as its output instead, a plain
+    // word on what happened ("Deleted volume data"). The log keeps what the tool printed.
+    void showPlainResult(const QStringList &args, const CLIResult &result, const QString &text);
 
     // Runs the tool and records the result; gives the result to callers that want to react
     // to it. The run is named by its arguments (toolCommandText) unless a label is given.
@@ -103,8 +111,12 @@ class CommandConsole : public QObject {
     void lastErrorChanged();
     void lastRawErrorChanged();
     void logEntriesChanged();
+    void runningCommandsChanged();
 
   private:
+    void runStarts(const QString &label);
+    void runEnds(const QString &label);
+
     // Replaces the last log entry's output and error when it holds what the console shows.
     void amendLastLogEntry(const ConsoleEntry &shownBefore, const ConsoleEntry &entry);
 
@@ -116,6 +128,8 @@ class CommandConsole : public QObject {
     Q_OBJECT_BINDABLE_PROPERTY(CommandConsole, QString, m_lastRawError, &CommandConsole::lastRawErrorChanged)
     Q_OBJECT_BINDABLE_PROPERTY(CommandConsole, QList<LogEntry>, m_logEntries,
                                &CommandConsole::logEntriesChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(CommandConsole, QStringList, m_runningCommands,
+                               &CommandConsole::runningCommandsChanged)
 };
 
 // The non-empty ones of the two texts, joined with a line break.

@@ -56,6 +56,17 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
       m_runImage(areaContext(), &m_entrypoints, &m_containers, &m_images, &m_volumes, this),
       m_commandImport(areaContext(), &m_runImage, &m_containers, this)
 {
+    // The containers' states, ports, images and the rest change with the service.
+    for (auto changed : {&ServiceArea::serviceStarted, &ServiceArea::serviceStopped})
+        connect(&m_service, changed, this, [this] { reloadLists(); });
+    // A list that finds the service down (stopped outside this window) has the service asked
+    // again, so the window offers the start.
+    for (ListStatus *status : {&m_containers.listStatus(), &m_images.listStatus(), &m_volumes.listStatus(),
+                               &m_networks.listStatus()})
+        connect(status, &ListStatus::isOutOfDateChanged, this, [this, status] {
+            if (status->isOutOfDate() && m_service.isServiceRunning())
+                m_service.checkServiceStatus();
+        });
 }
 
 ContainerViewModel::~ContainerViewModel() = default;
@@ -73,15 +84,30 @@ QCoro::Task<> ContainerViewModel::refreshAll()
     if (self)
         co_await m_containers.refreshContainers(ReloadRecording::Silent, RunningContainers::Remember);
     if (self)
-        co_await m_images.refreshImages(ReloadRecording::Silent);
-    if (self)
-        co_await m_volumes.refreshVolumes(ReloadRecording::Silent);
-    if (self)
-        co_await m_networks.refreshNetworks(ReloadRecording::Silent);
+        co_await reloadOtherLists();
     if (!self)
         co_return;
     m_snapshots.refreshSnapshots();
     m_isLoading = false;
+}
+
+QCoro::Task<> ContainerViewModel::reloadLists()
+{
+    QPointer<ContainerViewModel> self(this);
+    // The containers stopped with the service stay remembered for the next launch's auto-start.
+    co_await m_containers.refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered);
+    if (self)
+        co_await reloadOtherLists();
+}
+
+QCoro::Task<> ContainerViewModel::reloadOtherLists()
+{
+    QPointer<ContainerViewModel> self(this);
+    co_await m_images.refreshImages(ReloadRecording::Silent);
+    if (self)
+        co_await m_volumes.refreshVolumes(ReloadRecording::Silent);
+    if (self)
+        co_await m_networks.refreshNetworks(ReloadRecording::Silent);
 }
 
 QCoro::Task<> ContainerViewModel::initialLoad()

@@ -2,23 +2,23 @@
 
 #include "cli/ToolActivity.h"
 #include "cli/ToolRunner.h"
-#include "state/window/AreaContext.h"
-#include "state/window/Clock.h"
-#include "state/window/CommandConsole.h"
-#include "state/run/CommandImportArea.h"
-#include "state/containers/ContainersArea.h"
 #include "endpoints/Endpoints.h"
+#include "state/containers/ContainersArea.h"
 #include "state/containers/EntrypointScripts.h"
 #include "state/images/ImageSearchArea.h"
 #include "state/images/ImagesArea.h"
+#include "state/networks/NetworksArea.h"
+#include "state/run/CommandImportArea.h"
+#include "state/run/RunImageArea.h"
+#include "state/snapshots/SnapshotsArea.h"
 #include "state/system/InstallArea.h"
 #include "state/system/KernelArea.h"
-#include "state/networks/NetworksArea.h"
-#include "state/run/RunImageArea.h"
 #include "state/system/ServiceArea.h"
-#include "state/window/Settings.h"
-#include "state/snapshots/SnapshotsArea.h"
 #include "state/volumes/VolumesArea.h"
+#include "state/window/AreaContext.h"
+#include "state/window/Clock.h"
+#include "state/window/CommandConsole.h"
+#include "state/window/Settings.h"
 
 #include <QObject>
 #include <QProperty>
@@ -71,6 +71,9 @@ class ContainerViewModel : public QObject {
 
     // The service status and every list, one after the other.
     QCoro::Task<> refreshAll();
+    // Every list the tool gives, one after the other, silently: after the service has started
+    // or stopped (a list that cannot be read then is marked out of date).
+    QCoro::Task<> reloadLists();
     // The window's first load: the containers at once, the rest staggered. Completes
     // when all of it has settled; has the install area open its prompt instead when there is no tool.
     QCoro::Task<> initialLoad();
@@ -80,6 +83,8 @@ class ContainerViewModel : public QObject {
 
   private:
     AreaContext areaContext();
+    // The images, volumes and networks, one after the other, silently.
+    QCoro::Task<> reloadOtherLists();
 
     ToolActivity m_activity; // before the services: their runner reports to it
     ViewModelServices m_services;

@@ -19,7 +19,8 @@ struct Hint {
 };
 
 constexpr QStringView serviceDown =
-    u"Container service is not running or not reachable. Start it with: container system start.\n\nRaw: ";
+    u"The container system is not running or not reachable. Start it with the Start Container System "
+    u"button (or in a terminal: container system start).\n\nRaw: ";
 
 const Hint hints[] = {
     {u"operation not permitted",
@@ -36,7 +37,20 @@ const Hint hints[] = {
      u"again.\n\nRaw: "},
     {u"brew", u"permission",
      u"Homebrew needs permissions to install. Run the installation in Terminal.\n\nRaw: "},
+    // A tool on macOS before 26 has no network group.
+    {u"plugin 'container-network' not found", {}, u"Networks need macOS 26 or later.\n\nRaw: "},
 };
+
+// The hint for a failed run's text; none when no hint fits.
+const Hint *hintFor(const QString &trimmed)
+{
+    const QString lower = trimmed.toLower();
+    for (const Hint &hint : hints) {
+        if (hint.matches(lower))
+            return &hint;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -45,14 +59,19 @@ QString errorMessage(qint32 exitCode, const QString &stderrText)
     if (exitCode == 0)
         return {};
     const QString trimmed = stderrText.trimmed();
-    const QString lower = trimmed.toLower();
-    for (const Hint &hint : hints) {
-        if (hint.matches(lower))
-            return hint.message.toString() + trimmed;
-    }
+    if (const Hint *hint = hintFor(trimmed))
+        return hint->message.toString() + trimmed;
     if (!trimmed.isEmpty())
         return trimmed;
     return u"Unknown error (exit code %1)."_s.arg(exitCode);
+}
+
+bool isServiceDownError(qint32 exitCode, const QString &stderrText)
+{
+    if (exitCode == 0)
+        return false;
+    const Hint *hint = hintFor(stderrText.trimmed());
+    return hint && hint->message == serviceDown;
 }
 
 } // namespace moorline

@@ -39,12 +39,14 @@ void recordListRun(CommandConsole &console, const QString &commandText, const QS
 }
 
 QCoro::Task<> runThenReload(QObject *owner, CommandConsole *console, QStringList args,
-                            std::function<QCoro::Task<>()> reload)
+                            std::function<QCoro::Task<>()> reload, QString plainResult)
 {
     QPointer<QObject> self(owner);
-    co_await console->runCommand(args);
-    if (self)
-        co_await reload();
+    const CLIResult result = co_await console->runCommand(args);
+    if (!self)
+        co_return;
+    console->showPlainResult(args, result, plainResult);
+    co_await reload();
 }
 
 } // namespace moorline

@@ -3,6 +3,7 @@
 #include "cli/ToolCommand.h"
 #include "state/window/AreaContext.h"
 #include "state/window/CommandConsole.h"
+#include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 #include "json/JSONValue.h"
 
@@ -28,6 +29,9 @@ template <typename Record> struct BuiltList {
     std::optional<QList<Record>> rows;
     bool sameAsBasis = false; // the rows equal the list they were compared with
     QString displayText;
+    // How the list command ended, for the list's status.
+    qint32 exitCode = 0;
+    QString errorText;
 };
 
 // The output bytes of a list command read once: parsed, turned into rows and compared with
@@ -75,9 +79,9 @@ QFuture<void> buildListInBackground(std::shared_ptr<BuiltList<Record>> out, cons
 }
 
 // Runs a list command and builds its rows; records the run when it is shown (whatever the exit
-// code). Gives none when the command failed or did not print a JSON array: the list then
-// stays as it was. Nothing else happens here: what a reload means beyond its rows is the
-// business of the area that owns the list.
+// code). The rows are there only when the command succeeded and printed a JSON array; the list
+// stays as it was otherwise. Gives none when the console has gone meanwhile. Nothing else
+// happens here: what a reload means beyond its rows is the business of the area that owns the list.
 template <typename Record>
 QCoro::Task<std::shared_ptr<BuiltList<Record>>>
 runListCommand(AreaContext context, QStringList args, ReloadRecording recording,
@@ -89,9 +93,11 @@ runListCommand(AreaContext context, QStringList args, ReloadRecording recording,
     options.keepStandardOutputBytes = true;
     const CLIResult result = co_await context.runner->run(args, options);
     const bool succeeded = result.exitCode == 0;
-    if (!succeeded && !recordOutput)
-        co_return std::shared_ptr<BuiltList<Record>>();
     auto built = std::make_shared<BuiltList<Record>>();
+    built->exitCode = result.exitCode;
+    built->errorText = result.stderr;
+    if (!succeeded && !recordOutput)
+        co_return built;
     // A named comparison basis: g++ 12 destroys temporaries inside a co_await expression twice.
     QList<Record> comparedWith = succeeded ? basis : QList<Record>();
     co_await buildListInBackground(built, result.stdoutBytes, recordOutput, builder, comparedWith);
@@ -103,8 +109,8 @@ runListCommand(AreaContext context, QStringList args, ReloadRecording recording,
         co_return std::shared_ptr<BuiltList<Record>>();
     if (recordOutput)
         recordListRun(*console, toolCommandText(args), built->displayText, result, built->rows.has_value());
-    if (!succeeded || !built->rows)
-        co_return std::shared_ptr<BuiltList<Record>>();
+    if (!succeeded)
+        built->rows.reset();
     co_return built;
 }
 
@@ -127,11 +133,15 @@ void replaceList(Property &property, BuiltList<Record> &built, QList<Record> bas
 // Reloads the list an area holds in `property`: gives the list as it stands afterwards, or
 // none when it stayed as it was because the command failed or printed no JSON array. Rows
 // that arrive after those of a reload started later (counted in the area's `order`) are
-// dropped, so the list never goes back to an older state of the tool.
+// dropped, so the list never goes back to an older state of the tool. The list's `status`
+// learns from every reload whether the rows are current. A failed command is handed to the
+// area's `onFailure`, when given, after it was recorded.
 template <typename Area, typename Property, typename Record>
 QCoro::Task<std::optional<QList<Record>>>
-reloadListProperty(Area *area, Property Area::*property, ReloadOrder Area::*order, AreaContext context,
-                   QStringList args, ReloadRecording recording, Record (*builder)(const JSONObject &))
+reloadListProperty(Area *area, Property Area::*property, ReloadOrder Area::*order, ListStatus Area::*status,
+                   AreaContext context, QStringList args, ReloadRecording recording,
+                   Record (*builder)(const JSONObject &),
+                   void (Area::*onFailure)(const CLIResult &) = nullptr)
 {
     QPointer<Area> self(area);
     const quint64 ticket = ++(area->*order).started;
@@ -139,6 +149,16 @@ reloadListProperty(Area *area, Property Area::*property, ReloadOrder Area::*orde
     const auto built = co_await runListCommand(context, args, recording, builder, basis);
     if (!self || !built)
         co_return std::nullopt;
+    (area->*status).takeReloadOutcome(ticket, built->exitCode, built->errorText);
+    if (!built->rows) {
+        if (onFailure && built->exitCode != 0) {
+            CLIResult failure;
+            failure.exitCode = built->exitCode;
+            failure.stderr = built->errorText;
+            (area->*onFailure)(failure);
+        }
+        co_return std::nullopt;
+    }
     ReloadOrder &reloads = area->*order;
     if (ticket < reloads.applied) {
         // A reload started after this one has replaced the list already: these rows are older.
@@ -152,8 +172,9 @@ reloadListProperty(Area *area, Property Area::*property, ReloadOrder Area::*orde
 }
 
 // Runs the tool and records the run, then reloads the owner's list (silently: the run is what
-// the console shows) unless the owner has gone meanwhile.
+// the console shows) unless the owner has gone meanwhile. A run that prints nothing of its own
+// shows `plainResult` (see CommandConsole::showPlainResult).
 QCoro::Task<> runThenReload(QObject *owner, CommandConsole *console, QStringList args,
-                            std::function<QCoro::Task<>()> reload);
+                            std::function<QCoro::Task<>()> reload, QString plainResult);
 
 } // namespace moorline

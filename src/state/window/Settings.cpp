@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -118,6 +119,28 @@ void Settings::setKernelBinaryPath(const QString &path)
     clearAbandonedLock(settings);
     settings.setValue(kernelBinaryPathKey, path);
     Q_EMIT kernelBinaryPathChanged();
+}
+
+double Settings::consoleShare() const
+{
+    bool isNumber = false;
+    const double share = store().value(consoleShareKey).toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(share))
+        return defaultConsoleShare;
+    return std::clamp(share, minimumConsoleShare, maximumConsoleShare);
+}
+
+void Settings::setConsoleShare(double share)
+{
+    if (!std::isfinite(share))
+        return;
+    share = std::clamp(share, minimumConsoleShare, maximumConsoleShare);
+    QSettings settings = store();
+    if (settings.contains(consoleShareKey) && consoleShare() == share)
+        return;
+    clearAbandonedLock(settings);
+    settings.setValue(consoleShareKey, share);
+    Q_EMIT consoleShareChanged();
 }
 
 } // namespace moorline

@@ -17,6 +17,12 @@ class Settings : public QObject {
     static inline const QString lastRunningContainersKey = QStringLiteral("LastRunningContainers");
     static inline const QString autoStartContainersKey = QStringLiteral("AutoStartContainers");
     static inline const QString kernelBinaryPathKey = QStringLiteral("KernelBinaryPath");
+    static inline const QString consoleShareKey = QStringLiteral("ConsoleShare");
+    // The console panel's share of the height it shares with a list: at most half, so the
+    // list keeps the rest.
+    static constexpr double defaultConsoleShare = 0.4;
+    static constexpr double minimumConsoleShare = 0.1;
+    static constexpr double maximumConsoleShare = 0.5;
 
     explicit Settings(QObject *parent = nullptr);
 
@@ -30,10 +36,16 @@ class Settings : public QObject {
     QString kernelBinaryPath() const;
     void setKernelBinaryPath(const QString &path);
 
+    // The share the user last dragged the console panel to, within the limits above; the
+    // default when none was stored or the stored value is no number.
+    double consoleShare() const;
+    void setConsoleShare(double share);
+
   Q_SIGNALS:
     void lastRunningContainersChanged();
     void autoStartContainersChanged();
     void kernelBinaryPathChanged();
+    void consoleShareChanged();
 
   private:
     // A stored list of texts; anything else reads as empty.

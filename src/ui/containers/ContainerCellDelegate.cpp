@@ -55,12 +55,17 @@ QList<std::pair<QRect, QUrl>> ContainerCellDelegate::linkRects(const QStyleOptio
 {
     QList<std::pair<QRect, QUrl>> rects;
     const std::optional<ContainerListItem> item = m_model->recordAt(sourceIndex(index).row());
-    if (!item)
+    if (!item || m_model->isOutOfDate())
         return rects;
     const QFontMetrics metrics(option.font);
+    // Links end at the cell's edge: one cut there is clickable only where it shows, and one
+    // beyond it has no place at all.
+    const int right = option.rect.right() - cellPadding;
     int x = option.rect.left() + cellPadding;
     for (const ContainerPortLink &link : item->portLinks()) {
-        const int width = metrics.horizontalAdvance(link.label);
+        if (x > right)
+            break;
+        const int width = std::min(metrics.horizontalAdvance(link.label), right - x + 1);
         rects.append({QRect(x, option.rect.top(), width, option.rect.height()), link.url});
         x += width + metrics.horizontalAdvance(separator) + 4;
     }
@@ -91,7 +96,7 @@ void ContainerCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         const QRect textRect(option.rect.left() + cellPadding + 6,
                              option.rect.center().y() - metrics.height() / 2,
                              metrics.horizontalAdvance(state), metrics.height());
-        const QColor badge = badgeColor(state);
+        const QColor badge = m_model->isOutOfDate() ? QColor(Qt::transparent) : badgeColor(state);
         if (badge.alpha() > 0) {
             painter->setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
@@ -107,37 +112,61 @@ void ContainerCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
             painter->drawText(option.rect.adjusted(cellPadding, 0, -cellPadding, 0),
                               Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
         } else {
-            const std::optional<ContainerListItem> item = m_model->recordAt(sourceIndex(index).row());
-            const QList<ContainerPortLink> portLinks = item ? item->portLinks() : QList<ContainerPortLink>();
-            QFont linkFont = option.font;
-            linkFont.setUnderline(true);
-            const QColor linkColor = selected ? textColor : option.palette.color(QPalette::Link);
-            for (qsizetype i = 0; i < links.size() && i < portLinks.size(); ++i) {
-                const QRect &rect = links[i].first;
-                painter->setFont(linkFont);
-                painter->setPen(linkColor);
-                painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, portLinks[i].label);
-                if (i + 1 < links.size()) {
-                    painter->setFont(option.font);
-                    painter->setPen(textColor);
-                    painter->drawText(QRect(rect.right() + 1, rect.top(), 12, rect.height()),
-                                      Qt::AlignLeft | Qt::AlignVCenter, separator);
-                }
-            }
+            paintPortLinks(painter, option, index, links, textColor);
         }
     }
     painter->restore();
 }
 
+void ContainerCellDelegate::paintPortLinks(QPainter *painter, const QStyleOptionViewItem &option,
+                                           const QModelIndex &index,
+                                           const QList<std::pair<QRect, QUrl>> &links,
+                                           const QColor &textColor) const
+{
+    const std::optional<ContainerListItem> item = m_model->recordAt(sourceIndex(index).row());
+    const QList<ContainerPortLink> portLinks = item ? item->portLinks() : QList<ContainerPortLink>();
+    QFont linkFont = option.font;
+    linkFont.setUnderline(true);
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor linkColor = selected ? textColor : option.palette.color(QPalette::Link);
+    // Nothing is drawn past the cell, into the next column.
+    painter->setClipRect(option.rect, Qt::IntersectClip);
+    for (qsizetype i = 0; i < links.size() && i < portLinks.size(); ++i) {
+        const QRect &rect = links[i].first;
+        painter->setFont(linkFont);
+        painter->setPen(linkColor);
+        // Only a link cut at the cell's edge is elided.
+        const QFontMetrics metrics(linkFont);
+        const QString &whole = portLinks[i].label;
+        const QString label = rect.width() < metrics.horizontalAdvance(whole)
+                                  ? metrics.elidedText(whole, Qt::ElideRight, rect.width())
+                                  : whole;
+        painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, label);
+        if (i + 1 < links.size()) {
+            painter->setFont(option.font);
+            painter->setPen(textColor);
+            painter->drawText(QRect(rect.right() + 1, rect.top(), 12, rect.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, separator);
+        }
+    }
+}
+
 QSize ContainerCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (sourceIndex(index).column() == ContainersTableModel::PortsColumn) {
-        const QList<std::pair<QRect, QUrl>> links = linkRects(option, index);
-        if (!links.isEmpty())
-            size.setWidth(
-                std::max(size.width(), links.last().first.right() - option.rect.left() + cellPadding));
-    }
+    if (sourceIndex(index).column() != ContainersTableModel::PortsColumn)
+        return size;
+    // The width every link needs, whatever the cell has now.
+    const std::optional<ContainerListItem> item = m_model->recordAt(sourceIndex(index).row());
+    const QList<ContainerPortLink> links = item ? item->portLinks() : QList<ContainerPortLink>();
+    if (links.isEmpty())
+        return size;
+    const QFontMetrics metrics(option.font);
+    int width = 2 * cellPadding;
+    for (const ContainerPortLink &link : links)
+        width += metrics.horizontalAdvance(link.label);
+    width += int(links.size() - 1) * (metrics.horizontalAdvance(separator) + 4);
+    size.setWidth(std::max(size.width(), width));
     return size;
 }
 

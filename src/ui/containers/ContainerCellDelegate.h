@@ -9,7 +9,8 @@ namespace moorline {
 class ContainersTableModel;
 
 // Draws the containers table's state as a coloured badge and its ports as links that open
-// in the browser when clicked.
+// in the browser when clicked. Rows the model marks out of date get neither: their states and
+// ports are no longer known to hold.
 class ContainerCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:
@@ -33,6 +34,9 @@ class ContainerCellDelegate : public QStyledItemDelegate {
                                             const QModelIndex &index) const;
 
   private:
+    void paintPortLinks(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                        const QList<std::pair<QRect, QUrl>> &links, const QColor &textColor) const;
+
     const ContainersTableModel *m_model;
     OpenURL m_openURL;
 };

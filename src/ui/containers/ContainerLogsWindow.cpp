@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -54,9 +55,28 @@ ContainerLogsWindow::ContainerLogsWindow(std::shared_ptr<ToolRunner> runner, std
         updateMatches();
     });
     connect(m_feed, &ContainerLogFeed::phaseChanged, this, &ContainerLogsWindow::updateStatus);
+    connect(m_feed, &ContainerLogFeed::containerStateChanged, this, &ContainerLogsWindow::updateStatus);
+    // Escape and Ctrl+W (Cmd+W on macOS) close the window, as they close other windows.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     updateMatches();
     updateStatus();
     m_feed->start();
+}
+
+void ContainerLogsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_placed || !parentWidget())
+        return;
+    // The first time: centred over the window it was opened from.
+    m_placed = true;
+    const QRect over = parentWidget()->window()->frameGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(over.center());
+    move(frame.topLeft());
 }
 
 // Follow, wrap and the boot log.
@@ -289,6 +309,17 @@ bool ContainerLogsWindow::saveTo(const QString &path)
 void ContainerLogsWindow::updateStatus()
 {
     QString text;
+    const bool watching = m_feed->phase() == ContainerLogFeed::Phase::Loading ||
+                          m_feed->phase() == ContainerLogFeed::Phase::Following;
+    // A stopped container prints nothing more until it starts again (the window then follows
+    // the new run).
+    if (watching && m_feed->containerState() == ContainerLogFeed::ContainerState::NotRunning) {
+        text = tr("Stopped: the container is not running. Its log goes on here when it starts again.");
+        if (!m_statusNote.isEmpty())
+            text += u"  "_s + m_statusNote;
+        m_status->setText(text);
+        return;
+    }
     switch (m_feed->phase()) {
     case ContainerLogFeed::Phase::Idle:
     case ContainerLogFeed::Phase::Ended:

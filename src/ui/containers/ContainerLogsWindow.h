@@ -18,7 +18,8 @@ class PlatformActions;
 
 // A window of its own with one container's log: the last lines, then what the container
 // prints while the window is open. Follow, search with a match count, wrap, copy, save,
-// clear and the boot log. Closing it ends the follow.
+// clear and the boot log. It opens centred over the window it came from; Escape and Ctrl+W
+// close it, and closing it ends the follow.
 class ContainerLogsWindow : public QWidget {
     Q_OBJECT
   public:
@@ -41,6 +42,7 @@ class ContainerLogsWindow : public QWidget {
     bool saveTo(const QString &path);
 
   protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -67,6 +69,7 @@ class ContainerLogsWindow : public QWidget {
     int m_current = 0;
     int m_matchCount = 0;
     QString m_statusNote;
+    bool m_placed = false;
 };
 
 } // namespace moorline

@@ -14,9 +14,36 @@ namespace moorline {
 
 namespace {
 
-bool isRunning(const ContainerListItem &container)
+// A running container is stopped by its deletion: that is asked once. Stopped ones go in
+// one click (their named volumes stay).
+std::optional<Confirmation> askBeforeDeleting(const ContainerListItem &container)
 {
-    return container.state.compare(u"running"_s, Qt::CaseInsensitive) == 0;
+    if (!isRunningContainer(container))
+        return std::nullopt;
+    return Confirmation{ContainersView::tr("Delete Container"),
+                        ContainersView::tr("Stop and delete %1?").arg(container.name),
+                        ContainersView::tr("The container is running. It is stopped and deleted with "
+                                           "what it holds; named volumes stay."),
+                        {{container.name, container.image}},
+                        ContainersView::tr("Stop and Delete")};
+}
+
+// What "Clean Up Inactive" deletes: every container the list shows not running.
+std::optional<Confirmation> askBeforePruning(const QList<ContainerListItem> &containers)
+{
+    const QList<ContainerListItem> inactive = inactiveContainers(containers);
+    Confirmation confirmation{
+        ContainersView::tr("Clean Up Inactive"),
+        inactive.size() == 1
+            ? ContainersView::tr("Delete the container %1?").arg(inactive.first().name)
+            : ContainersView::tr("Delete the %1 containers that are not running?").arg(inactive.size()),
+        ContainersView::tr("Containers that are not running are deleted with what they "
+                           "hold; named volumes stay. This cannot be undone."),
+        {},
+        ContainersView::tr("Delete")};
+    for (const ContainerListItem &container : inactive)
+        confirmation.items.append({container.name, container.image});
+    return confirmation;
 }
 
 } // namespace
@@ -30,6 +57,8 @@ ContainersView::ContainersView(ContainerViewModel *model, OpenURL openURL, QWidg
     table()->view()->setItemDelegate(new ContainerCellDelegate(rows(), std::move(openURL), table()->view()));
     table()->view()->setMouseTracking(true);
     showList(&model->containerArea(), &ContainersArea::containersChanged, &ContainersArea::containers);
+    showListStatus(&model->containerArea().listStatus(),
+                   tr("The container system is stopped. Start it to see current containers."));
     addListActions();
     startToolbarRow();
     addContainerActions();
@@ -39,9 +68,15 @@ ContainersView::ContainersView(ContainerViewModel *model, OpenURL openURL, QWidg
 void ContainersView::addListActions()
 {
     ContainersArea *containers = &m_model->containerArea();
-    addRefreshAction([containers] { return containers->refreshContainers(ReloadRecording::Shown, RunningContainers::Remember); });
-    addAction(u"prune"_s, tr("Clean Up Inactive"), u"trash"_s,
-              [containers] { return containers->pruneContainers(); });
+    addRefreshAction([containers] {
+        return containers->refreshContainers(ReloadRecording::Shown, RunningContainers::Remember);
+    });
+    // Enabled while the list shows a container that is not running; asks with those listed.
+    addAction(
+        u"prune"_s, tr("Clean Up Inactive"), u"trash"_s,
+        [containers] { return containers->pruneContainers(); },
+        [containers] { return !inactiveContainers(containers->containers()).isEmpty(); },
+        [containers] { return askBeforePruning(containers->containers()); });
     addSelectionAction(
         u"start"_s, tr("Start Container"), u"play.fill"_s,
         [containers](const ContainerListItem &item) { return containers->startContainer(item); });
@@ -50,7 +85,8 @@ void ContainersView::addListActions()
         [containers](const ContainerListItem &item) { return containers->stopContainer(item); });
     addSelectionAction(
         u"delete"_s, tr("Delete Container"), u"trash"_s,
-        [containers](const ContainerListItem &item) { return containers->deleteContainer(item); });
+        [containers](const ContainerListItem &item) { return containers->deleteContainer(item); }, {},
+        askBeforeDeleting);
 }
 
 // The second row: what else can be done with the selected container.
@@ -68,18 +104,27 @@ void ContainersView::addContainerActions()
         [containers](const ContainerListItem &item) { containers->openContainerFolder(item); });
     addSelectionAction(u"openBindMounts"_s, tr("Open Bind Mounts"), u"externaldrive"_s,
                        [containers](const ContainerListItem &item) { containers->openBindMounts(item); });
-    addInspectAction([](const ContainerListItem &item) { return tr("Container %1").arg(item.name); });
+    addInspectAction([](const ContainerListItem &item) { return tr("Container %1").arg(item.name); },
+                     tr("This container no longer exists."));
     addSelectionAction(u"logs"_s, tr("Logs"), u"doc.text"_s,
                        [this](const ContainerListItem &item) { showLogs(item); });
     // A shell needs a running container.
     addSelectionAction(
         u"openShell"_s, tr("Open Shell"), u"terminal"_s,
-        [containers](const ContainerListItem &item) { containers->openShell(item); }, isRunning);
+        [containers](const ContainerListItem &item) { containers->openShell(item); }, isRunningContainer);
 }
 
 void ContainersView::showResources(const ContainerListItem &container)
 {
-    openSheet(m_resourcesSheet, &m_model->runImageArea(), container);
+    EditResourcesSheet *sheet = openSheet(m_resourcesSheet, &m_model->runImageArea(), container);
+    followRow<EditResourcesSheet>(
+        sheet, rows()->rowOf(container.id),
+        [](EditResourcesSheet *resources, const std::optional<ContainerListItem> &current) {
+            if (current)
+                resources->setContainer(*current);
+            else
+                resources->showGone();
+        });
 }
 
 ContainerLogsWindow *ContainersView::logsWindow(const QString &containerId) const

@@ -4,7 +4,9 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace moorline {
@@ -13,7 +15,9 @@ class RunImageArea;
 
 // Changes a container's CPU and memory limits by recreating it. "Apply" starts the
 // recreation and closes the sheet at once, unless the memory text is one the tool would refuse
-// (the sheet says why under the field).
+// (the sheet says why under the field); it has to be pressed (Return does not). The sheet
+// follows its container as the list changes: the recreation uses the latest record, and
+// while the container is gone the sheet says so and Apply is disabled.
 class EditResourcesSheet : public QDialog {
     Q_OBJECT
   public:
@@ -21,6 +25,14 @@ class EditResourcesSheet : public QDialog {
 
     QSpinBox *cpusField() const { return m_cpus; }
     QLineEdit *memoryField() const { return m_memory; }
+    QPushButton *applyButton() const { return m_apply; }
+    // Whether the line saying the container has gone is shown.
+    bool isGone() const;
+
+    // The container as the list now shows it; the typed limits stay.
+    void setContainer(const ContainerListItem &container);
+    // The container has gone: says so and disables Apply until it is back.
+    void showGone();
 
   private:
     void apply();
@@ -29,6 +41,9 @@ class EditResourcesSheet : public QDialog {
     ContainerListItem m_container;
     QSpinBox *m_cpus;
     QLineEdit *m_memory;
+    QLabel *m_name;
+    QLabel *m_gone;
+    QPushButton *m_apply;
 };
 
 } // namespace moorline

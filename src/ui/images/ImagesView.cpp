@@ -33,6 +33,8 @@ ImagesView::ImagesView(ContainerViewModel *model, QWidget *parent)
 {
     ImagesArea *images = &model->imageArea();
     showList(images, &ImagesArea::imagesChanged, &ImagesArea::images);
+    showListStatus(&images->listStatus(),
+                   tr("The container system is stopped. Start it to see current images."));
     table()->setColumnWidths({420, 110});
     table()->view()->setItemDelegateForColumn(ImagesTableModel::DigestColumn,
                                               new CaptionDelegate(table()->view()));
@@ -51,7 +53,8 @@ ImagesView::ImagesView(ContainerViewModel *model, QWidget *parent)
                        [this](const ImageListItem &image) { showRunSheet(image); });
     addSelectionAction(u"updateImage"_s, tr("Update Image"), u"arrow.triangle.2.circlepath"_s,
                        [images](const ImageListItem &image) { return images->updateImage(image); });
-    addInspectAction([](const ImageListItem &image) { return tr("Image %1").arg(image.reference); });
+    addInspectAction([](const ImageListItem &image) { return tr("Image %1").arg(image.reference); },
+                     tr("This image no longer exists."));
 }
 
 void ImagesView::showRunSheet(const ImageListItem &image)

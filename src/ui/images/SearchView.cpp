@@ -4,6 +4,7 @@
 #include "state/window/ContainerViewModel.h"
 #include "ui/widgets/ButtonActions.h"
 #include "ui/widgets/ConsolePanel.h"
+#include "ui/widgets/ConsoleSplitter.h"
 #include "ui/widgets/ResourceTable.h"
 #include "ui/widgets/Widgets.h"
 
@@ -42,21 +43,27 @@ QString queryPlaceholder(RegistryOption registry)
 
 SearchView::SearchView(ContainerViewModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(12);
-    layout->addLayout(buildToolbar());
+    QLayout *toolbar = buildToolbar();
+    // The messages, the results and the pull above the console's handle.
+    auto *results = new QWidget;
+    auto *resultsLayout = new QVBoxLayout(results);
+    resultsLayout->setContentsMargins(0, 0, 0, 6);
+    resultsLayout->setSpacing(12);
     buildMessageLines();
-    layout->addWidget(m_error);
-    layout->addWidget(m_info);
+    resultsLayout->addWidget(m_error);
+    resultsLayout->addWidget(m_info);
     buildResults();
-    layout->addWidget(m_table, 1);
+    resultsLayout->addWidget(m_table, 1);
     auto *pullRow = new QHBoxLayout;
     pullRow->addWidget(m_pullSelected);
     pullRow->addStretch(1);
-    layout->addLayout(pullRow);
-    layout->addWidget(buildPullProgress());
-    layout->addWidget(new ConsolePanel(&model->console()));
+    resultsLayout->addLayout(pullRow);
+    resultsLayout->addWidget(buildPullProgress());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    layout->addLayout(toolbar);
+    layout->addWidget(new ConsoleSplitter(results, new ConsolePanel(&model->console())), 1);
 
     updateRegistry();
     updateLines();
@@ -108,7 +115,9 @@ QLayout *SearchView::buildToolbar()
     return toolbar;
 }
 
-// The search's error (in red) and information lines, shown only when they have text.
+// The search's error (in red) and information lines, shown only when they have text. The
+// error's two lines (the error and what to check) are kept free while it is hidden, so the
+// results do not move when it comes.
 void SearchView::buildMessageLines()
 {
     ImageSearchArea *search = &m_model->imageSearchArea();
@@ -116,6 +125,11 @@ void SearchView::buildMessageLines()
     m_error->setObjectName(u"searchError"_s);
     m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_error->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_error->setMinimumHeight(2 * m_error->fontMetrics().lineSpacing() + 4);
+    QSizePolicy keepsItsRow = m_error->sizePolicy();
+    keepsItsRow.setRetainSizeWhenHidden(true);
+    m_error->setSizePolicy(keepsItsRow);
     QPalette errorPalette = m_error->palette();
     errorPalette.setColor(QPalette::WindowText, errorColor());
     m_error->setPalette(errorPalette);

@@ -139,6 +139,14 @@ void NetworkThroughputPanel::styleAxes()
     }
 }
 
+void NetworkThroughputPanel::showEvent(QShowEvent *event)
+{
+    RoundedPanel::showEvent(event);
+    // The panel is made with the window; without samples yet its axis ends now, not then.
+    if (m_monitor->samples().isEmpty())
+        updateChart();
+}
+
 QString NetworkThroughputPanel::rateText(double rxMbps, double txMbps)
 {
     return tr("Down %1 Mb/s \u00b7 Up %2 Mb/s")
@@ -187,9 +195,9 @@ void NetworkThroughputPanel::updateChart()
     m_down->replace(down);
     m_up->replace(up);
     m_rateAxis->setRange(0, rateAxisTop(samples));
-    // The time axis ends at the newest sample and spans at least the half minute the
-    // history holds, so a short history does not spread over the whole width.
-    const QDateTime last = samples.isEmpty() ? QDateTime::currentDateTime() : samples.last().timestamp;
+    // The time axis ends at the newest sample (now, before the first) and spans at least the
+    // half minute the history holds, so a short history does not spread over the whole width.
+    const QDateTime last = samples.isEmpty() ? m_monitor->now() : samples.last().timestamp;
     const QDateTime window = last.addSecs(-NetworkThroughputMonitor::historyCapacity);
     const QDateTime first = samples.isEmpty() ? window : std::min(samples.first().timestamp, window);
     m_timeAxis->setRange(first, last);

@@ -38,6 +38,9 @@ class NetworkThroughputPanel : public RoundedPanel {
     // as at least 1 and at most 20,000 Mb/s (1 without samples).
     static double rateAxisTop(const QList<NetworkThroughputSample> &samples);
 
+  protected:
+    void showEvent(QShowEvent *event) override;
+
   private:
     QLayout *buildTitleRow();
     QLayout *buildInterfaceRow();

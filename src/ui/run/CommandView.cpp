@@ -3,6 +3,7 @@
 #include "state/run/CommandImportArguments.h"
 #include "state/window/ContainerViewModel.h"
 #include "ui/widgets/ConsolePanel.h"
+#include "ui/widgets/ConsoleSplitter.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QApplication>
@@ -27,14 +28,17 @@ CommandView::CommandView(ContainerViewModel *model, QWidget *parent) : QWidget(p
     m_override = new QCheckBox(tr("Override entrypoint (disable chown) if container doesn't start"));
     m_override->setObjectName(u"overrideEntrypoint"_s);
 
+    auto *command = new QWidget;
+    auto *commandLayout = new QVBoxLayout(command);
+    commandLayout->setContentsMargins(0, 0, 0, 6);
+    commandLayout->setSpacing(12);
+    commandLayout->addLayout(buildCommandBlock());
+    commandLayout->addWidget(m_override);
+    commandLayout->addWidget(buildProgressRow());
+    commandLayout->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(12);
-    layout->addLayout(buildCommandBlock());
-    layout->addWidget(m_override);
-    layout->addWidget(buildProgressRow());
-    layout->addStretch(1);
-    layout->addWidget(new ConsolePanel(&model->console()));
+    layout->addWidget(new ConsoleSplitter(command, new ConsolePanel(&model->console())));
 
     // The button is never disabled: each press starts its own run.
     connect(m_run, &QPushButton::clicked, this, [this] { run(); });

@@ -13,8 +13,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -85,20 +87,24 @@ QWidget *RunImageSheet::buildForm()
 {
     auto *form = new QWidget;
     auto *sections = new QVBoxLayout(form);
-    sections->setContentsMargins(0, 0, 8, 0);
+    // Room for the scroll bar, and below the last box when scrolled to the end.
+    sections->setContentsMargins(0, 0, 8, 8);
     sections->setSpacing(12);
     sections->addWidget(buildGeneral());
     sections->addWidget(rowSection(tr("Ports"), tr("Add Port"), &m_portRows, [this] {
         m_config.ports.append(RunPortMapping{});
         rebuildPorts();
+        revealLastRow(m_portRows);
     }));
     sections->addWidget(rowSection(tr("Volumes"), tr("Add Volume"), &m_volumeRows, [this] {
         m_config.volumes.append(RunVolumeMapping{});
         rebuildVolumes();
+        revealLastRow(m_volumeRows);
     }));
     sections->addWidget(rowSection(tr("Environment"), tr("Add Env Var"), &m_environmentRows, [this] {
         m_config.environment.append(RunEnvVar{});
         rebuildEnvironment();
+        revealLastRow(m_environmentRows);
     }));
     sections->addWidget(textSection(tr("Command"), tr("Override command (optional)"), u"command"_s,
                                     &RunImageConfig::command));
@@ -106,11 +112,43 @@ QWidget *RunImageSheet::buildForm()
         textSection(tr("Advanced"), tr("Extra args (optional)"), u"extraArgs"_s, &RunImageConfig::extraArgs));
     sections->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(form);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    return scroll;
+    m_scroll = new QScrollArea;
+    m_scroll->setWidget(form);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    return m_scroll;
+}
+
+void RunImageSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_fitted)
+        return;
+    // The first time: tall enough for the whole form, as far as the screen allows, so the last
+    // box is not cut off at the bottom edge before any row is added.
+    m_fitted = true;
+    const int overflow = m_scroll->widget()->sizeHint().height() - m_scroll->viewport()->height();
+    const int room = screen() ? screen()->availableGeometry().height() - frameGeometry().height() : 0;
+    if (overflow > 0 && room > 0)
+        resize(width(), height() + std::min(overflow, room));
+}
+
+// After an "Add …": the new row's first field takes the focus and comes into view once the
+// form has been laid out with it.
+void RunImageSheet::revealLastRow(QVBoxLayout *rows)
+{
+    QLayoutItem *last = rows->count() > 0 ? rows->itemAt(rows->count() - 1) : nullptr;
+    QPointer<QWidget> row = last ? last->widget() : nullptr;
+    if (!row)
+        return;
+    if (auto *field = row->findChild<QLineEdit *>())
+        field->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, this, [this, row] {
+        if (!row)
+            return;
+        m_scroll->widget()->layout()->activate();
+        m_scroll->ensureWidgetVisible(row);
+    });
 }
 
 // A titled box with one text field that writes one text of the configuration.

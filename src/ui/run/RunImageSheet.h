@@ -11,6 +11,7 @@ class QCheckBox;
 class QLabel;
 class QLayout;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace moorline {
@@ -36,6 +37,9 @@ class RunImageSheet : public QDialog {
     // The patched entrypoint script asked for by the override toggle is ready (or was not made).
     void entrypointScriptPrepared();
 
+  protected:
+    void showEvent(QShowEvent *event) override;
+
   private:
     QWidget *buildForm();
     QWidget *buildGeneral();
@@ -47,6 +51,7 @@ class RunImageSheet : public QDialog {
     void rebuildPorts();
     void rebuildVolumes();
     void rebuildEnvironment();
+    void revealLastRow(QVBoxLayout *rows);
     void prepareEntrypointScript();
     void run();
 
@@ -60,6 +65,8 @@ class RunImageSheet : public QDialog {
     QVBoxLayout *m_portRows = nullptr;
     QVBoxLayout *m_volumeRows = nullptr;
     QVBoxLayout *m_environmentRows = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    bool m_fitted = false;
 };
 
 } // namespace moorline

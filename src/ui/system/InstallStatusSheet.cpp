@@ -1,7 +1,7 @@
 #include "ui/system/InstallStatusSheet.h"
 
-#include "state/window/CommandConsole.h"
 #include "state/system/InstallArea.h"
+#include "state/window/CommandConsole.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QLabel>
@@ -29,9 +29,11 @@ InstallStatusSheet::InstallStatusSheet(InstallArea *install, CommandConsole *con
     m_command = selectableLabel(false);
     m_outputHeading = headlineLabel(tr("Output"));
     m_output = new ScrollingText(200);
+    m_output->setObjectName(QStringLiteral("output"));
     m_output->setFont(captionFont());
     m_errorHeading = headlineLabel(tr("Error"));
     m_error = new ScrollingText(200);
+    m_error->setObjectName(QStringLiteral("error"));
     m_error->setFont(captionFont());
     QPalette errorPalette = m_error->palette();
     errorPalette.setColor(QPalette::Text, errorColor());

@@ -12,7 +12,7 @@ class InstallArea;
 class ScrollingText;
 
 // Installation progress: the last command, its output and its error while the tool is
-// installed. It closes itself when the installation ends.
+// installed (Homebrew's as it arrives). It closes itself when the installation ends.
 class InstallStatusSheet : public QDialog {
     Q_OBJECT
   public:

@@ -7,12 +7,27 @@ using namespace Qt::StringLiterals;
 
 namespace moorline {
 
+namespace {
+
+std::optional<Confirmation> askBeforeDeleting(const VolumeListItem &volume)
+{
+    return Confirmation{VolumesView::tr("Delete Volume"),
+                        VolumesView::tr("Delete the volume %1?").arg(volume.name),
+                        VolumesView::tr("The data it holds is deleted and cannot be recovered."),
+                        {{volume.name, {}}},
+                        VolumesView::tr("Delete")};
+}
+
+} // namespace
+
 VolumesView::VolumesView(ContainerViewModel *model, QWidget *parent)
     : ListSection(&model->console(), parent), m_model(model)
 {
     VolumesArea *volumes = &model->volumeArea();
     table()->setColumnWidths({320});
     showList(volumes, &VolumesArea::volumesChanged, &VolumesArea::volumes);
+    showListStatus(&volumes->listStatus(),
+                   tr("The container system is stopped. Start it to see current volumes."));
     m_name = addCreateAction(tr("New volume name"),
                              [volumes](const QString &name) { return volumes->createVolume(name); });
     addRefreshAction([volumes] { return volumes->refreshVolumes(ReloadRecording::Shown); });
@@ -25,15 +40,18 @@ void VolumesView::addVolumeActions()
 {
     VolumesArea *volumes = &m_model->volumeArea();
     ContainersArea *containers = &m_model->containerArea();
-    addSelectionAction(u"delete"_s, tr("Delete"), u"trash"_s,
-                       [volumes](const VolumeListItem &volume) { return volumes->deleteVolume(volume); });
+    addSelectionAction(
+        u"delete"_s, tr("Delete"), u"trash"_s,
+        [volumes](const VolumeListItem &volume) { return volumes->deleteVolume(volume); }, {},
+        askBeforeDeleting);
     addSelectionAction(u"reveal"_s, revealButtonTitle(), u"folder"_s,
                        [volumes](const VolumeListItem &volume) { return volumes->revealVolume(volume); });
     addSelectionAction(
         u"fixPermissions"_s, tr("Fix Permissions"), u"key.fill"_s,
         [this](const VolumeListItem &volume) { showFixPermissions(volume); },
         [containers](const VolumeListItem &) { return !containers->containers().isEmpty(); });
-    addInspectAction([](const VolumeListItem &volume) { return tr("Volume %1").arg(volume.name); });
+    addInspectAction([](const VolumeListItem &volume) { return tr("Volume %1").arg(volume.name); },
+                     tr("This volume no longer exists."));
 }
 
 QString VolumesView::revealButtonTitle()

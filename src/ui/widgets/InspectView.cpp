@@ -6,11 +6,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace moorline {
 
-InspectView::InspectView(const QString &title, const QString &json, QWidget *parent)
+InspectView::InspectView(const QString &title, const QString &json, const QString &goneText, QWidget *parent)
     : QDialog(parent), m_json(json)
 {
     setWindowTitle(title);
@@ -30,13 +31,34 @@ InspectView::InspectView(const QString &title, const QString &json, QWidget *par
     top->addWidget(close);
     layout->addLayout(top);
 
-    auto *text = new QPlainTextEdit;
-    text->setObjectName(QStringLiteral("inspectText"));
-    text->setReadOnly(true);
-    text->setFont(monospaceCaptionFont());
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text->setPlainText(json);
-    layout->addWidget(text, 1);
+    m_gone = goneLabel(goneText);
+    layout->addWidget(m_gone);
+
+    m_text = new QPlainTextEdit;
+    m_text->setObjectName(QStringLiteral("inspectText"));
+    m_text->setReadOnly(true);
+    m_text->setFont(monospaceCaptionFont());
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setPlainText(json);
+    layout->addWidget(m_text, 1);
+}
+
+void InspectView::setJson(const QString &json)
+{
+    m_gone->hide();
+    if (json == m_json)
+        return;
+    m_json = json;
+    const int vertical = m_text->verticalScrollBar()->value();
+    const int horizontal = m_text->horizontalScrollBar()->value();
+    m_text->setPlainText(json);
+    m_text->verticalScrollBar()->setValue(vertical);
+    m_text->horizontalScrollBar()->setValue(horizontal);
+}
+
+void InspectView::showGone()
+{
+    m_gone->show();
 }
 
 } // namespace moorline

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "models/ResourceTableModel.h"
+#include "ui/widgets/ConfirmationSheet.h"
 #include "ui/widgets/InspectView.h"
 #include "ui/widgets/ResourceTable.h"
 #include "json/JSONValue.h"
+#include "json/PrettyPrint.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +13,7 @@
 #include <qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -25,25 +28,43 @@ class QVBoxLayout;
 namespace moorline {
 
 class CommandConsole;
+class ConsoleSplitter;
+class ListStatus;
+class StaleListBanner;
 
 // The page of a tab that lists one resource kind: a toolbar of one or more rows, the list
-// with its filter field, and the console panel. An action on the selected row is a toolbar
-// button and an entry of the row's context menu at once, both enabled while there is a
-// selection (and the action's own rule holds). This part knows no record type;
+// with its filter field, and the console panel below a handle (a ConsoleSplitter). An action
+// on the selected row is a toolbar button and an entry of the row's context menu at once,
+// both enabled while there is a selection (and the action's own rule holds). An action whose
+// outcome cannot be undone asks first, in the one confirmation sheet. While the list is out
+// of date (the container system is stopped), a banner above it says so and offers the start,
+// the rows are greyed and only the actions that need no service stay enabled: "refresh",
+// "inspect", "openFolder", "openBindMounts" and "reveal". This part knows no record type;
 // `ListSection<Model>` below adds it.
 class ListSectionCore : public QWidget {
     Q_OBJECT
   public:
     ResourceTable *table() const { return m_table; }
+    ConsoleSplitter *consoleSplitter() const { return m_splitter; }
+    // The banner over an out-of-date list; none before `showListStatus`.
+    StaleListBanner *staleBanner() const { return m_banner; }
     // The row's context menu: one entry per action on the selected row, in toolbar order,
     // each named as its button.
     QMenu *contextMenu() const { return m_menu; }
     // The inspect sheet while it is open.
     InspectView *inspectSheet() const { return m_inspectSheet; }
+    // The confirmation sheet while it is open.
+    ConfirmationSheet *confirmationSheet() const { return m_confirmationSheet; }
 
     // Applies every action's enabled rule again. A button whose operation is still running
     // stays disabled, and so does its menu entry.
     void updateActions();
+
+  Q_SIGNALS:
+    // The area's list has changed and the table shows the new rows.
+    void listChanged();
+    // The banner's "Start Container System" was pressed.
+    void startServiceRequested();
 
   protected:
     ListSectionCore(ResourceTableModelCore *model, CommandConsole *console, QWidget *parent);
@@ -54,17 +75,26 @@ class ListSectionCore : public QWidget {
     void startToolbarRow();
     // Puts a widget between the list and the console panel.
     void addBelowList(QWidget *widget);
+    // Puts a widget between the toolbar and the list.
+    void addAboveList(QWidget *widget);
+    // Follows the list's status: while it is out of date, the banner shows `message`.
+    void showListStatus(ListStatus *status, const QString &message);
 
     // A button that needs no selection, enabled while `rule` holds (always without one).
-    // Pressing it calls `operation` (see `start`).
+    // Pressing it calls `operation` (see `start`); when `ask` gives a question, only once the
+    // user has confirmed it.
     template <typename Operation>
     QPushButton *addAction(const QString &name, const QString &text, const QString &symbol,
-                           Operation operation, std::function<bool()> rule = {});
+                           Operation operation, std::function<bool()> rule = {},
+                           std::function<std::optional<Confirmation>()> ask = {});
     // "Refresh", named "refresh" (Ctrl+R presses it), reloading the list with `operation`.
     template <typename Operation> QPushButton *addRefreshAction(Operation operation);
     // A name field and "Create", which runs `create` with the name trimmed (a blank name
-    // creates nothing). The field keeps its text.
-    QLineEdit *addCreateAction(const QString &placeholder, std::function<QCoro::Task<>(QString)> create);
+    // creates nothing); Return in the field presses "Create". The field is emptied once a row
+    // of that name has appeared, and keeps its text when none does. "Create" is enabled while
+    // `rule` holds (always without one).
+    QLineEdit *addCreateAction(const QString &placeholder, std::function<QCoro::Task<>(QString)> create,
+                               std::function<bool()> rule = {});
     // A toolbar button named `name`, enabled while `rule` holds, that calls `trigger` when
     // pressed; with `inMenu`, also an entry of the row's context menu.
     QPushButton *addButton(const QString &name, const QString &text, const QString &symbol,
@@ -81,25 +111,35 @@ class ListSectionCore : public QWidget {
     // deleted when it closes; `slot` follows it until then.
     template <typename Sheet, typename... Args> Sheet *openSheet(QPointer<Sheet> &slot, Args &&...args);
     // The inspect sheet with a record's JSON, pretty-printed, under `title`.
-    void openInspector(const QString &title, const JSONObject &raw);
+    InspectView *openInspector(const QString &title, const JSONObject &raw, const QString &goneText);
+    // Opens the confirmation sheet; `confirmed` runs when the user confirms, nothing otherwise.
+    void confirmThen(const Confirmation &confirmation, std::function<void()> confirmed);
 
   private:
     struct Action {
         QPushButton *button;
         QAction *entry; // the context menu's entry; none for actions without a selection
         std::function<bool()> rule;
+        bool needsService;
     };
 
     void runOperation(QPushButton *button, QCoro::Task<> operation);
     void showContextMenu(const QPoint &position);
+    void applyListStatus();
 
+    ResourceTableModelCore *m_model;
     ResourceTable *m_table;
     QVBoxLayout *m_layout;
+    QVBoxLayout *m_listLayout;
+    ConsoleSplitter *m_splitter;
+    StaleListBanner *m_banner = nullptr;
+    QPointer<ListStatus> m_status;
     QVBoxLayout *m_toolbar;
     QHBoxLayout *m_row = nullptr;
     QMenu *m_menu;
     QList<Action> m_actions;
     QPointer<InspectView> m_inspectSheet;
+    QPointer<ConfirmationSheet> m_confirmationSheet;
 };
 
 // The tab page over a table model, `Model` (a ResourceTableModel), and its records.
@@ -120,27 +160,43 @@ template <typename Model> class ListSection : public ListSectionCore {
     template <typename Area>
     void showList(Area *area, void (Area::*changed)(), QList<Record> (Area::*list)() const);
     // An action on the selected row: pressing it calls `operation` with the row's record
-    // (see `start`). Enabled while a row is selected and `rule`, if given, holds for it.
+    // (see `start`). Enabled while a row is selected and `rule`, if given, holds for it. When
+    // `ask` gives a question for the record, the operation runs only once it is confirmed.
     template <typename Operation>
     QPushButton *addSelectionAction(const QString &name, const QString &text, const QString &symbol,
-                                    Operation operation, std::function<bool(const Record &)> rule = {});
-    // "Inspect": a sheet with the selected row's JSON under `title`. A double click or
-    // Return on a row opens it too.
-    QPushButton *addInspectAction(std::function<QString(const Record &)> title);
+                                    Operation operation, std::function<bool(const Record &)> rule = {},
+                                    std::function<std::optional<Confirmation>(const Record &)> ask = {});
+    // "Inspect": a sheet with the selected row's JSON under `title`, following the row as the
+    // list changes; `goneText` says when the row has gone. A double click or Return on a row
+    // opens it too.
+    QPushButton *addInspectAction(std::function<QString(const Record &)> title, const QString &goneText);
+    // Keeps an open sheet bound to the model's `row` by its id (and its place among rows of
+    // the same id): after every change of the list, `follow` gets the row's current record,
+    // or none while the list has no such row. Ends with the sheet.
+    template <typename Sheet>
+    void followRow(Sheet *sheet, int row, std::function<void(Sheet *, const std::optional<Record> &)> follow);
 
   private:
     ListSection(Model *rows, CommandConsole *console, QWidget *parent);
 
     Model *m_rows;
     std::function<QString(const Record &)> m_inspectTitle;
+    QString m_inspectGoneText;
 };
 
 template <typename Operation>
 QPushButton *ListSectionCore::addAction(const QString &name, const QString &text, const QString &symbol,
-                                        Operation operation, std::function<bool()> rule)
+                                        Operation operation, std::function<bool()> rule,
+                                        std::function<std::optional<Confirmation>()> ask)
 {
-    auto trigger = [this, operation = std::move(operation)](QPushButton *button) mutable {
-        start(button, operation);
+    // Shared with a confirmation that may still be open.
+    auto shared = std::make_shared<Operation>(std::move(operation));
+    auto trigger = [this, shared, ask = std::move(ask)](QPushButton *button) {
+        const std::optional<Confirmation> question = ask ? ask() : std::nullopt;
+        if (!question)
+            start(button, *shared);
+        else
+            confirmThen(*question, [this, button, shared] { start(button, *shared); });
     };
     return addButton(name, text, symbol, std::move(trigger), std::move(rule), false);
 }
@@ -193,8 +249,31 @@ ListSection<Model>::ListSection(Model *rows, CommandConsole *console, QWidget *p
 template <typename Model> void ListSection<Model>::showInspector()
 {
     const std::optional<Record> record = selected();
-    if (record && m_inspectTitle)
-        openInspector(m_inspectTitle(*record), record->raw);
+    if (!record || !m_inspectTitle)
+        return;
+    InspectView *sheet = openInspector(m_inspectTitle(*record), record->raw, m_inspectGoneText);
+    followRow<InspectView>(sheet, table()->selectedRow(),
+                           [](InspectView *inspect, const std::optional<Record> &current) {
+                               if (current)
+                                   inspect->setJson(prettyJSON(JSONValue::object(current->raw)));
+                               else
+                                   inspect->showGone();
+                           });
+}
+
+template <typename Model>
+template <typename Sheet>
+void ListSection<Model>::followRow(Sheet *sheet, int row,
+                                   std::function<void(Sheet *, const std::optional<Record> &)> follow)
+{
+    const std::optional<Record> record = m_rows->recordAt(row);
+    if (!record)
+        return;
+    const int occurrence = m_rows->occurrenceAt(row);
+    connect(this, &ListSectionCore::listChanged, sheet,
+            [this, sheet, id = record->id, occurrence, follow = std::move(follow)] {
+                follow(sheet, m_rows->recordAt(m_rows->rowOf(id, occurrence)));
+            });
 }
 
 template <typename Model>
@@ -205,18 +284,29 @@ void ListSection<Model>::showList(Area *area, void (Area::*changed)(), QList<Rec
     connect(area, changed, this, [this, area, list] {
         m_rows->setRows((area->*list)());
         updateActions();
+        Q_EMIT listChanged();
     });
 }
 
 template <typename Model>
 template <typename Operation>
-QPushButton *ListSection<Model>::addSelectionAction(const QString &name, const QString &text,
-                                                    const QString &symbol, Operation operation,
-                                                    std::function<bool(const Record &)> rule)
+QPushButton *
+ListSection<Model>::addSelectionAction(const QString &name, const QString &text, const QString &symbol,
+                                       Operation operation, std::function<bool(const Record &)> rule,
+                                       std::function<std::optional<Confirmation>(const Record &)> ask)
 {
-    auto trigger = [this, operation = std::move(operation)](QPushButton *button) mutable {
-        if (const std::optional<Record> record = selected())
-            start(button, operation, *record);
+    // Shared with a confirmation that may still be open.
+    auto shared = std::make_shared<Operation>(std::move(operation));
+    auto trigger = [this, shared, ask = std::move(ask)](QPushButton *button) {
+        const std::optional<Record> record = selected();
+        if (!record)
+            return;
+        const std::optional<Confirmation> question = ask ? ask(*record) : std::nullopt;
+        if (!question)
+            start(button, *shared, *record);
+        else
+            confirmThen(*question,
+                        [this, button, shared, record = *record] { start(button, *shared, record); });
     };
     auto enabled = [this, rule = std::move(rule)] {
         const std::optional<Record> record = selected();
@@ -226,9 +316,11 @@ QPushButton *ListSection<Model>::addSelectionAction(const QString &name, const Q
 }
 
 template <typename Model>
-QPushButton *ListSection<Model>::addInspectAction(std::function<QString(const Record &)> title)
+QPushButton *ListSection<Model>::addInspectAction(std::function<QString(const Record &)> title,
+                                                  const QString &goneText)
 {
     m_inspectTitle = std::move(title);
+    m_inspectGoneText = goneText;
     connect(table(), &ResourceTable::rowActivated, this, [this] { showInspector(); });
     return addSelectionAction(QStringLiteral("inspect"), tr("Inspect"), QStringLiteral("info.circle"),
                               [this](const Record &) { showInspector(); });

@@ -4,10 +4,14 @@
 #include "ui/widgets/Icons.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace moorline {
 
@@ -15,9 +19,33 @@ namespace {
 
 // A table whose selection leaves with its row. Qt's single-selection views otherwise select
 // the next row when the selected one is removed, and the next press of a button would act
-// on a row the user never chose.
+// on a row the user never chose. A row is opened by a double click or Return only: Qt's
+// `activated` also fires on a single click where the desktop asks for single-click activation.
 class SelectionKeepingTable : public QTableView {
+  public:
+    std::function<void(const QModelIndex &)> opened;
+
   protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        QTableView::mouseDoubleClickEvent(event);
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && index.isValid() && selectionModel()->isSelected(index))
+            opened(index);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const QModelIndex current = currentIndex();
+        if (enter && event->modifiers() == Qt::NoModifier) {
+            if (current.isValid() && selectionModel()->isSelected(current)) {
+                opened(current);
+                event->accept();
+                return;
+            }
+        }
+        QTableView::keyPressEvent(event);
+    }
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override
     {
         const QModelIndex current = currentIndex();
@@ -44,8 +72,13 @@ ResourceTable::ResourceTable(ResourceTableModelCore *model, QWidget *parent) : Q
     m_filter->setClearButtonEnabled(true);
     m_filter->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
     connect(m_filter, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
+    m_filter->installEventFilter(this);
 
-    m_view = new SelectionKeepingTable;
+    auto *view = new SelectionKeepingTable;
+    view->opened = [this](const QModelIndex &index) {
+        Q_EMIT rowActivated(m_proxy->mapToSource(index).row());
+    };
+    m_view = view;
     m_view->setModel(m_proxy);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -66,14 +99,38 @@ ResourceTable::ResourceTable(ResourceTableModelCore *model, QWidget *parent) : Q
 
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ResourceTable::selectionChanged);
-    connect(m_view, &QTableView::activated, this,
-            [this](const QModelIndex &index) { Q_EMIT rowActivated(m_proxy->mapToSource(index).row()); });
+
+    connect(model, &ResourceTableModelCore::outOfDateChanged, this, &ResourceTable::showOutOfDate);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(m_filter);
     layout->addWidget(m_view, 1);
+    showOutOfDate();
+}
+
+bool ResourceTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_filter && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !m_filter->text().isEmpty()) {
+        m_filter->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ResourceTable::showOutOfDate()
+{
+    // The rows' text takes the colour of disabled text; the rows stay selectable. An empty
+    // palette gives the view the window's again.
+    QPalette palette;
+    if (m_model->isOutOfDate()) {
+        palette = m_view->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
+    }
+    m_view->setPalette(palette);
 }
 
 int ResourceTable::selectedRow() const

@@ -12,7 +12,8 @@ class ResourceTableModelCore;
 
 // A list of one resource kind: a filter field above a sortable table over a table model
 // keyed by id. Rows keep their selection and scroll position across refreshes; the list's
-// own order shows until the user sorts by a column.
+// own order shows until the user sorts by a column. Escape in the filter field clears it.
+// Rows the model marks out of date are drawn greyed.
 class ResourceTable : public QWidget {
     Q_OBJECT
   public:
@@ -30,12 +31,18 @@ class ResourceTable : public QWidget {
     // Initial column widths; the last column takes the rest of the width.
     void setColumnWidths(const QList<int> &widths);
 
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
   Q_SIGNALS:
     void selectionChanged();
-    // A row was double-clicked or Return was pressed on it.
+    // The selected row was double-clicked or Return (Enter) was pressed on it; never a single
+    // click, whatever the desktop's activation setting.
     void rowActivated(int row);
 
   private:
+    void showOutOfDate();
+
     ResourceTableModelCore *m_model;
     QSortFilterProxyModel *m_proxy;
     QTableView *m_view;

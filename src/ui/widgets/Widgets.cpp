@@ -46,6 +46,19 @@ QLabel *headlineLabel(const QString &text)
     return label;
 }
 
+QLabel *goneLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("goneNote"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, errorColor());
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
+
 QLabel *selectableLabel(bool monospace)
 {
     auto *label = new QLabel;

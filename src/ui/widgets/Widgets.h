@@ -21,6 +21,8 @@ QLabel *headlineLabel(const QString &text);
 // A selectable caption-size text, monospaced when asked.
 QLabel *selectableLabel(bool monospace);
 QPushButton *symbolButton(const QString &text, const QString &symbol);
+// The line a sheet shows once the row it was opened for has gone ("goneNote"), hidden until then.
+QLabel *goneLabel(const QString &text);
 
 // A read-only text that grows with its lines up to a maximum height, then scrolls. It shows
 // at most a number of lines and says how many more there are: laying out a list of a thousand

@@ -2,6 +2,7 @@
 
 #include "cli/ContainerCLI.h"
 #include "platform/DockPresence.h"
+#include "state/system/SystemCommands.h"
 #include "ui/widgets/Icons.h"
 #include "ui/window/MainWindow.h"
 
@@ -82,16 +83,15 @@ void AppDelegate::launch(bool trayAvailable)
     }
 
     // The service is started once; what comes of it is not shown anywhere.
-    m_services.runner->run(QStringList{u"system"_s, u"start"_s});
+    runSystemStart(m_services.runner);
 }
 
 void AppDelegate::startSystem()
 {
-    m_services.runner->run(QStringList{u"system"_s, u"start"_s})
-        .then([self = QPointer<AppDelegate>(this)](const CLIResult &) {
-            if (self)
-                Q_EMIT self->systemCommandFinished();
-        });
+    runSystemStart(m_services.runner).then([self = QPointer<AppDelegate>(this)](const CLIResult &) {
+        if (self)
+            Q_EMIT self->systemCommandFinished();
+    });
 }
 
 void AppDelegate::stopSystem()

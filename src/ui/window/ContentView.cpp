@@ -55,9 +55,14 @@ ContentView::ContentView(ContainerViewModel *model, PlatformActions *platform, Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(buildHeader());
-    layout->addWidget(buildServiceRow());
     buildTabs();
     layout->addWidget(m_tabs, 1);
+    // Made after the tabs, so Tab reaches the service buttons after the tab's own controls (a
+    // stray Tab and Space cannot stop the system); shown above the tabs all the same.
+    layout->insertWidget(1, buildServiceRow());
+    // The start offered over a list that is out of date is the one of the button above.
+    for (ListSectionCore *section : m_tabs->findChildren<ListSectionCore *>())
+        connect(section, &ListSectionCore::startServiceRequested, m_startButton, &QPushButton::click);
     connectInstallation();
 }
 
