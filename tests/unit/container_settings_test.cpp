@@ -1,9 +1,12 @@
 // The complete reading of a container's settings and the run options that give them back.
 #include "records/ContainerSettings.h"
 #include "state/run/RecreateArguments.h"
+#include "state/run/SettingsRows.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -215,4 +218,90 @@ TEST(RecreateArguments, ACopyGetsNewAnonymousVolumesAndNoFixedAddress)
     EXPECT_EQ(
         containerOptions(settingsForCheck(copy, u"check"_s)),
         (QStringList{u"--name"_s, u"check"_s, u"--tmpfs"_s, u"/a"_s, u"-v"_s, u"data:/d:ro"_s, u"alpine"_s}));
+}
+
+TEST(SettingsRows, RowsLeftAsTheyWereGiveTheItemsBackExactly)
+{
+    const ContainerSettings settings = containerSettings(withConfiguration(R"({
+        "publishedPorts":[{"containerPort":9000,"count":10,"hostAddress":"::1","hostPort":8000,"proto":"udp"}],
+        "mounts":[{"destination":"/scratch","options":["size=67108864"],"source":"","type":{"tmpfs":{}}},
+                  {"destination":"/d","options":[],"source":"/r/volumes/data/volume.img","type":{"volume":{"name":"data"}}}],
+        "networks":[{"network":"default","options":{"hostname":"c","macAddress":"02:00:00:00:00:01","mtu":1280}}]})"));
+    QList<PublishedPort> ports;
+    EXPECT_EQ(readPortRows(portRows(settings.ports), settings.ports, &ports), std::nullopt);
+    EXPECT_EQ(ports, settings.ports);
+    QList<ContainerMount> mounts;
+    EXPECT_EQ(readMountRows(mountRows(settings.mounts), settings.mounts, &mounts), std::nullopt);
+    EXPECT_EQ(mounts, settings.mounts); // the tmpfs keeps its empty source, the volume its disk image
+    std::optional<QList<NetworkAttachment>> networks;
+    EXPECT_EQ(readNetworkRows(networkRows(settings.networks), settings.networks, &networks), std::nullopt);
+    EXPECT_EQ(networks, settings.networks);
+    // A record without attachments keeps the tool's default; rows removed mean no network.
+    EXPECT_EQ(readNetworkRows({}, std::nullopt, &networks), std::nullopt);
+    EXPECT_EQ(networks, std::nullopt);
+    EXPECT_EQ(readNetworkRows({}, settings.networks, &networks), std::nullopt);
+    EXPECT_EQ(networks, QList<NetworkAttachment>());
+
+    // New rows: blanks skipped, brackets, ranges and the kinds read as the tool would store them.
+    EXPECT_EQ(readPortRows({{u"[::1]"_s, u"8000-8001"_s, u"80-81"_s, u""_s}, {u" "_s, u""_s}}, {}, &ports),
+              std::nullopt);
+    EXPECT_EQ(ports, (QList<PublishedPort>{{u"::1"_s, u"8000"_s, u"80"_s, u"tcp"_s, 2}}));
+    EXPECT_EQ(readMountRows(
+                  {{u"tmpfs"_s, QString(), u"/t"_s, QString()}, {u"Volume"_s, QString(), u"/a"_s, u"ro"_s}},
+                  {}, &mounts),
+              std::nullopt);
+    ASSERT_EQ(mounts.size(), 2);
+    EXPECT_EQ(mounts[0].source, u"tmpfs"_s); // given with --tmpfs
+    EXPECT_TRUE(mounts[1].volumeName.isEmpty() && mounts[1].readOnly);
+    EXPECT_EQ(argumentsFromLines(argumentLines({u"-c"_s, u"echo 'a  b'"_s, QString(), u"x"_s})),
+              (QStringList{u"-c"_s, u"echo 'a  b'"_s, QString(), u"x"_s}));
+    EXPECT_EQ(argumentsFromLines(u"one\n"_s), QStringList{u"one"_s});
+}
+
+TEST(SettingsRows, RowsTheToolWouldRefuseAreNamed)
+{
+    struct Case {
+        std::function<std::optional<QString>()> read;
+        const char *problem;
+    };
+    QList<PublishedPort> ports;
+    QList<ContainerMount> mounts;
+    QStringList environment;
+    QMap<QString, QString> labels;
+    std::optional<QList<NetworkAttachment>> networks;
+    const auto port = [&](QStringList row) { return [&, row] { return readPortRows({row}, {}, &ports); }; };
+    const auto mount = [&](QStringList row) {
+        return [&, row] { return readMountRows({row}, {}, &mounts); };
+    };
+    const auto network = [&](QStringList row) {
+        return [&, row] { return readNetworkRows({row}, std::nullopt, &networks); };
+    };
+    const Case cases[] = {
+        {port({QString(), u"http"_s, u"80"_s, QString()}), "Ports, row 1: ports are numbers"},
+        {port({QString(), u"1"_s, u"80"_s, QString()}), "Ports, row 1: ports are numbers"},
+        {port({QString(), u"8000-8009"_s, u"80"_s, QString()}), "as many ports"},
+        {port({u"999.1.1.1"_s, u"80"_s, u"80"_s, QString()}), "is no IP address"},
+        {port({QString(), u"80"_s, u"80"_s, u"sctp"_s}), "tcp or udp"},
+        {mount({u"nfs"_s, u"x"_s, u"/x"_s, QString()}), "Volumes and mounts, row 1: the type is"},
+        {mount({u"bind"_s, u"/x"_s, u"x"_s, QString()}), "starting with /."},
+        {mount({u"bind"_s, u"site"_s, u"/x"_s, QString()}), "needs a host path"},
+        {mount({u"volume"_s, u"a/b"_s, u"/x"_s, QString()}), "named without /"},
+        {mount({u"tmpfs"_s, u"tmpfs"_s, u"/x"_s, QString()}), "has no source"},
+        {[&] {
+             return readEnvironmentRows({{u"MY VAR"_s, u"1"_s}}, &environment);
+         },
+         "Environment, row 1"},
+        {[&] {
+             return readLabelRows({{u"a"_s, u"b=c"_s}}, &labels);
+         },
+         "no \"=\" in a label's value"},
+        {network({u"none"_s, QString(), QString()}), "no rows: no network"},
+        {network({u"backend"_s, u"02:00"_s, QString()}), "MAC address"},
+        {network({u"backend"_s, QString(), u"1000"_s}), "MTU"},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QString> problem = c.read();
+        EXPECT_TRUE(problem && problem->contains(QString::fromUtf8(c.problem)))
+            << c.problem << ": " << problem.value_or(u"none"_s).toStdString();
+    }
 }

@@ -119,9 +119,9 @@ QCoro::Task<RunImageOutcome> RunImageArea::runImageWithOutcome(QString reference
     // The follow-up reads the run's own output, so the plain word on it comes after, and only
     // while the console still shows the run as it was recorded.
     const ConsoleEntry shown = m_context.console->current();
-    if (shown.command == toolCommandText(prepared.arguments) &&
+    if (shown.command == toolCommandText(outcome.arguments) &&
         shown.output == prettyPrintedOutput(result.stdout) && shown.shownError.value_or(QString()).isEmpty())
-        m_context.console->showPlainResult(prepared.arguments, result,
+        m_context.console->showPlainResult(outcome.arguments, result,
                                            u"Started "_s + (config.name.isEmpty() ? image : config.name));
     countRun(-1);
     co_return outcome;
