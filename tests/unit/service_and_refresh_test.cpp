@@ -245,7 +245,7 @@ TEST_F(ServiceAndRefresh, EveryListIsReloadedAfterTheServiceStopsAndStarts)
 {
     const QStringList lists{u"list --all --format json"_s, u"image list --format json"_s,
                             u"volume list --format json"_s, u"network list --format json"_s};
-    ToolTable table{{u"system status"_s, {notRunning, {0, statusRunning, {}}}}};
+    ToolTable table{{status, {notRunning, {0, statusRunning, {}}}}};
     for (const QString &list : lists)
         table.append({list, {{1, {}, "Error: XPC connection error\n"}, {0, "[]", {}}}});
     tool->setTable(table);
