@@ -1,8 +1,9 @@
 // The readers of `container inspect` and `volume inspect` records: image, mounts, the
 // entrypoint script mount, environment, process, ports, resources, folder key and mount point,
-// and the recreate's run arguments built from them.
+// the complete settings, and the recreate's run arguments built from them.
 #include "FuzzSupport.h"
 #include "records/ContainerReaders.h"
+#include "records/ContainerSettings.h"
 #include "records/ListRecords.h"
 #include "state/run/RecreateArguments.h"
 #include "state/volumes/VolumePermissions.h"
@@ -25,8 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)containerEnvironment(record);
         (void)containerProcess(record);
         (void)containerPublishedPorts(record);
-        const QStringList recreate = recreateArguments(u"alpine"_s, u"web"_s, record, u"2"_s, u"1g"_s);
+        ContainerSettings settings = containerSettings(record);
+        FUZZ_CHECK(containerSettings(record) == settings);
+        settings.name = u"web"_s;
+        const QStringList recreate = recreateArguments(settings);
         FUZZ_CHECK(recreate.mid(0, 4) == (QStringList{u"run"_s, u"-d"_s, u"--name"_s, u"web"_s}));
+        // The process's arguments end the list, word for word.
+        const qsizetype count = settings.process.arguments.size();
+        FUZZ_CHECK(recreate.mid(recreate.size() - count) == settings.process.arguments);
         (void)containerResources(record);
         const ContainerListItem row = containerListItem(record);
         (void)containerFolderKey(row);

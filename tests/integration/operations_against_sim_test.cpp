@@ -174,10 +174,13 @@ TEST_F(OperationsAgainstSim, RecreateStopsDeletesAndRunsWithTheNewResources)
     const qsizetype logged = console.logEntries().size();
     await(model.runImageArea().recreateContainer(*before, u"2"_s, u"1g"_s));
     const QStringList commands = loggedCommands().mid(logged);
-    ASSERT_GE(commands.size(), 3);
-    EXPECT_EQ(commands.at(0), u"container stop site"_s);
-    EXPECT_EQ(commands.at(1), u"container delete site"_s);
-    const QString run = commands.at(2);
+    ASSERT_GE(commands.size(), 5);
+    // Proven first under a passing name, then stopped, deleted and run again.
+    EXPECT_TRUE(commands.at(0).startsWith(u"container create --name moorline-check-"_s));
+    EXPECT_EQ(commands.at(1), u"container delete "_s + commands.at(0).section(u' ', 3, 3));
+    EXPECT_EQ(commands.at(2), u"container stop site"_s);
+    EXPECT_EQ(commands.at(3), u"container delete site"_s);
+    const QString run = commands.at(4);
     EXPECT_TRUE(run.startsWith(u"container run -d --name site --cpus 2 --memory 1g --entrypoint "
                                u"/usr/local/bin/entrypoint.sh -p 8081:80 -v "_s +
                                script + u":/usr/local/bin/entrypoint.sh -v "_s + home.path() +

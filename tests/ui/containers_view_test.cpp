@@ -1,25 +1,30 @@
 // The Containers tab against the stand-in tool holding the demo state.
 #include "cli/ContainerCLI.h"
 #include "models/ResourceTableModels.h"
+#include "records/ContainerSettings.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/ModelFixture.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "ui/containers/ContainerCellDelegate.h"
 #include "ui/containers/ContainersView.h"
-#include "ui/containers/EditResourcesSheet.h"
+#include "ui/containers/EditContainerSheet.h"
+#include "ui/containers/SettingsTable.h"
 #include "ui/widgets/ResourceTable.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -135,13 +140,13 @@ TEST_F(ContainersViewTest, TheInspectSheetShowsTheRowAsTheListNowHasIt)
     sheet->reject();
 }
 
-// The sheet recreates the container the list has now; while it has none, nothing; and only
-// a press of Apply starts the stop, delete and run.
-TEST_F(ContainersViewTest, ResourcesSheetFollowsItsContainerAndWaitsForApply)
+// The sheet recreates the container the list has now, with what the user changed; while it has
+// none, nothing; and only a press of Apply starts the proof, stop, delete and run.
+TEST_F(ContainersViewTest, EditSheetFollowsItsContainerAndWaitsForApply)
 {
     view.table()->selectId(u"cache"_s);
-    button(u"editResources"_s)->click();
-    QPointer<EditResourcesSheet> sheet = view.resourcesSheet();
+    button(u"editContainer"_s)->click();
+    QPointer<EditContainerSheet> sheet = view.editSheet();
     ASSERT_NE(sheet, nullptr);
     const qsizetype logBefore = model.console().logEntries().size();
     sheet->memoryField()->setText(u"1g"_s);
@@ -166,11 +171,11 @@ TEST_F(ContainersViewTest, ResourcesSheetFollowsItsContainerAndWaitsForApply)
     ASSERT_TRUE(sheet->applyButton()->isEnabled());
     sheet->applyButton()->click();
     QStringList commands;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (commands = commandsSince(logBefore)).size() >= 3; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (commands = commandsSince(logBefore)).size() >= 5; }, 10000))
         << commands.join(u" | "_s).toStdString();
-    EXPECT_TRUE(commands[2].startsWith(u"container run"_s)) << commands.join(u" | "_s).toStdString();
-    EXPECT_TRUE(commands[2].contains(u"MARK=latest"_s)) << commands[2].toStdString();
-    EXPECT_TRUE(commands[2].contains(u"1g"_s)) << commands[2].toStdString();
+    EXPECT_TRUE(commands[4].startsWith(u"container run"_s)) << commands.join(u" | "_s).toStdString();
+    EXPECT_TRUE(commands[4].contains(u"MARK=latest"_s)) << commands[4].toStdString();
+    EXPECT_TRUE(commands[4].contains(u"1g"_s)) << commands[4].toStdString();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },
         10000));
@@ -280,11 +285,11 @@ TEST_F(ContainersViewTest, TwoPortLinksSeparatedByACommaOpenTheirOwnAddresses)
     EXPECT_EQ(none.data().toString(), u"-"_s);
 }
 
-TEST_F(ContainersViewTest, ResourcesSheetShowsTheLimitsAndApplyClosesAtOnceThenRecreates)
+TEST_F(ContainersViewTest, EditSheetShowsTheLimitsAndApplyClosesAtOnceThenRecreates)
 {
     view.table()->selectId(u"web"_s);
-    button(u"editResources"_s)->click();
-    EditResourcesSheet *sheet = view.resourcesSheet();
+    button(u"editContainer"_s)->click();
+    EditContainerSheet *sheet = view.editSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->cpusField()->value(), 2);
     EXPECT_EQ(sheet->memoryField()->text(), u"2g"_s);
@@ -311,19 +316,105 @@ TEST_F(ContainersViewTest, ResourcesSheetShowsTheLimitsAndApplyClosesAtOnceThenR
             const QList<LogEntry> log = model.console().logEntries();
             for (qsizetype i = logBefore; i < log.size(); ++i)
                 commands.append(log[i].command);
-            return commands.size() >= 3;
+            return commands.size() >= 5;
         },
         10000);
     ASSERT_TRUE(recreated) << commands.join(u" | ").toStdString();
-    EXPECT_TRUE(commands[0].startsWith(u"container stop"_s)) << commands.join(u" | ").toStdString();
-    EXPECT_TRUE(commands[1].startsWith(u"container delete"_s)) << commands.join(u" | ").toStdString();
-    EXPECT_TRUE(commands[2].startsWith(u"container run"_s)) << commands.join(u" | ").toStdString();
-    EXPECT_TRUE(commands[2].startsWith(u"container run -d --name web --cpus 4 --memory 2g "_s))
-        << commands[2].toStdString();
+    EXPECT_TRUE(commands[0].startsWith(u"container create --name moorline-check-"_s))
+        << commands.join(u" | ").toStdString();
+    EXPECT_TRUE(commands[2].startsWith(u"container stop"_s)) << commands.join(u" | ").toStdString();
+    EXPECT_TRUE(commands[3].startsWith(u"container delete"_s)) << commands.join(u" | ").toStdString();
+    EXPECT_TRUE(commands[4].startsWith(u"container run -d --name web --cpus 4 --memory 2g "_s))
+        << commands[4].toStdString();
     // The recreation's last steps (the reload, the ownership checks) finish before the test ends.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },
         10000));
+}
+
+// Every setting is shown; an edit of a few passes the others on exactly (the port keeps its
+// address, the command its words), and a field the tool would refuse keeps the sheet open.
+TEST_F(ContainersViewTest, EditSheetShowsEverySettingAndPassesTheEditsOn)
+{
+    view.table()->selectId(u"web"_s);
+    button(u"editContainer"_s)->click();
+    EditContainerSheet *sheet = view.editSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->nameField()->text(), u"web"_s);
+    EXPECT_EQ(sheet->executableField()->text(), u"/usr/local/bin/entrypoint.sh"_s);
+    EXPECT_EQ(sheet->argumentsField()->toPlainText(), u"nginx\n-g\ndaemon off;"_s);
+    EXPECT_EQ(sheet->portsTable()->rows(),
+              (SettingsRowList{{u"0.0.0.0"_s, u"8080"_s, u"80"_s, u"tcp"_s},
+                               {u"127.0.0.1"_s, u"8443"_s, u"443"_s, u"tcp"_s}}));
+    const SettingsRowList mounts = sheet->mountsTable()->rows();
+    ASSERT_EQ(mounts.size(), 3);
+    EXPECT_EQ(mounts[0].value(3), u"ro"_s);
+    EXPECT_EQ(mounts[1].mid(0, 3), (QStringList{u"volume"_s, u"webdata"_s, u"/var/cache/nginx"_s}));
+    EXPECT_TRUE(sheet->environmentTable()->rows().contains(QStringList{u"TZ"_s, u"Europe/Berlin"_s}));
+    EXPECT_EQ(sheet->labelsTable()->rows(),
+              (SettingsRowList{{u"com.example.project"_s, u"site"_s}, {u"tier"_s, u"frontend"_s}}));
+    EXPECT_EQ(sheet->networksTable()->rows(), (SettingsRowList{{u"default"_s, QString(), u"1280"_s}}));
+    QStringList fixed;
+    for (const QLabel *label : sheet->tabs()->widget(sheet->tabs()->count() - 1)->findChildren<QLabel *>())
+        fixed.append(label->text());
+    EXPECT_TRUE(fixed.contains(u"servers 1.1.1.1"_s)) << fixed.join(u" | ").toStdString();
+
+    // A port the tool would refuse: the sheet says where and runs nothing.
+    const qsizetype logBefore = model.console().logEntries().size();
+    QTableWidget *ports = sheet->portsTable()->table();
+    ports->item(1, 1)->setText(u"http"_s);
+    sheet->applyButton()->click();
+    auto *problem = sheet->findChild<QLabel *>(u"problem"_s);
+    ASSERT_NE(problem, nullptr);
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_TRUE(problem->text().startsWith(u"Ports, row 2:"_s)) << problem->text().toStdString();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(model.console().logEntries().size(), logBefore);
+
+    ports->item(1, 1)->setText(u"9443"_s);
+    sheet->environmentTable()->appendRow({u"GREETING"_s, u"hello world"_s});
+    sheet->applyButton()->click();
+    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },
+        10000));
+    EXPECT_EQ(model.console().lastError(), QString()) << model.console().lastRawError().toStdString();
+    reload();
+    const auto web = view.rows()->recordAt(view.rows()->rowOf(u"web"_s));
+    ASSERT_TRUE(web);
+    const ContainerSettings after = containerSettings(web->raw);
+    EXPECT_EQ(after.ports.value(1), (PublishedPort{u"127.0.0.1"_s, u"9443"_s, u"443"_s, u"tcp"_s, 1}));
+    EXPECT_TRUE(after.environment.contains(u"GREETING=hello world"_s));
+    EXPECT_EQ(after.process.arguments, (QStringList{u"nginx"_s, u"-g"_s, u"daemon off;"_s}));
+    EXPECT_EQ(web->state, u"running"_s);
+}
+
+TEST_F(ContainersViewTest, DuplicateSheetCopiesUnderANewNameAndLeavesTheOriginal)
+{
+    view.table()->selectId(u"db"_s);
+    const auto original = view.rows()->recordAt(view.rows()->rowOf(u"db"_s));
+    ASSERT_TRUE(original);
+    button(u"duplicate"_s)->click();
+    EditContainerSheet *sheet = view.editSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->mode(), EditContainerSheet::Mode::Duplicate);
+    EXPECT_EQ(sheet->nameField()->text(), u"db-copy"_s);
+    EXPECT_EQ(sheet->applyButton()->text(), u"Duplicate"_s);
+    sheet->applyButton()->click();
+    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },
+        10000));
+    reload();
+    const auto copy = view.rows()->recordAt(view.rows()->rowOf(u"db-copy"_s));
+    ASSERT_TRUE(copy) << model.console().lastRawError().toStdString();
+    EXPECT_EQ(copy->state, u"stopped"_s);
+    ContainerSettings copied = containerSettings(copy->raw);
+    copied.name = u"db"_s;
+    EXPECT_EQ(copied, containerSettings(original->raw));
+    const auto left = view.rows()->recordAt(view.rows()->rowOf(u"db"_s));
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->raw, original->raw);
 }
 
 } // namespace

@@ -61,14 +61,15 @@ struct ContainersTab {
     // db is stopped: no shell.
     static QStringList selected()
     {
-        return idle() + QStringList{u"start"_s,          u"stop"_s,        u"delete"_s,
-                                    u"editResources"_s,  u"updateImage"_s, u"openFolder"_s,
-                                    u"openBindMounts"_s, u"inspect"_s,     u"logs"_s};
+        return idle() + QStringList{u"start"_s,     u"stop"_s,        u"delete"_s,     u"editContainer"_s,
+                                    u"duplicate"_s, u"updateImage"_s, u"openFolder"_s, u"openBindMounts"_s,
+                                    u"inspect"_s,   u"logs"_s};
     }
     static QStringList menu()
     {
-        return {u"start"_s,      u"stop"_s,           u"delete"_s,  u"editResources"_s, u"updateImage"_s,
-                u"openFolder"_s, u"openBindMounts"_s, u"inspect"_s, u"logs"_s,          u"openShell"_s};
+        return {u"start"_s,     u"stop"_s,        u"delete"_s,     u"editContainer"_s,
+                u"duplicate"_s, u"updateImage"_s, u"openFolder"_s, u"openBindMounts"_s,
+                u"inspect"_s,   u"logs"_s,        u"openShell"_s};
     }
     // A stopped container goes in one click.
     static bool asksBeforeDelete() { return false; }

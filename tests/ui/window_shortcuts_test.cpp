@@ -188,7 +188,7 @@ TEST_F(WindowShortcutsTest, DeletePressesTheDeleteButtonOnlyWhenItIsEnabled)
 }
 
 // Return presses a sheet's main button, except where that would stop and delete a container:
-// the resources sheet's Apply has to be pressed.
+// the edit sheet's Apply has to be pressed (and Duplicate, alike).
 TEST_F(WindowShortcutsTest, EscapeClosesASheetAndReturnPressesItsMainButton)
 {
     struct Case {
@@ -198,7 +198,8 @@ TEST_F(WindowShortcutsTest, EscapeClosesASheetAndReturnPressesItsMainButton)
         bool returnPresses;
     };
     const QList<Case> cases = {{ImagesTab, u"run"_s, u"run"_s, true},
-                               {ContainersTab, u"editResources"_s, u"apply"_s, false},
+                               {ContainersTab, u"editContainer"_s, u"apply"_s, false},
+                               {ContainersTab, u"duplicate"_s, u"apply"_s, false},
                                {ContainersTab, u"inspect"_s, QString(), true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.opener.toStdString());

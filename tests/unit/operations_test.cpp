@@ -302,76 +302,92 @@ TEST_F(Operations, RecreateRefusesAReferenceThatCleansToNothingBeforeDeletingAny
         << console.lastError().toStdString();
 }
 
-TEST_F(Operations, FailedRecreateRunNotesWhatBecameOfTheOldContainerOnItsOwnEntry)
+TEST_F(Operations, EditProvesTheSettingsThenRestoresTheContainerWhenTheNewRunFails)
 {
-    const char *raw = R"({"configuration":{"image":{"reference":"nginx:latest"},
+    const char *raw = R"({"id":"web","status":{"state":"running"},"configuration":{"id":"web",
+        "image":{"reference":"nginx:latest"},"resources":{"cpus":4,"memoryInBytes":1073741824},"dns":{},
         "mounts":[{"source":"~/my site","destination":"/usr/share/nginx/html","options":["ro"]}],
-        "initProcess":{"arguments":["nginx","-g","daemon off;"],"environment":["MSG=it's"]}}})";
-    const QString typed = u"container run -d --name web --cpus 2 --memory 1g -v "_s +
-                          shellWord(QDir::homePath() + u"/my site:/usr/share/nginx/html:ro"_s) +
-                          u" -e 'MSG=it'\\''s' nginx:latest nginx -g 'daemon off;'"_s;
+        "initProcess":{"executable":"/docker-entrypoint.sh","arguments":["nginx","-g","daemon off;"],
+                       "environment":["MSG=it's"]}}})";
+    const QByteArray inspected = "[" + QByteArray(raw) + "]";
+    const QString mount = shellWord(QDir::homePath() + u"/my site:/usr/share/nginx/html:ro"_s);
+    const QString oldOptions = u"--name web --cpus 4 --memory 1g --entrypoint /docker-entrypoint.sh -v "_s +
+                               mount + u" -e 'MSG=it'\\''s' nginx:latest nginx -g 'daemon off;'"_s;
     struct Case {
         const char *what;
-        Reply deleteReply;
-        QString note;
+        Reply restoreReply;
+        QString outcome;
     };
     const Case cases[] = {
-        {"deleted",
+        {"restored",
          {0, "web\n", {}},
-         u"The container web was deleted before this run. To create it again, run:\n"_s},
-        {"already gone",
-         {1,
-          {},
-          "Error: internalError: \"failed to delete container\" (cause: \"notFound: \"container with ID web "
-          "not found\"\")\n"},
-         u"The container web was no longer there before this run. To create it, run:\n"_s},
+         u"The container web was created again with its old settings and started."_s},
+        {"not restored",
+         {1, {}, "Error: boom\n"},
+         u"The container web could not be created again with its old settings. To create it, run:\ncontainer run -d "_s +
+             oldOptions},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        tool->setTable({{u"delete *"_s, {c.deleteReply}},
+        tool->setTable({{u"inspect web"_s, {{0, inspected, {}}}},
                         {u"run *"_s, {{1, {}, "Error: failed to fetch image\n"}}},
+                        {u"create --name web *"_s, {c.restoreReply}},
                         {u"list *"_s, {{0, "[]", {}}}}});
-        // Another operation records the moment the run is logged: the note belongs to the run.
-        bool otherRecorded = false;
-        const QMetaObject::Connection other =
-            QObject::connect(&console, &CommandConsole::logEntriesChanged, &console, [&] {
-                const QList<LogEntry> entries = console.logEntries();
-                if (!otherRecorded && !entries.isEmpty() &&
-                    entries.last().command.startsWith(u"container run"_s)) {
-                    otherRecorded = true;
-                    console.record(ConsoleEntry::note(u"other"_s, u"done"_s, QString()));
-                }
-            });
+        const qsizetype before = tool->calls().size();
         await(model.runImageArea().recreateContainer(container(u"web"_s, u"web"_s, raw), u"2"_s, u"1g"_s));
-        QObject::disconnect(other);
 
-        const QList<LogEntry> log = console.logEntries();
-        const auto run = std::find_if(log.cbegin(), log.cend(), [](const LogEntry &entry) {
-            return entry.command.startsWith(u"container run"_s);
-        });
-        ASSERT_NE(run, log.cend());
-        EXPECT_TRUE(run->command.startsWith(u"container run -d --name web --cpus 2 --memory 1g -v "_s));
-        EXPECT_TRUE(run->error.contains(u"failed to fetch image"_s));
-        EXPECT_TRUE(run->error.endsWith(c.note + typed)) << run->error.toStdString();
-        EXPECT_EQ(log.last().command, u"other"_s);
-        EXPECT_FALSE(console.lastError().contains(u"before this run"_s)) << console.lastError().toStdString();
+        QStringList calls = tool->calls().mid(before);
+        calls.removeIf([](const QString &call) { return call.startsWith(u"list"); });
+        ASSERT_GE(calls.size(), 7) << calls.join(u" | ").toStdString();
+        // The new settings are proven under a passing name before anything stops.
+        EXPECT_EQ(calls.at(0), u"inspect web"_s);
+        EXPECT_TRUE(calls.at(1).startsWith(u"create --name moorline-check-"_s)) << calls.at(1).toStdString();
+        EXPECT_TRUE(calls.at(1).contains(u" --cpus 2 --memory 1g "_s));
+        EXPECT_EQ(calls.at(2), u"delete "_s + calls.at(1).section(u' ', 2, 2));
+        EXPECT_EQ(calls.mid(3, 2), (QStringList{u"stop web"_s, u"delete web"_s}));
+        EXPECT_TRUE(calls.at(5).startsWith(u"run -d --name web --cpus 2 --memory 1g "_s));
+        // Then it comes back as it was, started again only once it is there.
+        EXPECT_EQ(calls.at(6),
+                  u"create --name web --cpus 4 --memory 1g --entrypoint /docker-entrypoint.sh -v "_s +
+                      QDir::homePath() +
+                      u"/my site:/usr/share/nginx/html:ro -e MSG=it's nginx:latest nginx -g daemon off;"_s);
+        EXPECT_EQ(calls.mid(7), c.restoreReply.exitCode == 0 ? QStringList{u"start web"_s} : QStringList());
+        // The console tells both outcomes.
+        EXPECT_EQ(console.lastCommand(), u"Edit web"_s);
+        EXPECT_EQ(console.lastError(), u"The new settings failed: failed to fetch image\n"_s + c.outcome);
+        EXPECT_FALSE(model.runImageArea().isRunningImage());
         console.clearLogs();
     }
 }
 
-TEST_F(Operations, RecreateRunsNothingAfterADeleteThatFailed)
+TEST_F(Operations, EditChangesNothingWhenTheToolRefusesTheNewSettingsOrTheDelete)
 {
-    tool->setTable({{u"delete *"_s, {{1, {}, "Error: internalError: \"failed to delete container\"\n"}}},
+    const char *raw = R"({"id":"web","status":{"state":"running"},
+        "configuration":{"id":"web","image":{"reference":"nginx:latest"}}})";
+    const QByteArray inspected = "[" + QByteArray(raw) + "]";
+    tool->setTable({{u"inspect web"_s, {{0, inspected, {}}}},
+                    {u"create *"_s, {{1, {}, "Error: path '/gone' does not exist\n"}}},
                     {u"list *"_s, {{0, "[]", {}}}}});
-    const char *raw = R"({"configuration":{"image":{"reference":"nginx:latest"}}})";
     await(model.runImageArea().recreateContainer(container(u"web"_s, u"web"_s, raw), u"2"_s, u"1g"_s));
-    EXPECT_EQ(callsExceptLists(), (QStringList{u"stop web"_s, u"delete web"_s}));
-    EXPECT_EQ(console.lastCommand(), u"container delete web"_s);
-    EXPECT_TRUE(
-        console.lastError().endsWith(u"could not be deleted, so it was not recreated and keeps its old "
-                                     u"settings (it was stopped first)."_s))
+    ASSERT_EQ(callsExceptLists().size(), 2);
+    EXPECT_TRUE(console.lastCommand().startsWith(u"container create --name moorline-check-"_s));
+    EXPECT_EQ(
+        console.lastError(),
+        u"Error: path '/gone' does not exist\n\nThe tool refused the new settings, so the container web "
+        u"was left as it was."_s);
+
+    tool->setTable({{u"inspect web"_s, {{0, inspected, {}}}},
+                    {u"delete web"_s, {{1, {}, "Error: internalError: \"failed to delete container\"\n"}}},
+                    {u"list *"_s, {{0, "[]", {}}}}});
+    const qsizetype before = tool->calls().size();
+    await(model.runImageArea().recreateContainer(container(u"web"_s, u"web"_s, raw), u"2"_s, u"1g"_s));
+    const QStringList calls = tool->calls().mid(before);
+    ASSERT_EQ(calls.size(), 6) << calls.join(u" | ").toStdString();
+    EXPECT_EQ(calls.mid(3), (QStringList{u"stop web"_s, u"delete web"_s, u"start web"_s}));
+    EXPECT_EQ(console.lastCommand(), u"Edit web"_s);
+    EXPECT_TRUE(console.lastError().endsWith(
+        u"\nThe container web could not be deleted, so it keeps its old settings and was started again."_s))
         << console.lastError().toStdString();
-    EXPECT_EQ(console.logEntries().last().error, console.lastRawError());
     EXPECT_FALSE(model.runImageArea().isRunningImage());
 }
 

@@ -356,34 +356,42 @@ TEST(RecreateArguments, GiveBackEachMountAsItsKindAndTheProcessWordForWord)
         return objects && !objects->isEmpty() ? objects->first() : JSONObject();
     };
     const QString environment =
-        u"-e NJS_RELEASE=1~bookworm -e APP_ENV=production "
-        u"-e PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin -e NGINX_VERSION=1.29.1 "
-        u"-e TZ=Europe/Berlin -e DYNPKG_RELEASE=1~bookworm -e NJS_VERSION=0.9.1 -e PKG_RELEASE=1~bookworm"_s;
+        u"-e APP_ENV=production -e DYNPKG_RELEASE=1~bookworm -e NGINX_VERSION=1.29.1 "
+        u"-e NJS_RELEASE=1~bookworm -e NJS_VERSION=0.9.1 "
+        u"-e PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin -e PKG_RELEASE=1~bookworm "
+        u"-e TZ=Europe/Berlin"_s;
     const JSONObject web = inspected("container-cli/container-inspect.json");
-    const QStringList webArguments = recreateArguments(u"nginx:latest"_s, u"web"_s, web, u" 4 "_s, u"2g"_s);
+    ContainerSettings webSettings = containerSettings(web);
+    webSettings.cpus = u" 4 "_s;
+    webSettings.memory = u"2g"_s;
+    webSettings.image = u"nginx:latest"_s;
+    const QStringList webArguments = recreateArguments(webSettings);
     EXPECT_EQ(
         webArguments.join(u' '),
         u"run -d --name web --cpus 4 --memory 2g --entrypoint /usr/local/bin/entrypoint.sh "
         u"-p 8080:80 -p 127.0.0.1:8443:443 -v /Users/alice/projects/site/public:/usr/share/nginx/html:ro "
         u"-v webdata:/var/cache/nginx "
         u"-v /Users/alice/projects/site/entrypoint.sh:/usr/local/bin/entrypoint.sh "_s +
-            environment + u" nginx:latest nginx -g daemon off;"_s);
+            environment +
+            u" -w / --uid 0 --gid 0 -l com.example.project=site -l tier=frontend --dns 1.1.1.1 "
+            u"nginx:latest nginx -g daemon off;"_s);
     // The process's words stay words: "daemon off;" is one argument.
     EXPECT_EQ(webArguments.last(), u"daemon off;"_s);
-    EXPECT_EQ(recreateHostFolders(web), QStringList{u"/Users/alice/projects/site/public"_s});
+    EXPECT_EQ(recreateHostFolders(webSettings), QStringList{u"/Users/alice/projects/site/public"_s});
+    // create takes the same options.
+    EXPECT_EQ(createArguments(webSettings).mid(1), webArguments.mid(2));
 
     // A tmpfs stays a tmpfs (not a volume named "tmpfs"), with its options when it has them.
     const auto objects =
         parseJSONObjectArray(test::readFixture(u"container-cli/legacy-pre-1.0/container-list.0.12.json"_s));
     ASSERT_TRUE(objects && objects->size() == 3);
-    const JSONObject db = objects->at(1);
-    const QStringList dbArguments = recreateArguments(u"postgres:16"_s, u"db"_s, db, QString(), QString());
-    EXPECT_TRUE(dbArguments.join(u' ').startsWith(u"run -d --name db --entrypoint docker-entrypoint.sh "
-                                                  u"-p 127.0.0.1:5432:5432 --tmpfs /tmp "
+    const QStringList dbArguments = recreateArguments(containerSettings(objects->at(1)));
+    EXPECT_TRUE(dbArguments.join(u' ').startsWith(u"run -d --name db --cpus 4 --memory 1g --entrypoint "
+                                                  u"docker-entrypoint.sh -p 127.0.0.1:5432:5432 --tmpfs /tmp "
                                                   u"-v pgdata:/var/lib/postgresql/data "_s))
         << dbArguments.join(u' ').toStdString();
 
-    const JSONObject ranges = parseJSONObjectArray(R"([{"configuration":{
+    const JSONObject ranges = parseJSONObjectArray(R"([{"configuration":{"id":"a","image":"alpine",
         "publishedPorts":[{"containerPort":9000,"count":10,"hostAddress":"::1","hostPort":8000,"proto":"udp"}],
         "mounts":[{"destination":"/scratch","options":["size=67108864","mode=1777"],"source":"","type":{"tmpfs":{}}},
                   {"destination":"/anon","options":[],"source":"/r/volumes/0f4c/volume.img",
@@ -391,10 +399,10 @@ TEST(RecreateArguments, GiveBackEachMountAsItsKindAndTheProcessWordForWord)
                   {"destination":"/site","options":[],"source":"~/site"}]}}])")
                                   ->first();
     EXPECT_EQ(
-        recreateArguments(u"alpine"_s, u"a"_s, ranges, QString(), QString()),
+        recreateArguments(containerSettings(ranges)),
         (QStringList{u"run"_s, u"-d"_s, u"--name"_s, u"a"_s, u"-p"_s, u"[::1]:8000-8009:9000-9009/udp"_s,
-                     u"--mount"_s, u"type=tmpfs,target=/scratch,size=67108864,mode=1777"_s, u"-v"_s,
-                     u"0f4c:/anon"_s, u"-v"_s, QDir::homePath() + u"/site:/site"_s, u"alpine"_s}));
+                     u"-v"_s, u"0f4c:/anon"_s, u"-v"_s, QDir::homePath() + u"/site:/site"_s, u"--mount"_s,
+                     u"type=tmpfs,target=/scratch,size=67108864,mode=1777"_s, u"alpine"_s}));
 }
 
 TEST(RunArguments, TypedCommandLineReadsBackInAShell)

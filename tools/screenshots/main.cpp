@@ -5,6 +5,7 @@
 #include "state/window/ContainerViewModel.h"
 #include "ui/containers/ContainerLogsWindow.h"
 #include "ui/containers/ContainersView.h"
+#include "ui/containers/EditContainerSheet.h"
 #include "ui/images/ImagesView.h"
 #include "ui/system/InstallStatusSheet.h"
 #include "ui/volumes/VolumesView.h"
@@ -157,10 +158,18 @@ int main(int argc, char **argv)
             firstRunning(window.model()->containerArea().containers()))
         containers->table()->selectId(running->id);
     save(&window, u"containers-selected"_s);
-    for (const char *button : {"inspect", "editResources"}) {
+    for (const char *button : {"inspect", "editContainer", "duplicate"}) {
         containers->findChild<QPushButton *>(QString::fromLatin1(button))->click();
         if (QWidget *sheet = topDialog())
             save(sheet, u"sheet-"_s + QString::fromLatin1(button));
+        // Each further tab of the edit sheet.
+        if (auto *editor = qobject_cast<EditContainerSheet *>(topDialog());
+            editor && editor->mode() == EditContainerSheet::Mode::Edit) {
+            for (int i = 1; i < editor->tabs()->count(); ++i) {
+                editor->tabs()->setCurrentIndex(i);
+                save(editor, u"sheet-editContainer-"_s + fileName(editor->tabs()->tabText(i)));
+            }
+        }
         closeDialogs();
     }
 
@@ -183,7 +192,7 @@ int main(int argc, char **argv)
     closeDialogs();
 
     // Sheets whose container has gone meanwhile (deleted here from outside the window).
-    for (const char *button : {"editResources", "inspect"}) {
+    for (const char *button : {"editContainer", "inspect"}) {
         const std::optional<ContainerListItem> running =
             firstRunning(window.model()->containerArea().containers());
         if (!running)

@@ -1,13 +1,11 @@
 #include "state/run/RunImageArea.h"
 
 #include "cli/ToolCommand.h"
-#include "records/ContainerReaders.h"
 #include "state/containers/ContainersArea.h"
 #include "state/containers/EntrypointScripts.h"
 #include "state/images/ImagesArea.h"
 #include "state/run/CommandImportArguments.h"
 #include "state/run/PermissionRemedy.h"
-#include "state/run/RecreateArguments.h"
 #include "state/run/RunArguments.h"
 #include "state/run/RunOptionChecks.h"
 #include "state/volumes/OwnershipProbes.h"
@@ -202,98 +200,6 @@ QCoro::Task<> RunImageArea::fixNamedVolumes(QString containerName, QStringList v
         }
         co_return;
     }
-}
-
-QCoro::Task<> RunImageArea::recreateContainer(ContainerListItem container, QString cpus, QString memory)
-{
-    QPointer<RunImageArea> self(this);
-    const auto reference = containerImageReference(container.raw);
-    if (!reference)
-        co_return;
-    CommandConsole *console = m_context.console;
-    // Whatever is refused here leaves the old container as it was: nothing has run yet.
-    const QString image = sanitizeImageReference(*reference);
-    if (image.isEmpty()) {
-        console->show({u"container run (invalid reference)"_s, QString(), QString(),
-                       invalidImageReferenceMessage(*reference)});
-        co_return;
-    }
-    const QString key = containerKey(container);
-    const QStringList args = recreateArguments(image, key, container.raw, cpus, memory);
-    if (const auto problem = runOptionsProblem(args)) {
-        console->show({toolCommandText(args), QString(), QString(),
-                       *problem + u"\nThe container "_s + key + u" was left as it was."_s});
-        co_return;
-    }
-    countRun(+1);
-    co_await replaceContainer(key, args, container.raw);
-    if (self)
-        countRun(-1);
-}
-
-QCoro::Task<> RunImageArea::replaceContainer(QString key, QStringList args, JSONObject record)
-{
-    QPointer<RunImageArea> self(this);
-    StartedRun started;
-    // The sweep must not take the script between the delete and the new run.
-    started.script = m_scripts->protect(entrypointScriptMount(record).hostPath);
-    const Removal removal = co_await removeForRecreate(key);
-    if (!self || removal == Removal::Kept)
-        co_return;
-    started.hostPaths = recreateHostFolders(record);
-    co_await createHostFolders(started.hostPaths);
-    if (!self)
-        co_return;
-    co_await runRecreate(args, key, removal);
-    if (!self)
-        co_return;
-    started.containerName = key;
-    co_await followUpRun(std::move(started));
-}
-
-QCoro::Task<RunImageArea::Removal> RunImageArea::removeForRecreate(QString key)
-{
-    QPointer<RunImageArea> self(this);
-    CommandConsole *console = m_context.console;
-    const QStringList stopArgs{u"stop"_s, key};
-    co_await console->runCommand(stopArgs);
-    if (!self)
-        co_return Removal::Kept;
-    const QStringList deleteArgs{u"delete"_s, key};
-    const CLIResult deleted = co_await console->runCommand(deleteArgs);
-    if (!self)
-        co_return Removal::Kept;
-    if (deleted.exitCode == 0)
-        co_return Removal::Deleted;
-    const QString error = deleted.stderr.toLower();
-    if (error.contains(u"not found") || error.contains(u"notfound"))
-        co_return Removal::Missing;
-    // The delete has just been recorded: the note goes on its own entry.
-    console->record(console->current().withErrorParagraph(
-                        u"The container "_s + key +
-                        u" could not be deleted, so it was not recreated and keeps its old settings "
-                        u"(it was stopped first)."_s),
-                    LogAs::AmendmentOfLast);
-    co_return Removal::Kept;
-}
-
-QCoro::Task<CLIResult> RunImageArea::runRecreate(QStringList args, QString key, Removal removal)
-{
-    QPointer<RunImageArea> self(this);
-    const auto runner = m_context.runner;
-    const CLIResult result = co_await runner->run(args);
-    if (!self)
-        co_return result;
-    ConsoleEntry entry = ConsoleEntry::fromResult(toolCommandText(args), result);
-    if (result.exitCode != 0) {
-        const QString before = removal == Removal::Deleted
-                                   ? u" was deleted before this run. To create it again, run:\n"_s
-                                   : u" was no longer there before this run. To create it, run:\n"_s;
-        entry = entry.withErrorParagraph(u"The container "_s + key + before + typedCommandLine(args));
-    }
-    // Recorded with its note at once, so the note is on this run's own entry.
-    m_context.console->record(entry);
-    co_return result;
 }
 
 } // namespace moorline

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CLIResult.h"
+#include "records/ContainerSettings.h"
 #include "records/ListRecords.h"
 #include "records/RunConfiguration.h"
 #include "state/containers/EntrypointScriptGuard.h"
@@ -52,10 +53,10 @@ struct StartedRun {
     QStringList namedVolumes;
 };
 
-// Running an image with the options of the run sheet, and recreating a container with new
-// resources; also what the run flows share (preparing a run and what follows it). After a run
-// the container list is reloaded, a refused ownership change is answered with the commands that
-// fix it, and the new container's named volumes are given to its user.
+// Running an image with the options of the run sheet, editing a container by making it again
+// with new settings, and duplicating one; also what the run flows share (preparing a run and
+// what follows it). After a run the container list is reloaded, a refused ownership change is answered with
+// the commands that fix it, and the new container's named volumes are given to its user.
 class RunImageArea : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRunningImage READ isRunningImage NOTIFY isRunningImageChanged)
@@ -76,11 +77,20 @@ class RunImageArea : public QObject {
     QCoro::Task<> runImage(QString reference, RunImageConfig config);
     // runImage, giving what it ran and the result.
     QCoro::Task<RunImageOutcome> runImageWithOutcome(QString reference, RunImageConfig config);
-    // Stops and deletes the container, then runs its image again with the same name, ports,
-    // mounts, environment and process (see recreateArguments), and the typed CPU and memory
-    // texts. Values the tool would refuse stop it before anything runs; a failed delete before
-    // the new run.
+    // editContainer with the container's settings and the typed CPU and memory texts (empty:
+    // the tool's default).
     QCoro::Task<> recreateContainer(ContainerListItem container, QString cpus, QString memory);
+    // Makes the container again with the edited settings, in an order that keeps a way back
+    // (RunImageAreaRecreate.cpp): values the tool would refuse stop it before anything runs;
+    // the new settings are proven first by creating a container with them (under the new name,
+    // or a passing one) and deleting it again; then the container is stopped, deleted and made
+    // again (run when it was running, created when not). When that fails, the container is
+    // created again from the settings it had and started if it was running; the console says
+    // what failed and what became of it. Volumes are only ever attached again, never changed.
+    QCoro::Task<> editContainer(ContainerListItem container, ContainerSettings edited);
+    // Creates a new container with the settings (see duplicateSettings), not started; the
+    // original is left alone.
+    QCoro::Task<> duplicateContainer(ContainerSettings settings);
 
     // The command for an image whose entrypoint is replaced: what its own script runs, else Apache's.
     QCoro::Task<QStringList> fallbackCommand(QString reference);
@@ -101,18 +111,30 @@ class RunImageArea : public QObject {
   private:
     // What the delete before a recreate's run did.
     enum class Removal { Deleted, Missing, Kept };
+    // A container as it was before an edit.
+    struct SavedContainer {
+        ContainerSettings settings;
+        bool running = false;
+    };
 
     void countRun(int change);
     // The run's arguments, the command completed for a replaced entrypoint; pauses after a
     // written script.
     QCoro::Task<QStringList> prepareImageRun(QString image, RunImageConfig config, QString scriptPath);
-    // Stops and deletes the container, then runs the arguments and follows the run up.
-    QCoro::Task<> replaceContainer(QString key, QStringList args, JSONObject record);
-    // Stops and deletes the container; a failed delete is noted on its own log entry.
-    QCoro::Task<Removal> removeForRecreate(QString key);
-    // Runs a recreate's arguments and records the result, a failure with what became of the
-    // old container and the command that creates it again.
-    QCoro::Task<CLIResult> runRecreate(QStringList args, QString key, Removal removal);
+    // Inspects the container; none (the console says why) when that fails.
+    QCoro::Task<std::optional<SavedContainer>> savedContainer(QString key);
+    // Proves, checks, stops, deletes and makes the container again; restores it on failure.
+    QCoro::Task<> replaceContainer(QString key, ContainerSettings edited);
+    // Creates a container with the settings under a name that is free, then deletes it.
+    QCoro::Task<bool> proveSettings(ContainerSettings edited, QString key);
+    // Stops (when running) and deletes the container; a failed delete is noted on its own log
+    // entry and a container that was running is started again.
+    QCoro::Task<Removal> removeForRecreate(QString key, bool running);
+    // Creates the container again from its saved settings, starts it when it was running, and
+    // notes both outcomes.
+    QCoro::Task<> restoreContainer(SavedContainer saved, QString failure);
+    // Runs the tool and records the result at once, with the note after a failure.
+    QCoro::Task<CLIResult> runAndRecord(QStringList args, QString failureNote);
     // Appends the remedy to the run's recorded error when the run's message or the
     // container's log tells of a refused ownership change.
     QCoro::Task<> showPermissionRemedy(QString containerName, QStringList hostPaths);

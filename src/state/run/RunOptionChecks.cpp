@@ -63,6 +63,16 @@ std::optional<QString> memoryProblem(const QString &text)
     return u"Memory "_s + quoted(trimmed) + u" is below the 200 MiB a container needs."_s;
 }
 
+std::optional<QString> containerNameProblem(const QString &name)
+{
+    static const QRegularExpression valid(u"^[a-zA-Z0-9][a-zA-Z0-9_.-]+$"_s);
+    if (valid.match(name).hasMatch() && name.size() <= 63)
+        return std::nullopt;
+    return u"The name "_s + quoted(name) +
+           u" is not one the container tool takes: use 2 to 63 letters, digits, \"_\", \".\" or \"-\", "
+           u"starting with a letter or digit."_s;
+}
+
 std::optional<QString> runOptionsProblem(const QStringList &arguments)
 {
     if (arguments.isEmpty() || (arguments.first() != u"run" && arguments.first() != u"create"))

@@ -15,6 +15,9 @@ std::optional<QString> cpusProblem(const QString &text);
 // A size the tool cannot read, or one below the service's minimum of 200 MiB. A number without
 // a unit is bytes to the tool ("512" is 512 bytes): that gets its own message.
 std::optional<QString> memoryProblem(const QString &text);
+// A container name the tool refuses: 2 to 63 letters, digits, "_", "." or "-", starting with a
+// letter or digit.
+std::optional<QString> containerNameProblem(const QString &name);
 // The first problem with the CPU and memory options of a `run` or `create` argument list
 // ("--cpus 2", "--cpus=2", "-c 2", and the same for --memory and -m), read only before the
 // image: what follows it is the container's own command. None for other commands.

@@ -94,8 +94,11 @@ void ContainersView::addContainerActions()
 {
     ContainersArea *containers = &m_model->containerArea();
     ImagesArea *images = &m_model->imageArea();
-    addSelectionAction(u"editResources"_s, tr("Edit Resources"), u"slider.horizontal.3"_s,
-                       [this](const ContainerListItem &item) { showResources(item); });
+    addSelectionAction(u"editContainer"_s, tr("Edit…"), u"slider.horizontal.3"_s,
+                       [this](const ContainerListItem &item) { showEditor(item); });
+    addSelectionAction(
+        u"duplicate"_s, tr("Duplicate…"), u"doc.on.doc"_s,
+        [this](const ContainerListItem &item) { showEditor(item, EditContainerSheet::Mode::Duplicate); });
     addSelectionAction(
         u"updateImage"_s, tr("Update Image"), u"arrow.triangle.2.circlepath"_s,
         [images](const ContainerListItem &item) { return images->updateContainerImage(item); });
@@ -114,16 +117,16 @@ void ContainersView::addContainerActions()
         [containers](const ContainerListItem &item) { containers->openShell(item); }, isRunningContainer);
 }
 
-void ContainersView::showResources(const ContainerListItem &container)
+void ContainersView::showEditor(const ContainerListItem &container, EditContainerSheet::Mode mode)
 {
-    EditResourcesSheet *sheet = openSheet(m_resourcesSheet, &m_model->runImageArea(), container);
-    followRow<EditResourcesSheet>(
+    EditContainerSheet *sheet = openSheet(m_editSheet, &m_model->runImageArea(), container, mode);
+    followRow<EditContainerSheet>(
         sheet, rows()->rowOf(container.id),
-        [](EditResourcesSheet *resources, const std::optional<ContainerListItem> &current) {
+        [](EditContainerSheet *editor, const std::optional<ContainerListItem> &current) {
             if (current)
-                resources->setContainer(*current);
+                editor->setContainer(*current);
             else
-                resources->showGone();
+                editor->showGone();
         });
 }
 

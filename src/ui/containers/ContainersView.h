@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/ResourceTableModels.h"
-#include "ui/containers/EditResourcesSheet.h"
+#include "ui/containers/EditContainerSheet.h"
 #include "ui/widgets/ListSection.h"
 
 #include <QHash>
@@ -17,7 +17,7 @@ class ContainerLogsWindow;
 class ContainerViewModel;
 
 // The Containers tab: the container list with its operations in two rows of buttons,
-// the console panel, the inspect and resources sheets and the logs windows.
+// the console panel, the inspect and edit sheets and the logs windows.
 class ContainersView : public ListSection<ContainersTableModel> {
     Q_OBJECT
   public:
@@ -26,10 +26,11 @@ class ContainersView : public ListSection<ContainersTableModel> {
     // `openURL` opens port links; the desktop's browser when none is given.
     explicit ContainersView(ContainerViewModel *model, OpenURL openURL = {}, QWidget *parent = nullptr);
 
-    EditResourcesSheet *resourcesSheet() const { return m_resourcesSheet; }
+    EditContainerSheet *editSheet() const { return m_editSheet; }
 
-    // The resources sheet of a container.
-    void showResources(const ContainerListItem &container);
+    // The edit sheet of a container, or the sheet that duplicates it.
+    void showEditor(const ContainerListItem &container,
+                    EditContainerSheet::Mode mode = EditContainerSheet::Mode::Edit);
     // The logs window of a container (one per container: an open one is raised).
     void showLogs(const ContainerListItem &container);
     // The open logs window of a container; none when it has none.
@@ -41,7 +42,7 @@ class ContainersView : public ListSection<ContainersTableModel> {
 
     ContainerViewModel *m_model;
     QHash<QString, QPointer<ContainerLogsWindow>> m_logWindows;
-    QPointer<EditResourcesSheet> m_resourcesSheet;
+    QPointer<EditContainerSheet> m_editSheet;
 };
 
 } // namespace moorline

@@ -1,0 +1,308 @@
+// Editing and duplicating containers against the stand-in tool: the settings read from a
+// container come back through the tool unchanged, an edit changes only what was edited, a failed
+// edit brings the old container back, and a copy leaves its original alone.
+#include "records/ContainerSettings.h"
+#include "state/run/RecreateArguments.h"
+#include "support/ModelFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+using moorline::test::await;
+
+namespace {
+
+// JSON as text, for failures that show what differs.
+std::string text(const JSONObject &object)
+{
+    return QJsonDocument(object).toJson().toStdString();
+}
+
+// The options that make a container with the settings, one a line, for failures that show what differs.
+std::string text(const ContainerSettings &settings)
+{
+    return containerOptions(settings).join(u'\n').toStdString();
+}
+
+class ContainerEdit : public test::ModelOverDemoState {
+  protected:
+    CLIResult tool(const QStringList &args) { return await(runner->run(args)); }
+
+    JSONObject inspected(const QString &name)
+    {
+        const CLIResult result = tool({u"inspect"_s, name});
+        EXPECT_EQ(result.exitCode, 0) << name.toStdString() << ": " << result.stderr.toStdString();
+        const auto records = parseJSONObjectArray(result.stdout.toUtf8());
+        return records && records->size() == 1 ? records->first() : JSONObject();
+    }
+    // What `inspect` says of the container's configuration, less its creation date and the keys given.
+    JSONObject configuration(const QString &name, const QStringList &leftOut = {})
+    {
+        JSONObject configuration = inspected(name).value(u"configuration").toObject();
+        configuration.remove(u"creationDate"_s);
+        // The tool keeps the environment in no order.
+        JSONObject process = configuration.value(u"initProcess").toObject();
+        QStringList environment = process.value(u"environment").toVariant().toStringList();
+        environment.sort();
+        process.insert(u"environment"_s, QJsonArray::fromStringList(environment));
+        configuration.insert(u"initProcess"_s, process);
+        for (const QString &path : leftOut) {
+            const QString key = path.section(u'.', 0, 0);
+            const QString inner = path.section(u'.', 1);
+            if (inner.isEmpty()) {
+                configuration.remove(key);
+                continue;
+            }
+            JSONObject object = configuration.value(key).toObject();
+            object.remove(inner);
+            configuration.insert(key, object);
+        }
+        return configuration;
+    }
+    QString state(const QString &name)
+    {
+        return inspected(name).value(u"status").toObject().value(u"state").toString();
+    }
+    ContainerListItem row(const QString &name)
+    {
+        await(model.containerArea().refreshContainers(ReloadRecording::Silent,
+                                                      RunningContainers::LeaveRemembered));
+        for (const ContainerListItem &item : model.containerArea().containers()) {
+            if (item.name == name)
+                return item;
+        }
+        ADD_FAILURE() << "no container " << name.toStdString();
+        return {};
+    }
+    QStringList loggedCommandsSince(qsizetype first)
+    {
+        QStringList commands;
+        for (const LogEntry &entry : model.console().logEntries().mid(first))
+            commands.append(entry.command);
+        return commands;
+    }
+};
+
+} // namespace
+
+TEST_F(ContainerEdit, SettingsComeBackThroughTheToolUnchanged)
+{
+    ASSERT_TRUE(QDir().mkpath(home.path() + u"/site"_s));
+    const QStringList made[] = {
+        {u"run"_s,
+         u"-d"_s,
+         u"--name"_s,
+         u"rich"_s,
+         u"-p"_s,
+         u"127.0.0.1:8090-8091:80-81/udp"_s,
+         u"-p"_s,
+         u"[::1]:9000:9000"_s,
+         u"--tmpfs"_s,
+         u"/scratch"_s,
+         u"--mount"_s,
+         u"type=tmpfs,target=/cache,size=64m,mode=1777"_s,
+         u"-v"_s,
+         u"data:/data"_s,
+         u"-v"_s,
+         u"/anonymous"_s,
+         u"-v"_s,
+         home.path() + u"/site:/srv:ro"_s,
+         u"-e"_s,
+         u"MSG=a b"_s,
+         u"-w"_s,
+         u"/work"_s,
+         u"--user"_s,
+         u"nobody"_s,
+         u"--ulimit"_s,
+         u"nofile=1024:4096"_s,
+         u"-t"_s,
+         u"-l"_s,
+         u"tier=db"_s,
+         u"-l"_s,
+         u"flag"_s,
+         u"--dns"_s,
+         u"9.9.9.9"_s,
+         u"--dns-domain"_s,
+         u"lan"_s,
+         u"--dns-search"_s,
+         u"a.lan"_s,
+         u"--dns-option"_s,
+         u"ndots:2"_s,
+         u"--read-only"_s,
+         u"--init"_s,
+         u"--cap-add"_s,
+         u"NET_RAW"_s,
+         u"--shm-size"_s,
+         u"64m"_s,
+         u"alpine:3.20"_s,
+         u"sh"_s,
+         u"-c"_s,
+         u"echo 'a b' \"c\""_s},
+        // An image with only a command; no resolver, no network, numeric ids, a variant.
+        {u"create"_s, u"--name"_s, u"quiet"_s, u"--no-dns"_s, u"--network"_s, u"none"_s, u"--uid"_s,
+         u"1000"_s, u"--gid"_s, u"1000"_s, u"--platform"_s, u"linux/arm64"_s, u"httpd:2.4"_s},
+        {u"create"_s, u"--name"_s, u"joined"_s, u"--network"_s, u"backend,mtu=1500"_s, u"--network"_s,
+         u"default"_s, u"--gid"_s, u"5"_s, u"redis:7"_s},
+    };
+    for (const QStringList &args : made) {
+        const CLIResult result = tool(args);
+        ASSERT_EQ(result.exitCode, 0) << args.join(u' ').toStdString() << ": " << result.stderr.toStdString();
+    }
+    // The demo's own containers too, the never-started one named by a UUID among them.
+    for (const ContainerListItem &container : model.containerArea().containers()) {
+        SCOPED_TRACE(container.name.toStdString());
+        ContainerSettings settings = containerSettings(inspected(container.name));
+        settings.name = container.name.left(40) + u"-again"_s;
+        const CLIResult again = tool(createArguments(settings));
+        ASSERT_EQ(again.exitCode, 0) << again.stderr.toStdString();
+        EXPECT_EQ(text(containerSettings(inspected(settings.name))), text(settings));
+        EXPECT_EQ(containerSettings(inspected(settings.name)), settings);
+    }
+    for (const QString name : {u"rich"_s, u"quiet"_s, u"joined"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        ContainerSettings settings = containerSettings(inspected(name));
+        EXPECT_EQ(settings.process.arguments.value(1), name == u"rich" ? u"echo 'a b' \"c\""_s : QString());
+        settings.name = name + u"-again"_s;
+        ASSERT_EQ(tool(createArguments(settings)).exitCode, 0);
+        EXPECT_EQ(text(containerSettings(inspected(settings.name))), text(settings));
+        EXPECT_EQ(containerSettings(inspected(settings.name)), settings);
+    }
+
+    // The pre-1.0 list holds the same settings as the inspect of today.
+    sim.setVariable("CONTAINER_SIM_LEGACY", u"1"_s);
+    const CLIResult legacy = tool({u"list"_s, u"--all"_s, u"--format"_s, u"json"_s});
+    const auto records = parseJSONObjectArray(legacy.stdout.toUtf8());
+    ASSERT_TRUE(records && !records->isEmpty()) << legacy.stdout.toStdString();
+    for (const JSONObject &record : *records) {
+        ASSERT_TRUE(record.value(u"status").isString()); // the older shape
+        const ContainerSettings settings = containerSettings(record);
+        // What the older tool did not store yet.
+        ContainerSettings today = containerSettings(inspected(settings.name));
+        today.shmSize.clear();
+        today.maskedPaths.reset();
+        today.readOnlyPaths.reset();
+        EXPECT_EQ(text(settings), text(today));
+        EXPECT_EQ(settings, today) << settings.name.toStdString();
+    }
+}
+
+TEST_F(ContainerEdit, AnEditChangesOnlyWhatWasEdited)
+{
+    // db: stopped, a tmpfs, a named volume, a port on 127.0.0.1, another network; web: running,
+    // a read-only bind mount, a volume, an entrypoint script, labels and a resolver.
+    struct Case {
+        QString name;
+        std::function<void(ContainerSettings &)> edit;
+        QString changed;
+        QString value;
+    };
+    const Case cases[] = {
+        {u"db"_s, [](ContainerSettings &s) { s.cpus = u"2"_s; }, u"resources.cpus"_s, u"2"_s},
+        {u"web"_s, [](ContainerSettings &s) { s.memory = u"1g"_s; }, u"resources.memoryInBytes"_s,
+         u"1073741824"_s},
+    };
+    const QString volumeImage = sim.appRoot() + u"/volumes/pgdata/volume.img"_s;
+    const QFileInfo volumeBefore(volumeImage);
+    const QByteArray pgdataBefore = tool({u"volume"_s, u"inspect"_s, u"pgdata"_s}).stdout.toUtf8();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString stateBefore = state(c.name);
+        const JSONObject before = configuration(c.name, {c.changed});
+        ContainerSettings settings = containerSettings(inspected(c.name));
+        c.edit(settings);
+        await(model.runImageArea().editContainer(row(c.name), settings));
+        EXPECT_EQ(model.console().lastError(), QString()) << model.console().lastRawError().toStdString();
+        EXPECT_EQ(text(configuration(c.name, {c.changed})), text(before));
+        const QString section = c.changed.section(u'.', 0, 0);
+        EXPECT_EQ(QString::number(qint64(configuration(c.name)
+                                             .value(section)
+                                             .toObject()
+                                             .value(c.changed.section(u'.', 1))
+                                             .toDouble())),
+                  c.value);
+        EXPECT_EQ(state(c.name), stateBefore);
+    }
+    // The volume and its data were not touched; no container was left behind by the proof.
+    EXPECT_EQ(tool({u"volume"_s, u"inspect"_s, u"pgdata"_s}).stdout.toUtf8(), pgdataBefore);
+    EXPECT_EQ(QFileInfo(volumeImage).lastModified(), volumeBefore.lastModified());
+    EXPECT_FALSE(tool({u"list"_s, u"--all"_s, u"--quiet"_s}).stdout.contains(u"moorline-check"_s));
+}
+
+TEST_F(ContainerEdit, AFailedNewRunBringsTheOldContainerBack)
+{
+    const JSONObject before = configuration(u"web"_s);
+    const qsizetype logged = model.console().logEntries().size();
+    sim.setVariable("CONTAINER_SIM_FAULTS", uR"({"run": {"exit": 1, "stderr": "Error: boom\n"}})"_s);
+    ContainerSettings settings = containerSettings(inspected(u"web"_s));
+    settings.cpus = u"3"_s;
+    await(model.runImageArea().editContainer(row(u"web"_s), settings));
+
+    const QStringList commands = loggedCommandsSince(logged);
+    ASSERT_EQ(commands.size(), 8) << commands.join(u"\n").toStdString();
+    EXPECT_EQ(commands.mid(2, 2), (QStringList{u"container stop web"_s, u"container delete web"_s}));
+    EXPECT_TRUE(commands.at(4).startsWith(u"container run -d --name web --cpus 3 "_s));
+    EXPECT_TRUE(commands.at(5).startsWith(u"container create --name web --cpus 2 "_s));
+    EXPECT_EQ(commands.mid(6), (QStringList{u"container start web"_s, u"Edit web"_s}));
+    EXPECT_EQ(
+        model.console().lastError(),
+        u"The new settings failed: boom\nThe container web was created again with its old settings and started."_s);
+    EXPECT_EQ(text(configuration(u"web"_s)), text(before));
+    EXPECT_EQ(state(u"web"_s), u"running"_s);
+}
+
+TEST_F(ContainerEdit, ARenameIsProvenUnderTheNewNameAndTakesTheAutoStartWish)
+{
+    model.containerArea().addAutoStart(u"cache"_s);
+    const JSONObject before = configuration(u"cache"_s, {u"id"_s, u"networks"_s});
+    const qsizetype logged = model.console().logEntries().size();
+    ContainerSettings settings = containerSettings(inspected(u"cache"_s));
+    settings.name = u"redis-cache"_s;
+    await(model.runImageArea().editContainer(row(u"cache"_s), settings));
+    EXPECT_EQ(model.console().lastError(), QString()) << model.console().lastRawError().toStdString();
+    const QStringList commands = loggedCommandsSince(logged);
+    ASSERT_GE(commands.size(), 5);
+    EXPECT_TRUE(commands.at(0).startsWith(u"container create --name redis-cache "_s));
+    EXPECT_EQ(commands.at(1), u"container delete redis-cache"_s);
+    EXPECT_EQ(tool({u"inspect"_s, u"cache"_s}).exitCode, 1);
+    // The same settings; the name and the hostname it gives are the new ones.
+    EXPECT_EQ(text(configuration(u"redis-cache"_s, {u"id"_s, u"networks"_s})), text(before));
+    EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{u"redis-cache"_s});
+
+    // A name the tool would refuse, or one that is taken, changes nothing.
+    for (const QString &name : {u"x"_s, u"web"_s}) {
+        settings.name = name;
+        await(model.runImageArea().editContainer(row(u"redis-cache"_s), settings));
+        EXPECT_TRUE(model.console().lastError().contains(u"redis-cache was left as it was"_s))
+            << model.console().lastError().toStdString();
+        EXPECT_EQ(state(u"redis-cache"_s), u"running"_s);
+    }
+}
+
+TEST_F(ContainerEdit, DuplicateLeavesTheOriginalAlone)
+{
+    ASSERT_EQ(tool({u"run"_s, u"-d"_s, u"--name"_s, u"scratch"_s, u"-v"_s, u"/work"_s, u"-v"_s,
+                    u"webdata:/shared"_s, u"alpine:3.20"_s, u"sleep"_s, u"infinity"_s})
+                  .exitCode,
+              0);
+    const JSONObject original = inspected(u"scratch"_s);
+    const ContainerSettings settings = containerSettings(original);
+    await(model.runImageArea().duplicateContainer(duplicateSettings(settings, u"scratch-copy"_s)));
+    EXPECT_EQ(model.console().lastError(), QString()) << model.console().lastRawError().toStdString();
+
+    EXPECT_EQ(text(inspected(u"scratch"_s)), text(original));
+    EXPECT_EQ(state(u"scratch-copy"_s), u"stopped"_s);
+    ContainerSettings copy = containerSettings(inspected(u"scratch-copy"_s));
+    // Its own anonymous volume, the same named one; everything else as the original's.
+    ASSERT_EQ(copy.mounts.size(), 2);
+    EXPECT_NE(copy.mounts.at(0).volumeName, settings.mounts.at(0).volumeName);
+    EXPECT_TRUE(isAnonymousVolumeName(copy.mounts.at(0).volumeName));
+    EXPECT_EQ(copy.mounts.at(1), settings.mounts.at(1));
+    copy.mounts = settings.mounts;
+    copy.name = settings.name;
+    EXPECT_EQ(text(copy), text(settings));
+    EXPECT_EQ(copy, settings);
+}
