@@ -21,7 +21,8 @@ namespace moorline::test {
 // end with them half done.
 inline void settleListReloads(const ContainerViewModel &model)
 {
-    QTest::qWaitFor([&] { return model.listReloadsRunning() == 0; }, 30000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.listReloadsRunning() == 0; }, 30000))
+        << "the lists' reloads did not end";
 }
 
 // A view model over a recording fake tool, in a temporary home, with every wait shortened to
