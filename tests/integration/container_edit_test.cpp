@@ -162,7 +162,7 @@ TEST_F(ContainerEdit, SettingsComeBackThroughTheToolUnchanged)
         EXPECT_EQ(text(containerSettings(inspected(settings.name))), text(settings));
         EXPECT_EQ(containerSettings(inspected(settings.name)), settings);
     }
-    for (const QString name : {u"rich"_s, u"quiet"_s, u"joined"_s}) {
+    for (const QString &name : {u"rich"_s, u"quiet"_s, u"joined"_s}) {
         SCOPED_TRACE(name.toStdString());
         ContainerSettings settings = containerSettings(inspected(name));
         EXPECT_EQ(settings.process.arguments.value(1), name == u"rich" ? u"echo 'a b' \"c\""_s : QString());
