@@ -211,7 +211,7 @@ QJsonArray containerNetworks(const StateStore &store, const ParsedArgs &parsed, 
             const QString key = field.section(u'=', 0, 0);
             const QString value = field.section(u'=', 1);
             if (!field.contains(u'='))
-                fail(u"invalid property format '%1' in network specification '%2'"_s.arg(field, spec));
+                fail(u"invalid property format '%1' in network option '%2'"_s.arg(field, spec));
             if (key == u"mac"_s) {
                 options.insert(u"macAddress"_s, value.toLower().replace(u'-', u':'));
             } else if (key == u"mtu"_s) {
