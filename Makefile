@@ -4,7 +4,6 @@ TEST_DIR    := build/test
 BENCH_DIR   := build/bench
 FUZZ_DIR    := build/fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_SMOKE_SECONDS ?= 5
 JOBS        ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu)
 
 .PHONY: deps build run test fuzz bench screenshots package clean
@@ -19,15 +18,14 @@ build: deps
 run: build
 	@scripts/run-app $(RELEASE_DIR)
 
-# Tests run in a build with AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz
-# target fuzzes for a few seconds.
+# Tests run in a build with AddressSanitizer and UndefinedBehaviorSanitizer; the fuzz targets'
+# seeds and regression cases are replayed there too (make fuzz does the fuzzing).
 test: export ASAN_OPTIONS = detect_leaks=1:abort_on_error=1
 test: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 test: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Asan -DMOORLINE_BUILD_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
-	@scripts/fuzz $(FUZZ_DIR) $(FUZZ_SMOKE_SECONDS) $(JOBS)
 
 # Every fuzz target (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) for
 # FUZZ_SECONDS each: make fuzz FUZZ_SECONDS=600
