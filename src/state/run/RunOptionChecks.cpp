@@ -83,7 +83,7 @@ std::optional<QString> runOptionsProblem(const QStringList &arguments)
     };
     for (qsizetype i = 1; i < image; ++i) {
         const QString &argument = arguments.at(i);
-        for (const QString option : {u"--cpus"_s, u"-c"_s, u"--memory"_s, u"-m"_s}) {
+        for (const QString &option : {u"--cpus"_s, u"-c"_s, u"--memory"_s, u"-m"_s}) {
             std::optional<QString> problem;
             if (argument == option && i + 1 < image)
                 problem = check(option, arguments.at(i + 1));

@@ -16,7 +16,7 @@ namespace {
 
 // A running container is stopped by its deletion: that is asked once. Stopped ones go in
 // one click (their named volumes stay).
-std::optional<Confirmation> askBeforeDeleting(const ContainerListItem &container)
+std::optional<Confirmation> askBeforeDeletingContainer(const ContainerListItem &container)
 {
     if (!isRunningContainer(container))
         return std::nullopt;
@@ -86,7 +86,7 @@ void ContainersView::addListActions()
     addSelectionAction(
         u"delete"_s, tr("Delete Container"), u"trash"_s,
         [containers](const ContainerListItem &item) { return containers->deleteContainer(item); }, {},
-        askBeforeDeleting);
+        askBeforeDeletingContainer);
 }
 
 // The second row: what else can be done with the selected container.

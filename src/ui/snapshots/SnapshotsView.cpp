@@ -12,7 +12,7 @@ namespace moorline {
 namespace {
 
 // What goes: the snapshots with their sizes, once measured.
-Confirmation askBeforeDeleting(const QList<SnapshotItem> &snapshots, const QString &title,
+Confirmation askBeforeDeletingSnapshots(const QList<SnapshotItem> &snapshots, const QString &title,
                                const QString &question)
 {
     Confirmation confirmation{title,
@@ -41,7 +41,7 @@ SnapshotsView::SnapshotsView(ContainerViewModel *model, QWidget *parent)
         u"delete"_s, tr("Delete Snapshot"), u"trash"_s,
         [snapshots](const SnapshotItem &snapshot) { snapshots->deleteSnapshot(snapshot); }, {},
         [](const SnapshotItem &snapshot) -> std::optional<Confirmation> {
-            return askBeforeDeleting({snapshot}, tr("Delete Snapshot"),
+            return askBeforeDeletingSnapshots({snapshot}, tr("Delete Snapshot"),
                                      tr("Delete the snapshot %1?").arg(snapshot.name));
         });
     addAction(
@@ -49,7 +49,7 @@ SnapshotsView::SnapshotsView(ContainerViewModel *model, QWidget *parent)
         [snapshots] { return !snapshots->snapshots().isEmpty(); },
         [snapshots]() -> std::optional<Confirmation> {
             const QList<SnapshotItem> all = snapshots->snapshots();
-            return askBeforeDeleting(all, tr("Delete All Snapshots"),
+            return askBeforeDeletingSnapshots(all, tr("Delete All Snapshots"),
                                      all.size() == 1 ? tr("Delete the snapshot %1?").arg(all.first().name)
                                                      : tr("Delete all %1 snapshots?").arg(all.size()));
         });

@@ -9,7 +9,7 @@ namespace moorline {
 
 namespace {
 
-std::optional<Confirmation> askBeforeDeleting(const VolumeListItem &volume)
+std::optional<Confirmation> askBeforeDeletingVolume(const VolumeListItem &volume)
 {
     return Confirmation{VolumesView::tr("Delete Volume"),
                         VolumesView::tr("Delete the volume %1?").arg(volume.name),
@@ -43,7 +43,7 @@ void VolumesView::addVolumeActions()
     addSelectionAction(
         u"delete"_s, tr("Delete"), u"trash"_s,
         [volumes](const VolumeListItem &volume) { return volumes->deleteVolume(volume); }, {},
-        askBeforeDeleting);
+        askBeforeDeletingVolume);
     addSelectionAction(u"reveal"_s, revealButtonTitle(), u"folder"_s,
                        [volumes](const VolumeListItem &volume) { return volumes->revealVolume(volume); });
     addSelectionAction(
