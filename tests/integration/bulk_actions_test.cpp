@@ -39,7 +39,7 @@ class BulkActions : public test::ModelOverDemoState {
         return u"gone"_s;
     }
     // The log entries added since `before`, by command.
-    QStringList loggedSince(qsizetype before) const
+    QStringList loggedSince(qsizetype before)
     {
         QStringList commands;
         const QList<LogEntry> entries = model.console().logEntries();
@@ -84,11 +84,12 @@ TEST_F(BulkActions, DeleteManyForcesOnlyWhenARecordShowsOneRunning)
 
 TEST_F(BulkActions, StartManyRunsOneStartEachRecordedOnce)
 {
-    const QList<ContainerListItem> picked = containers({u"db"_s, u"legacy-php"_s});
+    // cache runs already: starting it again succeeds.
+    const QList<ContainerListItem> picked = containers({u"db"_s, u"cache"_s});
     ASSERT_EQ(tool({u"delete"_s, u"db"_s}).exitCode, 0);
     const qsizetype before = console.logEntries().size();
     await(model.containerArea().startContainers(picked));
-    EXPECT_EQ(loggedSince(before), QStringList{u"container start db; container start legacy-php"_s});
+    EXPECT_EQ(loggedSince(before), QStringList{u"container start db; container start cache"_s});
     EXPECT_EQ(console.lastError(), u"Could not start: db (get failed: container db not found)"_s);
 }
 

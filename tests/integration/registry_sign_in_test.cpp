@@ -69,10 +69,10 @@ class RegistrySignIn : public ::testing::Test {
         return places;
     }
 
-    TempHome home;
-    SimEnvironment sim{home, SimEnvironment::Seed::Demo};
-    std::shared_ptr<test::WatchedToolRunner> watched =
-        std::make_shared<test::WatchedToolRunner>(std::make_shared<ContainerCLI>(QStringList{simToolPath()}));
+    test::TempHome home;
+    test::SimEnvironment sim{home, test::SimEnvironment::Seed::Demo};
+    std::shared_ptr<test::WatchedToolRunner> watched = std::make_shared<test::WatchedToolRunner>(
+        std::make_shared<ContainerCLI>(QStringList{test::simToolPath()}));
     ContainerViewModel model{
         ViewModelServices{watched, std::make_shared<ScaledClock>(0.0), Endpoints{}, nullptr}};
     CommandConsole &console = model.console();
@@ -83,12 +83,12 @@ TEST_F(RegistrySignIn, PrivateImagePullsOnlyWhileSignedInAndTheSecretStaysOutOfE
 {
     await(model.imageArea().pullImage(privateImage));
     EXPECT_FALSE(hasImage(privateImage));
-    EXPECT_TRUE(console.lastError().contains(u"401"_s)) << console.lastError();
+    EXPECT_TRUE(console.lastError().contains(u"401"_s)) << console.lastError().toStdString();
 
     // A wrong password: the tool's refusal in one line, nothing kept.
     const QString refused = await(registries.signIn(server, user, wrongSecret));
     EXPECT_TRUE(refused.startsWith(u"Could not sign in to registry.example.com: The registry refused"_s))
-        << refused;
+        << refused.toStdString();
     EXPECT_FALSE(refused.contains(u'\n'));
     EXPECT_EQ(console.lastError(), refused);
     EXPECT_TRUE(registries.registries().isEmpty());
@@ -102,11 +102,11 @@ TEST_F(RegistrySignIn, PrivateImagePullsOnlyWhileSignedInAndTheSecretStaysOutOfE
         u"registry login --username demo --password-stdin registry.example.com"_s));
 
     await(model.imageArea().pullImage(privateImage));
-    EXPECT_TRUE(hasImage(privateImage)) << console.lastError();
+    EXPECT_TRUE(hasImage(privateImage)) << console.lastError().toStdString();
 
     EXPECT_EQ(placesHolding(secret), QStringList());
     EXPECT_EQ(placesHolding(wrongSecret), QStringList());
-    EXPECT_TRUE(watched->refused().isEmpty()) << watched->refused().join(u'\n');
+    EXPECT_TRUE(watched->refused().isEmpty()) << watched->refused().join(u'\n').toStdString();
 
     await(registries.signOut(registries.registries().first()));
     EXPECT_TRUE(registries.registries().isEmpty());
