@@ -19,6 +19,9 @@ SignInSheet::SignInSheet(RegistriesArea *area, const QString &server, QWidget *p
 {
     setWindowTitle(tr("Sign In to a Registry"));
     auto *layout = new QVBoxLayout(this);
+    // The sheet grows with the message line rather than squeezing the fields.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    setMinimumWidth(480);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
     layout->addWidget(headlineLabel(tr("Sign In to a Registry")));
@@ -112,6 +115,7 @@ QCoro::Task<> SignInSheet::signIn()
     m_message->setPalette(palette);
     m_message->setForegroundRole(QPalette::WindowText);
     m_message->setText(failure);
+    adjustSize();
     m_password->setFocus();
     m_password->selectAll();
 }
