@@ -41,18 +41,15 @@ void adviseHugePages(const void *data, qsizetype size)
 
 std::atomic<int> killSignalsSent{0};
 std::atomic<int> runsWatched{0};
-
 // How often a run asked to stop looks whether its process group is gone.
 constexpr std::chrono::milliseconds groupWatchInterval{20};
-
 // Below this a buffer is not worth a system call.
 constexpr qsizetype hugePageAdviceThreshold = 4 << 20;
 
-// Makes room for `needed` bytes, growing geometrically (output that comes in one chunk
-// takes no more than its size). A large buffer grows into a
-// new one that takes huge pages, with its bytes copied over: growing it in place would
-// move its pages to an address where huge pages no longer line up, and the kernel would
-// split them.
+// Makes room for `needed` bytes, growing geometrically (output that comes in one chunk takes no
+// more than its size). A large buffer grows into a new one that takes huge pages, with its bytes
+// copied over: growing it in place would move its pages to an address where huge pages no longer
+// line up, and the kernel would split them.
 void reserveFor(QByteArray &buffer, qsizetype needed)
 {
     if (buffer.capacity() >= needed)
@@ -69,9 +66,9 @@ void reserveFor(QByteArray &buffer, qsizetype needed)
     buffer = std::move(larger);
 }
 
-// The calling thread's side of one run: it forwards chunks to the caller's callbacks
-// and resumes the waiting coroutine with the outcome. It lives in the coroutine's
-// frame, so work posted to it after the frame is gone is dropped, never run.
+// The calling thread's side of one run: it forwards chunks to the caller's callbacks and resumes
+// the waiting coroutine with the outcome. It lives in the coroutine's frame, so work posted to it
+// after the frame is gone is dropped, never run.
 class CallerSide final : public QObject {
   public:
     CallerSide(std::function<void(const QByteArray &)> onOutput,
@@ -107,12 +104,13 @@ struct ChildSetup {
     bool forwardOutput = false;
     bool forwardError = false;
     bool keepForwarded = true; // a followed run only forwards: what it printed is not kept as well
+    std::optional<QByteArray> standardInput; // written once the child has started, then closed
     std::optional<std::chrono::milliseconds> timeLimit;
     std::chrono::milliseconds gracePeriod;
 };
 
-// One child process, from its start to its end, on the process thread. It collects
-// both streams there and posts chunks and the outcome to the caller's side.
+// One child process, from its start to its end, on the process thread. It collects both streams
+// there and posts chunks and the outcome to the caller's side.
 class ChildRun final : public QObject {
   public:
     ChildRun(ChildSetup setup, CallerSide *caller, QObject *home)
@@ -142,11 +140,17 @@ class ChildRun final : public QObject {
         m_process->setProgram(m_setup.program);
         m_process->setArguments(m_setup.arguments);
         m_process->setProcessEnvironment(m_setup.environment);
-        // A tool that asks a question must never wait on a terminal the app was started
-        // from: it reads end of file, as it does under a desktop session.
-        m_process->setStandardInputFile(QProcess::nullDevice());
-        // The child leads a process group of its own, so that stopping a run also stops
-        // whatever the child started. (Called between fork and exec: async-signal-safe only.)
+        // A tool that asks a question must never wait on a terminal the app was started from: it
+        // reads end of file, as under a desktop session, or after the bytes it was given.
+        if (!m_setup.standardInput)
+            m_process->setStandardInputFile(QProcess::nullDevice());
+        else
+            QObject::connect(m_process, &QProcess::started, this, [this] {
+                m_process->write(*std::exchange(m_setup.standardInput, std::nullopt));
+                m_process->closeWriteChannel();
+            });
+        // The child leads a process group of its own, so that stopping a run also stops whatever
+        // the child started. (Called between fork and exec: async-signal-safe only.)
         m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
 
         QObject::connect(m_process, &QProcess::readyReadStandardOutput, this,
@@ -350,6 +354,7 @@ QCoro::Task<ProcessOutcome> launchProcess(ProcessRequest request)
     setup.forwardOutput = bool(request.onStandardOutput);
     setup.forwardError = bool(request.onStandardError);
     setup.keepForwarded = !options.followed;
+    setup.standardInput = options.standardInput;
     setup.timeLimit = options.timeLimit;
     setup.gracePeriod = options.gracePeriod;
     auto *run = new ChildRun(std::move(setup), &caller, processThreadHome());

@@ -35,13 +35,15 @@ struct ProcessRequest {
     // Called on the calling thread for every non-empty chunk, in the order read.
     std::function<void(const QByteArray &)> onStandardOutput;
     std::function<void(const QByteArray &)> onStandardError;
-    // Cancellation, time limit and grace period (the output form is the caller's business).
+    // Cancellation, time limit, grace period and standard input (the output form is the
+    // caller's business).
     RunOptions options;
 };
 
 // The one place that starts child processes. Both pipes are drained while the
 // child runs; the outcome is delivered once the child has exited and both pipes
-// reached end of file. Standard input is the null device; the working directory is inherited.
+// reached end of file. Standard input is the null device unless the options give bytes for it;
+// the working directory is inherited.
 // A run that is cancelled or passes its time limit is asked to terminate, then killed
 // after the grace period unless its process group has emptied by then; its outcome says how
 // it ended and never reads as success (exit code 128 + the signal that ended it, or the

@@ -46,6 +46,9 @@ struct RunOptions {
     // A run that goes on until its owner ends it (a followed log): not shown as an operation
     // in progress, and output handed to the callbacks below is not kept in the result too.
     bool followed = false;
+    // Bytes the child reads on its standard input, which is closed after them (a password
+    // handed to `registry login --password-stdin`). None: the child reads the null device.
+    std::optional<QByteArray> standardInput;
     // Called on the calling thread with every non-empty chunk of output as it arrives.
     std::function<void(const QByteArray &)> onStandardOutput;
     std::function<void(const QByteArray &)> onStandardError;

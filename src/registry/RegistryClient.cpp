@@ -40,7 +40,8 @@ QCoro::Task<DigestLookup> fetchManifest(Endpoints endpoints, QUrl url, QString a
     const int status = *answer.status;
     if (status == 401) {
         const QString challenge = QString::fromUtf8(answer.header("WWW-Authenticate"));
-        co_return DigestLookup{std::nullopt, challenge.isEmpty() ? u"authentication required"_s : challenge};
+        co_return DigestLookup{std::nullopt, challenge.isEmpty() ? u"authentication required"_s : challenge,
+                               true};
     }
     if (status == 404)
         co_return DigestLookup{std::nullopt, u"not found"_s};
@@ -117,6 +118,16 @@ QCoro::Task<std::optional<QString>> RegistryClient::fetchRegistryToken(QString c
                                                                        QString repository) const
 {
     return fetchToken(m_endpoints, std::move(challenge), std::move(repository));
+}
+
+QString RegistryClient::registryHost(const QString &reference) const
+{
+    const std::optional<ParsedImageReference> parsed =
+        parseImageReference(reference, m_endpoints.dockerHubRegistry);
+    if (!parsed)
+        return {};
+    return parsed->registry == m_endpoints.dockerHubRegistry ? m_endpoints.dockerHubRegistryAPI
+                                                             : parsed->registry;
 }
 
 QCoro::Task<DigestLookup> RegistryClient::remoteDigest(QString reference) const

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "registry/ImageReference.h"
 #include "endpoints/Endpoints.h"
+#include "registry/ImageReference.h"
 
 #include <QString>
 #include <QUrl>
@@ -17,6 +17,8 @@ namespace moorline {
 struct DigestLookup {
     std::optional<QString> digest;
     std::optional<QString> error;
+    // The registry answered 401 to the last manifest request: anonymous access is not enough.
+    bool authenticationRequired = false;
 
     friend bool operator==(const DigestLookup &, const DigestLookup &) = default;
 };
@@ -40,6 +42,10 @@ class RegistryClient {
     // An anonymous token for pulling from the repository, asked of the challenge's realm; none
     // when the challenge has no usable realm or the token service does not give one.
     QCoro::Task<std::optional<QString>> fetchRegistryToken(QString challenge, QString repository) const;
+
+    // The registry host a reference names (Docker Hub's API host for Docker Hub); empty when the
+    // reference cannot be read.
+    QString registryHost(const QString &reference) const;
 
     // The manifest URL of a parsed reference (with the registry host already resolved); none
     // when it does not form a valid URL.

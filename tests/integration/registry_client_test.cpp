@@ -20,7 +20,8 @@ namespace moorline {
 inline void PrintTo(const DigestLookup &lookup, std::ostream *out)
 {
     *out << "{digest: " << lookup.digest.value_or(u"-"_s).toStdString()
-         << ", error: " << lookup.error.value_or(u"-"_s).toStdString() << "}";
+         << ", error: " << lookup.error.value_or(u"-"_s).toStdString()
+         << (lookup.authenticationRequired ? ", 401" : "") << "}";
 }
 } // namespace moorline
 
@@ -53,6 +54,11 @@ DigestLookup found(const QString &digest)
 DigestLookup failed(const QString &error)
 {
     return DigestLookup{std::nullopt, error};
+}
+// The registry answered 401: anonymous access was not enough.
+DigestLookup refused(const QString &error)
+{
+    return DigestLookup{std::nullopt, error, true};
 }
 
 } // namespace
@@ -107,10 +113,10 @@ TEST_F(AgainstRegistry, NoTokenGivesTheChallengeItself)
         uR"(Bearer realm="%1",service="test-registry",scope="repository:solo:pull")"_s.arg(
             registry.value(u"TOKEN_REALM"_s));
     registry.setTokenMode(u"error"_s);
-    EXPECT_EQ(lookup(tokenHost + u"/solo"_s), failed(challenge));
+    EXPECT_EQ(lookup(tokenHost + u"/solo"_s), refused(challenge));
     // An empty token is a token: the retry goes without Authorization and is refused again.
     registry.setTokenMode(u"empty"_s);
-    EXPECT_EQ(lookup(tokenHost + u"/solo"_s), failed(challenge));
+    EXPECT_EQ(lookup(tokenHost + u"/solo"_s), refused(challenge));
     EXPECT_EQ(registry.tokenRequests().size(), 2);
 }
 
@@ -118,7 +124,7 @@ TEST_F(AgainstRegistry, BasicChallengeAsksNoTokenUnlessTheRegistryIsDockerHubs)
 {
     const QString basic = host("BASIC_REGISTRY_URL");
     const QString basicChallenge = uR"(Basic realm="basic-realm")"_s;
-    EXPECT_EQ(lookup(basic + u"/solo"_s), failed(basicChallenge));
+    EXPECT_EQ(lookup(basic + u"/solo"_s), refused(basicChallenge));
     EXPECT_TRUE(registry.tokenRequests().isEmpty());
 
     // Docker Hub (here the Basic registry standing in for it) gets its own token service's
@@ -127,7 +133,7 @@ TEST_F(AgainstRegistry, BasicChallengeAsksNoTokenUnlessTheRegistryIsDockerHubs)
     hub.dockerHubRegistryAPI = basic;
     hub.dockerHubTokenRealm = registry.value(u"TOKEN_REALM"_s) + u"?client=moorline"_s;
     hub.dockerHubRegistryService = u"hub-service"_s;
-    EXPECT_EQ(lookup(u"official"_s, hub), failed(basicChallenge));
+    EXPECT_EQ(lookup(u"official"_s, hub), refused(basicChallenge));
     const QStringList requests = registry.tokenRequests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests.first().contains(
@@ -207,8 +213,8 @@ TEST_F(AgainstOwnServer, DigestFromTheBodyWhenTheHeaderIsMissing)
         {u"/empty-header"_s, found(u"sha256:cfg"_s)},
         {u"/nothing"_s, failed(u"digest missing"_s)},
         {u"/teapot"_s, failed(u"HTTP 418"_s)},
-        {u"/plain401"_s, failed(u"authentication required"_s)},
-        {u"/empty401"_s, failed(u"authentication required"_s)},
+        {u"/plain401"_s, refused(u"authentication required"_s)},
+        {u"/empty401"_s, refused(u"authentication required"_s)},
         {u"/app:"_s, failed(u"not found"_s)},
     };
     for (const auto &[path, expected] : cases)

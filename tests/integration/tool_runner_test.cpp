@@ -280,6 +280,26 @@ TEST_F(ToolRunner, StandardInputIsTheNullDevice)
     EXPECT_EQ(result.stderr, QString());
 }
 
+TEST_F(ToolRunner, GivenStandardInputIsWrittenThenClosed)
+{
+    // `cat` ends only at end of file: a pipe left open would run into the time limit. Bytes
+    // past a pipe's buffer show that all of them are written, not only what fits at once.
+    RunOptions options;
+    options.timeLimit = 10s;
+    options.gracePeriod = 100ms;
+    const QByteArray secret = QByteArray("s3cret\n") + QByteArray(200000, 'x');
+    options.standardInput = secret;
+    const CLIResult result = runScript("exec cat", {}, options);
+    EXPECT_EQ(result.ending, RunEnding::Exited);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.stdout.toUtf8(), secret);
+    // Empty bytes still give end of file at once.
+    options.standardInput = QByteArray();
+    const CLIResult empty = runScript("exec cat", {}, options);
+    EXPECT_EQ(empty.ending, RunEnding::Exited);
+    EXPECT_EQ(empty.stdout, QString());
+}
+
 TEST_F(ToolRunner, ChunksReachTheCallingThreadInOrder)
 {
     // Many chunks on stdout, a few on stderr, the outcome only after the last of them.

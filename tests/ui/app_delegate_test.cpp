@@ -2,6 +2,7 @@
 #include "support/ModelFixture.h"
 #include "support/WatchedToolRunner.h"
 #include "support/WidgetTestSupport.h"
+#include "ui/images/SearchView.h"
 #include "ui/window/AppDelegate.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/MainWindow.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -46,12 +48,28 @@ TEST_F(AppDelegateTest, StatusMenuInOrderAndTheServiceStartedOnceAtLaunch)
     QStringList titles;
     for (QAction *action : delegate.statusMenu()->actions())
         titles.append(action->isSeparator() ? u"-"_s : action->text() + u' ' + action->shortcut().toString());
-    EXPECT_EQ(titles, (QStringList{u"Open Moorline Ctrl+O"_s, u"-"_s, u"Start Container System Ctrl+S"_s,
-                                   u"Stop Container System Ctrl+T"_s, u"-"_s, u"Quit Ctrl+Q"_s}));
+    EXPECT_EQ(titles, (QStringList{u"Open Moorline Ctrl+O"_s, u"Registries… "_s, u"-"_s,
+                                   u"Start Container System Ctrl+S"_s, u"Stop Container System Ctrl+T"_s,
+                                   u"-"_s, u"Quit Ctrl+Q"_s}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->calls().isEmpty(); }, 5000));
     EXPECT_EQ(tool->calls(), QStringList{u"system start --enable-kernel-install"_s});
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
     EXPECT_TRUE(delegate.windows().isEmpty()); // the tray is the way in
+}
+
+TEST_F(AppDelegateTest, RegistriesFromTheMenuShowsTheWindowWithTheSheetOverImageSearch)
+{
+    delegate.launch(true);
+    for (QAction *action : delegate.statusMenu()->actions())
+        if (action->objectName() == u"registries"_s)
+            action->trigger();
+    ASSERT_EQ(delegate.windows().size(), 1);
+    auto *search = delegate.mainWindow()->findChild<SearchView *>();
+    ASSERT_NE(search, nullptr);
+    ASSERT_NE(search->registriesSheet(), nullptr);
+    EXPECT_TRUE(search->registriesSheet()->isVisible());
+    EXPECT_EQ(delegate.mainWindow()->content()->tabs()->currentWidget(), search);
+    search->registriesSheet()->reject();
 }
 
 TEST_F(AppDelegateTest, WithoutATrayTheWindowOpensAtLaunchAndClosingItQuits)

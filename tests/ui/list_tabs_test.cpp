@@ -71,8 +71,16 @@ struct ContainersTab {
                 u"duplicate"_s, u"updateImage"_s, u"openFolder"_s, u"openBindMounts"_s,
                 u"inspect"_s,   u"logs"_s,        u"openShell"_s};
     }
+    // With every row selected: what acts on several rows at once.
+    static QStringList several() { return idle() + QStringList{u"start"_s, u"stop"_s, u"delete"_s}; }
     // A stopped container goes in one click.
     static bool asksBeforeDelete() { return false; }
+    // static runs: deleting it with db asks once, naming both, and forces the one run.
+    static void prepareSecond(ContainerViewModel &, ToolRunner &) {}
+    static QString secondId(ContainerViewModel &) { return u"static"_s; }
+    static QString secondName() { return u"static"_s; }
+    static bool asksBeforeDeletingBoth() { return true; }
+    static QString bothDeletedCommand() { return u"container delete --force db static"_s; }
     static QStringList removedElsewhere() { return {u"delete"_s, u"--force"_s, u"db"_s}; }
     static void reload(ContainerViewModel &model)
     {
@@ -101,8 +109,29 @@ struct ImagesTab {
     static QStringList idle() { return {u"refresh"_s}; }
     static QStringList selected() { return idle() + menu(); }
     static QStringList menu() { return {u"delete"_s, u"run"_s, u"updateImage"_s, u"inspect"_s}; }
+    static QStringList several() { return idle() + QStringList{u"delete"_s}; }
     // An image can be pulled again.
     static bool asksBeforeDelete() { return false; }
+    // Once the static container has gone, nothing uses its image either.
+    static void prepareSecond(ContainerViewModel &model, ToolRunner &runner)
+    {
+        ASSERT_EQ(await(runner.run({u"delete"_s, u"--force"_s, u"static"_s})).exitCode, 0);
+        await(model.containerArea().refreshContainers(ReloadRecording::Silent,
+                                                      RunningContainers::LeaveRemembered));
+    }
+    static QString secondId(ContainerViewModel &model)
+    {
+        for (const ImageListItem &image : model.imageArea().images())
+            if (image.reference == secondName())
+                return image.id;
+        return {};
+    }
+    static QString secondName() { return u"docker.io/nginxinc/nginx-unprivileged:latest"_s; }
+    static bool asksBeforeDeletingBoth() { return false; }
+    static QString bothDeletedCommand()
+    {
+        return u"container image delete docker.io/library/httpd:2.4 docker.io/nginxinc/nginx-unprivileged:latest"_s;
+    }
     static QStringList removedElsewhere() { return {u"image"_s, u"delete"_s, rowName()}; }
     static void reload(ContainerViewModel &model)
     {
@@ -125,7 +154,16 @@ struct VolumesTab {
     static QStringList idle() { return {u"create"_s, u"refresh"_s}; }
     static QStringList selected() { return idle() + menu(); }
     static QStringList menu() { return {u"delete"_s, u"reveal"_s, u"fixPermissions"_s, u"inspect"_s}; }
+    static QStringList several() { return idle() + QStringList{u"delete"_s}; }
     static bool asksBeforeDelete() { return true; }
+    static void prepareSecond(ContainerViewModel &, ToolRunner &runner)
+    {
+        ASSERT_EQ(await(runner.run({u"volume"_s, u"create"_s, u"spare2"_s})).exitCode, 0);
+    }
+    static QString secondId(ContainerViewModel &) { return u"spare2"_s; }
+    static QString secondName() { return u"spare2"_s; }
+    static bool asksBeforeDeletingBoth() { return true; }
+    static QString bothDeletedCommand() { return u"container volume delete spare spare2"_s; }
     static QStringList removedElsewhere() { return {u"volume"_s, u"delete"_s, u"spare"_s}; }
     static void reload(ContainerViewModel &model)
     {
@@ -162,7 +200,16 @@ struct NetworksTab {
     static QStringList idle() { return {u"create"_s, u"refresh"_s}; }
     static QStringList selected() { return idle() + menu(); }
     static QStringList menu() { return {u"delete"_s, u"inspect"_s}; }
+    static QStringList several() { return idle() + QStringList{u"delete"_s}; }
     static bool asksBeforeDelete() { return false; }
+    static void prepareSecond(ContainerViewModel &, ToolRunner &runner)
+    {
+        ASSERT_EQ(await(runner.run({u"network"_s, u"create"_s, u"spare2"_s})).exitCode, 0);
+    }
+    static QString secondId(ContainerViewModel &) { return u"spare2"_s; }
+    static QString secondName() { return u"spare2"_s; }
+    static bool asksBeforeDeletingBoth() { return false; }
+    static QString bothDeletedCommand() { return u"container network delete spare spare2"_s; }
     static QStringList removedElsewhere() { return {u"network"_s, u"delete"_s, u"spare"_s}; }
     static void reload(ContainerViewModel &model)
     {
@@ -192,6 +239,8 @@ struct SnapshotsTab {
     // "Delete All" needs snapshots, not a selection.
     static QStringList idle() { return {u"refresh"_s, u"deleteAll"_s}; }
     static QStringList selected() { return {u"refresh"_s, u"delete"_s, u"deleteAll"_s}; }
+    // One snapshot at a time: Ctrl+A selects nothing more.
+    static QStringList several() { return idle(); }
     static QStringList menu() { return {u"delete"_s}; }
     static bool asksBeforeDelete() { return true; }
 };
@@ -384,6 +433,71 @@ TYPED_TEST(ListTabTest, TheContextMenuOpensOnlyOverASelection)
     this->selectRow();
     rightClick();
     EXPECT_TRUE(shown);
+}
+
+// Ctrl+A selects every row where the tab acts on several; then only those actions stay
+// enabled, as buttons and menu entries alike.
+TYPED_TEST(ListTabTest, WithEveryRowSelectedOnlyActionsForSeveralRowsStayEnabled)
+{
+    ASSERT_NO_FATAL_FAILURE(this->showView());
+    this->tableView()->setFocus();
+    QTest::keyClick(this->tableView(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(this->enabledButtons(), TypeParam::several());
+    QStringList bulk = TypeParam::several();
+    for (const QString &name : TypeParam::idle())
+        bulk.removeAll(name);
+    EXPECT_EQ(this->menuEntries(true), bulk);
+    EXPECT_FALSE(this->view->selected().has_value());
+}
+
+// The four tabs whose rows can go several at a time.
+template <typename Tab> class BulkTest : public ListTabTest<Tab> {
+};
+using BulkTabs = ::testing::Types<ContainersTab, ImagesTab, VolumesTab, NetworksTab>;
+TYPED_TEST_SUITE(BulkTest, BulkTabs);
+
+// Two rows chosen with Ctrl-click go in one tool run and one log entry, after one question
+// naming both where deleting either alone would ask.
+TYPED_TEST(BulkTest, TwoSelectedRowsGoInOneRunAfterOneQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE(TypeParam::prepareSecond(this->model, *this->runner));
+    TypeParam::reload(this->model);
+    const QString first = TypeParam::rowId(this->model);
+    const QString second = TypeParam::secondId(this->model);
+    ASSERT_NE(this->view->rows()->rowOf(second), -1);
+    ASSERT_NO_FATAL_FAILURE(this->showView());
+    this->clickRow(first);
+    QTest::mouseClick(this->tableView()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      this->placeOf(second));
+    ASSERT_EQ(this->view->selectedRecords().size(), 2);
+
+    const qsizetype logBefore = this->model.console().logEntries().size();
+    this->button(u"delete"_s)->click();
+    if (TypeParam::asksBeforeDeletingBoth()) {
+        ConfirmationSheet *sheet = this->view->confirmationSheet();
+        ASSERT_NE(sheet, nullptr);
+        QStringList names = this->itemNames(sheet);
+        names.sort();
+        QStringList expected{TypeParam::rowName(), TypeParam::secondName()};
+        expected.sort();
+        EXPECT_EQ(names, expected);
+        sheet->confirmButton()->click();
+    } else {
+        EXPECT_EQ(this->view->confirmationSheet(), nullptr);
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return this->view->rows()->rowOf(first) == -1 && this->view->rows()->rowOf(second) == -1; },
+        10000));
+    ASSERT_TRUE(test::waitUntilQuiet([&] { return this->model.toolActivity().activeRuns() == 0; }));
+    const QList<LogEntry> log = this->model.console().logEntries().mid(logBefore);
+    ASSERT_EQ(log.size(), 1);
+    // The names in the order the table shows them, which follows the tool's list.
+    QStringList words = log.first().command.split(u' ');
+    QStringList expectedWords = TypeParam::bothDeletedCommand().split(u' ');
+    words.sort();
+    expectedWords.sort();
+    EXPECT_EQ(words, expectedWords) << log.first().command.toStdString();
+    EXPECT_EQ(this->model.console().lastError(), QString());
 }
 
 // The four tabs whose rows have JSON to inspect.

@@ -274,6 +274,37 @@ TEST_F(ImageOperations, UnverifiableDigestPullsAnywayWithTheReason)
     EXPECT_EQ(tool->calls(), (QStringList{u"image pull missing"_s, u"image list --format json"_s}));
 }
 
+// A registry that wants more than anonymous access: its challenge leads to no token. Signed in
+// to it (the tool's registry list names it), the check says why it cannot tell; otherwise it
+// passes the challenge on. Either way the tool pulls, with its own credentials.
+TEST_F(ImageOperations, AChallengeFromASignedInRegistrySaysTheCheckIsAnonymous)
+{
+    const QByteArray challenge = "Bearer realm=\"http://" + registry.hostAndPort().toUtf8() +
+                                 "/token\",service=\"private\",scope=\"repository:library/app:pull\"";
+    registry.setRoute(u"/v2/library/app/manifests/latest"_s,
+                      HttpResponse{401, "{}", {{"WWW-Authenticate", challenge}}});
+    // No route for the token: the token service answers 404.
+    const QByteArray signedIn = R"([{"id":")" + registry.hostAndPort().toUtf8() + R"(","name":")" +
+                                registry.hostAndPort().toUtf8() + R"(","username":"me"}])";
+    const struct {
+        QByteArray registryList;
+        QString reason;
+    } cases[] = {
+        {signedIn, u"sign-in required; the update check uses anonymous access"_s},
+        {"[]", QString::fromUtf8(challenge)},
+    };
+    for (const auto &c : cases) {
+        tool->setTable({{u"registry list --format json"_s, {test::Reply{0, c.registryList}}}});
+        const qsizetype logBefore = console().logEntries().size();
+        await(images().updateImage(u"app"_s, u"sha256:local"_s, std::nullopt));
+        const QList<LogEntry> log = console().logEntries().mid(logBefore);
+        ASSERT_EQ(log.size(), 2);
+        EXPECT_EQ(log.at(0).output,
+                  u"Unable to verify remote digest ("_s + c.reason + u"). Pulling app"_s + ellipsis);
+        EXPECT_EQ(log.at(1).command, u"container image pull app"_s);
+    }
+}
+
 TEST_F(ImageOperations, UpdateFromTheImagesRowUsesItsDigestElseItsId)
 {
     remoteDigest(u"library/app"_s, "sha256:remote");

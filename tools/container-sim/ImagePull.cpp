@@ -83,7 +83,11 @@ void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &
     store.putRecord(u"images"_s, reference,
                     QJsonObject{{u"platforms"_s, QJsonArray::fromStringList(platforms)},
                                 {u"pulledAt"_s, isoDate(nowUtc())}});
-    store.putRecord(u"imageData"_s, reference, entry);
+    // The registry's credentials stay in the catalog: the state never holds a password.
+    QJsonObject kept = entry;
+    kept.remove(u"username"_s);
+    kept.remove(u"password"_s);
+    store.putRecord(u"imageData"_s, reference, kept);
     for (const QString &platform : platforms) {
         const QString folder = snapshotFolder(store, reference, platform);
         QDir().mkpath(folder);

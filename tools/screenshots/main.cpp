@@ -7,6 +7,8 @@
 #include "ui/containers/ContainersView.h"
 #include "ui/containers/EditContainerSheet.h"
 #include "ui/images/ImagesView.h"
+#include "ui/images/SearchView.h"
+#include "ui/registries/RegistriesSheet.h"
 #include "ui/system/InstallStatusSheet.h"
 #include "ui/volumes/VolumesView.h"
 #include "ui/widgets/FocusRingStyle.h"
@@ -22,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <cstdio>
@@ -121,6 +124,45 @@ void saveConsoleAndServiceStates(MainWindow &window)
     settle(window);
 }
 
+// Several containers selected at once, and the one question their deletion asks.
+void saveSeveralSelected(MainWindow &window, ContainersView *containers)
+{
+    containers->table()->view()->selectAll();
+    save(&window, u"containers-several-selected"_s);
+    containers->findChild<QPushButton *>(u"delete"_s)->click();
+    if (QWidget *sheet = topDialog())
+        save(sheet, u"sheet-confirm-delete-containers"_s);
+    closeDialogs();
+    containers->table()->selectId(QString());
+}
+
+// The Registries sheet signed in to the stand-in's private registry, and the sign-in sheet
+// after a refused password.
+void saveRegistries(MainWindow &window)
+{
+    window.content()->showRegistries();
+    auto *search = window.findChild<SearchView *>();
+    RegistriesSheet *sheet = search ? search->registriesSheet() : nullptr;
+    if (!sheet)
+        return;
+    RegistriesArea &registries = window.model()->registriesArea();
+    QCoro::waitFor(registries.signIn(u"registry.example.com"_s, u"demo"_s, u"demo-secret"_s));
+    settle(window);
+    save(sheet, u"sheet-registries"_s);
+    sheet->signInButton()->click();
+    if (SignInSheet *signIn = sheet->signInSheet()) {
+        signIn->serverField()->setText(u"registry.example.com"_s);
+        signIn->userField()->setText(u"demo"_s);
+        signIn->passwordField()->setText(u"wrong"_s);
+        signIn->signInButton()->click();
+        QTest::qWaitFor([signIn] { return signIn->signInButton()->isEnabled(); }, 10000);
+        save(signIn, u"sheet-sign-in-failed"_s);
+    }
+    closeDialogs();
+    closeDialogs();
+    window.content()->tabs()->setCurrentIndex(0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -191,6 +233,8 @@ int main(int argc, char **argv)
         save(sheet, u"sheet-confirm-clean-up"_s);
     closeDialogs();
 
+    saveSeveralSelected(window, containers);
+
     // Sheets whose container has gone meanwhile (deleted here from outside the window).
     for (const char *button : {"editContainer", "inspect"}) {
         const std::optional<ContainerListItem> running =
@@ -234,6 +278,8 @@ int main(int argc, char **argv)
         save(sheet, u"sheet-run-image-rows"_s);
     }
     closeDialogs();
+
+    saveRegistries(window);
 
     // Last: stopping the system stops every container.
     saveConsoleAndServiceStates(window);

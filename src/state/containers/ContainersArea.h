@@ -50,6 +50,13 @@ class ContainersArea : public QObject {
     // A container the record shows running is deleted with --force (the tool stops it first;
     // it refuses a running container otherwise): ask the user before.
     QCoro::Task<> deleteContainer(ContainerListItem container);
+    // The same for several containers (ContainersAreaBatch.cpp), one of them as above: one
+    // `stop a b c` or `delete a b c` (with --force when a record shows one running), a start
+    // each (the tool starts one container a run), recorded as one entry; the console names
+    // the containers that failed and why.
+    QCoro::Task<> startContainers(QList<ContainerListItem> containers);
+    QCoro::Task<> stopContainers(QList<ContainerListItem> containers);
+    QCoro::Task<> deleteContainers(QList<ContainerListItem> containers);
     // Removes every container that is not running (see inactiveContainers), then the scripts
     // no container mounts any more.
     QCoro::Task<> pruneContainers();

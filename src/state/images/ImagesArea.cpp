@@ -3,6 +3,7 @@
 #include "cli/ToolCommand.h"
 #include "registry/ImageReference.h"
 #include "state/containers/ContainersArea.h"
+#include "state/registries/RegistriesArea.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/ErrorMessage.h"
 #include "state/window/ListReload.h"
@@ -140,6 +141,35 @@ QCoro::Task<> ImagesArea::deleteImage(ImageListItem image)
     return runThenReload({u"image"_s, u"delete"_s, image.reference}, u"Deleted image "_s + image.reference);
 }
 
+std::optional<QCoro::Task<>> ImagesArea::deleteImages(const QList<ImageListItem> &images)
+{
+    QStringList references;
+    QList<BatchFailure> inUse;
+    for (const ImageListItem &image : images) {
+        if (isImageInUse(image))
+            inUse.append({image.reference, u"used by a container"_s});
+        else
+            references.append(image.reference);
+    }
+    if (images.size() == 1 && references.isEmpty())
+        reportImageInUse(images.first());
+    if (images.size() == 1)
+        return references.isEmpty() ? std::nullopt : std::optional(deleteImage(images.first()));
+    if (references.isEmpty()) {
+        QStringList all;
+        for (const ImageListItem &image : images)
+            all.append(image.reference);
+        const QString message = batchFailureMessage(u"delete"_s, inUse);
+        m_context.console->record(
+            ConsoleEntry::note(u"container image delete "_s + all.join(u' '), {}, message));
+        return std::nullopt;
+    }
+    return runBatchThenReload(
+        this, m_context.console, QStringList{u"image"_s, u"delete"_s} + references, u"delete"_s,
+        [this] { return refreshImages(ReloadRecording::Silent); },
+        u"Deleted images "_s + references.join(u", "_s), inUse);
+}
+
 QCoro::Task<> ImagesArea::updateImage(ImageListItem image)
 {
     const QString reference = image.reference.trimmed();
@@ -189,7 +219,17 @@ QCoro::Task<> ImagesArea::updateImage(QString reference, std::optional<QString> 
     if (remote.digest) {
         console->record({toolCommandText(args), u"Updating image: "_s + reference, QString(), QString()});
     } else {
-        const QString error = remote.error.value_or(QString());
+        QString error = remote.error.value_or(QString());
+        if (remote.authenticationRequired) {
+            // The tool's own pull signs in; the check cannot, so a bare challenge would mislead.
+            const auto runner = m_context.runner;
+            const QString host = registry.registryHost(reference);
+            const bool signedIn = co_await isSignedInTo(runner, host);
+            if (!self)
+                co_return;
+            if (signedIn)
+                error = u"sign-in required; the update check uses anonymous access"_s;
+        }
         const QString output =
             error.isEmpty()
                 ? u"Unable to verify remote digest. Pulling "_s + reference + ellipsis

@@ -62,6 +62,10 @@ class ImagesArea : public QObject {
     void reportImageInUse(const ImageListItem &image);
     // Deletes the image by its reference, then reloads the list quietly.
     QCoro::Task<> deleteImage(ImageListItem image);
+    // Deletes several images in one `image delete a b`, leaving out those a container uses
+    // (named with the failures); one image as above. None when every image is in use (that
+    // is recorded; nothing runs).
+    std::optional<QCoro::Task<>> deleteImages(const QList<ImageListItem> &images);
 
     // The update check of an image row: its listed digest against the registry's.
     QCoro::Task<> updateImage(ImageListItem image);

@@ -54,6 +54,24 @@ QCoro::Task<> NetworksArea::deleteNetwork(NetworkListItem network)
                                  u"Deleted network "_s + network.name);
 }
 
+QCoro::Task<> NetworksArea::deleteNetworks(QList<NetworkListItem> networks)
+{
+    if (networks.size() == 1)
+        return deleteNetwork(networks.first());
+    QStringList names;
+    for (const NetworkListItem &network : networks)
+        names.append(network.name);
+    const QStringList args = QStringList{u"network"_s, u"delete"_s} + names;
+    if (m_networksUnsupported) {
+        showUnsupported(args);
+        return nothingToDo();
+    }
+    return runBatchThenReload(
+        this, m_context.console, args, u"delete"_s,
+        [this] { return refreshNetworks(ReloadRecording::Silent); },
+        u"Deleted networks "_s + names.join(u", "_s));
+}
+
 QCoro::Task<> NetworksArea::runThenReloadNetworks(QStringList args, QString plainResult)
 {
     if (m_networksUnsupported) {

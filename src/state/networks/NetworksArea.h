@@ -41,6 +41,9 @@ class NetworksArea : public QObject {
     QCoro::Task<> createNetwork(QString name);
     // Deletes the network, then reloads the list silently.
     QCoro::Task<> deleteNetwork(NetworkListItem network);
+    // Deletes several networks in one `network delete a b` (one as above); the console names
+    // those that could not go.
+    QCoro::Task<> deleteNetworks(QList<NetworkListItem> networks);
 
   Q_SIGNALS:
     void networksChanged();

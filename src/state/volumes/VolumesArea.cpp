@@ -48,6 +48,19 @@ QCoro::Task<> VolumesArea::deleteVolume(VolumeListItem volume)
         [this] { return refreshVolumes(ReloadRecording::Silent); }, u"Deleted volume "_s + volume.name);
 }
 
+QCoro::Task<> VolumesArea::deleteVolumes(QList<VolumeListItem> volumes)
+{
+    if (volumes.size() == 1)
+        return deleteVolume(volumes.first());
+    QStringList names;
+    for (const VolumeListItem &volume : volumes)
+        names.append(volume.name);
+    return runBatchThenReload(
+        this, m_context.console, QStringList{u"volume"_s, u"delete"_s} + names, u"delete"_s,
+        [this] { return refreshVolumes(ReloadRecording::Silent); },
+        u"Deleted volumes "_s + names.join(u", "_s));
+}
+
 QCoro::Task<std::optional<QString>> VolumesArea::inspectVolumeMountpoint(QString name)
 {
     const auto runner = m_context.runner;

@@ -34,6 +34,9 @@ class VolumesArea : public QObject {
     QCoro::Task<> createVolume(QString name);
     // Deletes the volume and reloads the list silently.
     QCoro::Task<> deleteVolume(VolumeListItem volume);
+    // Deletes several volumes in one `volume delete a b` (one as above); the console names
+    // those that could not go.
+    QCoro::Task<> deleteVolumes(QList<VolumeListItem> volumes);
     // Shows the volume's host folder in the file viewer, read from its record or from inspect.
     QCoro::Task<> revealVolume(VolumeListItem volume);
     // The host folder of a volume as `volume inspect` tells it (recorded nowhere).

@@ -137,12 +137,12 @@ void CommandConsole::runEnds(const QString &label)
     m_runningCommands = running;
 }
 
-QCoro::Task<CLIResult> CommandConsole::runCommand(QStringList args, QString label)
+QCoro::Task<CLIResult> CommandConsole::runCommand(QStringList args, QString label, RunOptions options)
 {
     QPointer<CommandConsole> self(this);
     const auto runner = m_runner;
     runStarts(label);
-    CLIResult result = co_await runner->run(args);
+    CLIResult result = co_await runner->run(args, options);
     if (self) {
         record(ConsoleEntry::fromResult(label, result));
         runEnds(label);

@@ -88,9 +88,10 @@ class CommandConsole : public QObject {
     void showPlainResult(const QStringList &args, const CLIResult &result, const QString &text);
 
     // Runs the tool and records the result; gives the result to callers that want to react
-    // to it. The run is named by its arguments (toolCommandText) unless a label is given.
+    // to it. The run is named by its arguments (toolCommandText) unless a label is given; the
+    // options may give it standard input.
     QCoro::Task<CLIResult> runCommand(QStringList args);
-    QCoro::Task<CLIResult> runCommand(QStringList args, QString label);
+    QCoro::Task<CLIResult> runCommand(QStringList args, QString label, RunOptions options = {});
     // Runs the tool, handing each piece of output that is valid text by itself to the
     // callbacks as it arrives. Logs one entry under the label at the end (none when the tool
     // could not be started) and leaves the console fields to the caller. The result's output

@@ -8,6 +8,7 @@
 #include "state/images/ImageSearchArea.h"
 #include "state/images/ImagesArea.h"
 #include "state/networks/NetworksArea.h"
+#include "state/registries/RegistriesArea.h"
 #include "state/run/CommandImportArea.h"
 #include "state/run/RunImageArea.h"
 #include "state/snapshots/SnapshotsArea.h"
@@ -66,6 +67,7 @@ class ContainerViewModel : public QObject {
     InstallArea &installArea() { return m_install; }
     RunImageArea &runImageArea() { return m_runImage; }
     CommandImportArea &commandImportArea() { return m_commandImport; }
+    RegistriesArea &registriesArea() { return m_registries; }
 
     bool isLoading() const { return m_isLoading; }
 
@@ -105,6 +107,7 @@ class ContainerViewModel : public QObject {
     InstallArea m_install;
     RunImageArea m_runImage;
     CommandImportArea m_commandImport;
+    RegistriesArea m_registries;
     int m_listReloadsRunning = 0;
     Q_OBJECT_BINDABLE_PROPERTY(ContainerViewModel, bool, m_isLoading, &ContainerViewModel::isLoadingChanged)
 };

@@ -49,4 +49,21 @@ QCoro::Task<> runThenReload(QObject *owner, CommandConsole *console, QStringList
     co_await reload();
 }
 
+QCoro::Task<> runBatchThenReload(QObject *owner, CommandConsole *console, QStringList args, QString verb,
+                                 std::function<QCoro::Task<>()> reload, QString plainResult,
+                                 QList<BatchFailure> skipped)
+{
+    QPointer<QObject> self(owner);
+    const CLIResult result = co_await console->runCommand(args);
+    if (!self)
+        co_return;
+    console->showPlainResult(args, result, plainResult);
+    QList<BatchFailure> failures = skipped;
+    if (result.exitCode != 0)
+        failures.append(readBatchFailures(result.stderr));
+    if (const QString message = batchFailureMessage(verb, failures); !message.isEmpty())
+        console->show({std::nullopt, std::nullopt, std::nullopt, message});
+    co_await reload();
+}
+
 } // namespace moorline

@@ -2,6 +2,7 @@
 
 #include "cli/ToolCommand.h"
 #include "state/window/AreaContext.h"
+#include "state/window/BatchFailures.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
@@ -176,5 +177,13 @@ reloadListProperty(Area *area, Property Area::*property, ReloadOrder Area::*orde
 // shows `plainResult` (see CommandConsole::showPlainResult).
 QCoro::Task<> runThenReload(QObject *owner, CommandConsole *console, QStringList args,
                             std::function<QCoro::Task<>()> reload, QString plainResult);
+
+// runThenReload for one command over several names (`delete a b c`): when some failed, the
+// console shows "Could not <verb>: a (reason), …" for them and for `skipped` (names the app
+// left out of the run, with its reasons), while the log keeps what the tool printed. A
+// failure the reader cannot tie to names (the service being down) keeps the usual message.
+QCoro::Task<> runBatchThenReload(QObject *owner, CommandConsole *console, QStringList args, QString verb,
+                                 std::function<QCoro::Task<>()> reload, QString plainResult,
+                                 QList<BatchFailure> skipped = {});
 
 } // namespace moorline

@@ -28,6 +28,30 @@ std::optional<Confirmation> askBeforeDeletingContainer(const ContainerListItem &
                         ContainersView::tr("Stop and Delete")};
 }
 
+// Several containers are asked about once, all of them listed, when one of them is running.
+std::optional<Confirmation> askBeforeDeletingMany(const QList<ContainerListItem> &containers)
+{
+    if (containers.size() == 1)
+        return askBeforeDeletingContainer(containers.first());
+    const auto running = std::count_if(containers.begin(), containers.end(), isRunningContainer);
+    if (running == 0)
+        return std::nullopt;
+    Confirmation confirmation{
+        ContainersView::tr("Delete Containers"),
+        ContainersView::tr("Delete %1 containers?").arg(containers.size()),
+        running == 1
+            ? ContainersView::tr("One of them is running: it is stopped first. They are deleted with "
+                                 "what they hold; named volumes stay.")
+            : ContainersView::tr("%1 of them are running: they are stopped first. They are deleted "
+                                 "with what they hold; named volumes stay.")
+                  .arg(running),
+        {},
+        ContainersView::tr("Stop and Delete")};
+    for (const ContainerListItem &container : containers)
+        confirmation.items.append({container.name, container.image});
+    return confirmation;
+}
+
 // What "Clean Up Inactive" deletes: every container the list shows not running.
 std::optional<Confirmation> askBeforePruning(const QList<ContainerListItem> &containers)
 {
@@ -77,16 +101,18 @@ void ContainersView::addListActions()
         [containers] { return containers->pruneContainers(); },
         [containers] { return !inactiveContainers(containers->containers()).isEmpty(); },
         [containers] { return askBeforePruning(containers->containers()); });
-    addSelectionAction(
+    // These act on every selected container.
+    using Selection = QList<ContainerListItem>;
+    addBulkSelectionAction(
         u"start"_s, tr("Start Container"), u"play.fill"_s,
-        [containers](const ContainerListItem &item) { return containers->startContainer(item); });
-    addSelectionAction(
+        [containers](const Selection &items) { return containers->startContainers(items); });
+    addBulkSelectionAction(
         u"stop"_s, tr("Stop Container"), u"stop.fill"_s,
-        [containers](const ContainerListItem &item) { return containers->stopContainer(item); });
-    addSelectionAction(
+        [containers](const Selection &items) { return containers->stopContainers(items); });
+    addBulkSelectionAction(
         u"delete"_s, tr("Delete Container"), u"trash"_s,
-        [containers](const ContainerListItem &item) { return containers->deleteContainer(item); }, {},
-        askBeforeDeletingContainer);
+        [containers](const Selection &items) { return containers->deleteContainers(items); }, {},
+        askBeforeDeletingMany);
 }
 
 // The second row: what else can be done with the selected container.

@@ -40,15 +40,10 @@ ImagesView::ImagesView(ContainerViewModel *model, QWidget *parent)
                                               new CaptionDelegate(table()->view()));
 
     addRefreshAction([images] { return images->refreshImages(ReloadRecording::Shown); });
-    // An image a container uses is refused with a message; nothing runs.
-    addSelectionAction(u"delete"_s, tr("Delete"), u"trash"_s,
-                       [images](const ImageListItem &image) -> std::optional<QCoro::Task<>> {
-                           if (images->isImageInUse(image)) {
-                               images->reportImageInUse(image);
-                               return std::nullopt;
-                           }
-                           return images->deleteImage(image);
-                       });
+    // Every selected image; one a container uses is refused with a message (nothing runs for it).
+    addBulkSelectionAction(
+        u"delete"_s, tr("Delete"), u"trash"_s,
+        [images](const QList<ImageListItem> &selection) { return images->deleteImages(selection); });
     addSelectionAction(u"run"_s, tr("Run"), u"play.circle"_s,
                        [this](const ImageListItem &image) { showRunSheet(image); });
     addSelectionAction(u"updateImage"_s, tr("Update Image"), u"arrow.triangle.2.circlepath"_s,

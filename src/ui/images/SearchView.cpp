@@ -93,6 +93,9 @@ QLayout *SearchView::buildToolbar()
     searchButton->setObjectName(u"search"_s);
     QPushButton *pullButton = symbolButton(tr("Pull"), u"arrow.down.circle"_s);
     pullButton->setObjectName(u"pull"_s);
+    QPushButton *registriesButton = symbolButton(tr("Registries…"), u"key.fill"_s);
+    registriesButton->setObjectName(u"registries"_s);
+    registriesButton->setToolTip(tr("Sign in to registries with private images"));
     auto *toolbar = new QHBoxLayout;
     auto *registryLabel = new QLabel(tr("Registry"));
     registryLabel->setBuddy(m_registry);
@@ -103,6 +106,7 @@ QLayout *SearchView::buildToolbar()
     toolbar->addWidget(searchButton);
     toolbar->addWidget(pullButton);
     toolbar->addStretch(1);
+    toolbar->addWidget(registriesButton);
 
     connect(m_registry, &QComboBox::currentIndexChanged, this,
             [search](int index) { search->setSelectedRegistry(registryOptions[std::clamp(index, 0, 4)]); });
@@ -111,6 +115,7 @@ QLayout *SearchView::buildToolbar()
     connect(m_query, &QLineEdit::returnPressed, this, &SearchView::search);
     connect(searchButton, &QPushButton::clicked, this, &SearchView::search);
     connect(pullButton, &QPushButton::clicked, this, &SearchView::pull);
+    connect(registriesButton, &QPushButton::clicked, this, &SearchView::showRegistries);
     connect(search, &ImageSearchArea::selectedRegistryChanged, this, &SearchView::updateRegistry);
     return toolbar;
 }
@@ -231,6 +236,23 @@ void SearchView::pull()
         search.pullSearchResult(*id);
     else
         search.pullSearchQuery();
+}
+
+void SearchView::showRegistries()
+{
+    if (m_registriesSheet) {
+        m_registriesSheet->raise();
+        return;
+    }
+    const ImageSearchArea &search = m_model->imageSearchArea();
+    const QString server = search.selectedRegistry() == RegistryOption::Custom
+                               ? search.customRegistryHost().trimmed()
+                               : registryRawValue(search.selectedRegistry(), search.endpoints());
+    auto *sheet = new RegistriesSheet(&m_model->registriesArea(), server, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_registriesSheet = sheet;
+    sheet->open();
 }
 
 } // namespace moorline

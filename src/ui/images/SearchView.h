@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/registries/RegistriesSheet.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -30,6 +33,9 @@ class SearchView : public QWidget {
     ResourceTable *results() const { return m_table; }
     // The id of the selected result that is still among the results; none otherwise.
     std::optional<QString> selectedResult() const;
+    // Opens the Registries sheet, offering the registry picked here for a sign-in.
+    void showRegistries();
+    RegistriesSheet *registriesSheet() const { return m_registriesSheet; }
 
   private:
     QLayout *buildToolbar();
@@ -53,6 +59,7 @@ class SearchView : public QWidget {
     QPushButton *m_pullSelected;
     QWidget *m_pullProgress;
     QLabel *m_pullStatus;
+    QPointer<RegistriesSheet> m_registriesSheet;
 };
 
 } // namespace moorline

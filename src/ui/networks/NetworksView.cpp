@@ -26,9 +26,9 @@ NetworksView::NetworksView(ContainerViewModel *model, NetworkThroughputMonitor *
         tr("New network name"), [networks](const QString &name) { return networks->createNetwork(name); },
         available);
     addRefreshAction([networks] { return networks->refreshNetworks(ReloadRecording::Shown); });
-    addSelectionAction(
+    addBulkSelectionAction(
         u"delete"_s, tr("Delete"), u"trash"_s,
-        [networks](const NetworkListItem &network) { return networks->deleteNetwork(network); },
+        [networks](const QList<NetworkListItem> &selection) { return networks->deleteNetworks(selection); },
         [available](const NetworkListItem &) { return available(); });
     addInspectAction([](const NetworkListItem &network) { return tr("Network %1").arg(network.name); },
                      tr("This network no longer exists."));

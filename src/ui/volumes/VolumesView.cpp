@@ -9,13 +9,19 @@ namespace moorline {
 
 namespace {
 
-std::optional<Confirmation> askBeforeDeletingVolume(const VolumeListItem &volume)
+std::optional<Confirmation> askBeforeDeletingVolumes(const QList<VolumeListItem> &volumes)
 {
-    return Confirmation{VolumesView::tr("Delete Volume"),
-                        VolumesView::tr("Delete the volume %1?").arg(volume.name),
-                        VolumesView::tr("The data it holds is deleted and cannot be recovered."),
-                        {{volume.name, {}}},
-                        VolumesView::tr("Delete")};
+    Confirmation confirmation{
+        volumes.size() == 1 ? VolumesView::tr("Delete Volume") : VolumesView::tr("Delete Volumes"),
+        volumes.size() == 1 ? VolumesView::tr("Delete the volume %1?").arg(volumes.first().name)
+                            : VolumesView::tr("Delete %1 volumes?").arg(volumes.size()),
+        volumes.size() == 1 ? VolumesView::tr("The data it holds is deleted and cannot be recovered.")
+                            : VolumesView::tr("The data they hold is deleted and cannot be recovered."),
+        {},
+        VolumesView::tr("Delete")};
+    for (const VolumeListItem &volume : volumes)
+        confirmation.items.append({volume.name, {}});
+    return confirmation;
 }
 
 } // namespace
@@ -40,10 +46,10 @@ void VolumesView::addVolumeActions()
 {
     VolumesArea *volumes = &m_model->volumeArea();
     ContainersArea *containers = &m_model->containerArea();
-    addSelectionAction(
+    addBulkSelectionAction(
         u"delete"_s, tr("Delete"), u"trash"_s,
-        [volumes](const VolumeListItem &volume) { return volumes->deleteVolume(volume); }, {},
-        askBeforeDeletingVolume);
+        [volumes](const QList<VolumeListItem> &selection) { return volumes->deleteVolumes(selection); }, {},
+        askBeforeDeletingVolumes);
     addSelectionAction(u"reveal"_s, revealButtonTitle(), u"folder"_s,
                        [volumes](const VolumeListItem &volume) { return volumes->revealVolume(volume); });
     addSelectionAction(

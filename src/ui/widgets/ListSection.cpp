@@ -181,7 +181,7 @@ void ListSectionCore::runOperation(QPushButton *button, QCoro::Task<> operation)
 
 void ListSectionCore::showContextMenu(const QPoint &position)
 {
-    if (m_table->selectedRow() < 0 || m_menu->isEmpty())
+    if (m_table->selectedRows().isEmpty() || m_menu->isEmpty())
         return;
     m_menu->exec(m_table->view()->viewport()->mapToGlobal(position));
 }

@@ -12,6 +12,7 @@
 
 #include <qcorotask.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,8 +149,10 @@ template <typename Model> class ListSection : public ListSectionCore {
     using Record = typename decltype(std::declval<const Model &>().recordAt(0))::value_type;
 
     Model *rows() const { return m_rows; }
-    // The record of the selected row; none without a selection.
+    // The record of the selected row; none unless exactly one row is selected.
     std::optional<Record> selected() const { return m_rows->recordAt(table()->selectedRow()); }
+    // The records of every selected row, in the order the table shows them.
+    QList<Record> selectedRecords() const;
     // Opens the inspect sheet of the selected row (see `addInspectAction`).
     void showInspector();
 
@@ -166,6 +169,16 @@ template <typename Model> class ListSection : public ListSectionCore {
     QPushButton *addSelectionAction(const QString &name, const QString &text, const QString &symbol,
                                     Operation operation, std::function<bool(const Record &)> rule = {},
                                     std::function<std::optional<Confirmation>(const Record &)> ask = {});
+    // An action on every selected row at once: pressing it calls `operation` with their
+    // records (see `start`). Enabled while one row or more is selected and `rule`, if given,
+    // holds for each. When `ask` gives a question for the records, the operation runs only
+    // once it is confirmed. The table lets the user select several rows from then on (actions
+    // added with addSelectionAction need exactly one).
+    template <typename Operation>
+    QPushButton *
+    addBulkSelectionAction(const QString &name, const QString &text, const QString &symbol,
+                           Operation operation, std::function<bool(const Record &)> rule = {},
+                           std::function<std::optional<Confirmation>(const QList<Record> &)> ask = {});
     // "Inspect": a sheet with the selected row's JSON under `title`, following the row as the
     // list changes; `goneText` says when the row has gone. A double click or Return on a row
     // opens it too.
@@ -311,6 +324,44 @@ ListSection<Model>::addSelectionAction(const QString &name, const QString &text,
     auto enabled = [this, rule = std::move(rule)] {
         const std::optional<Record> record = selected();
         return record && (!rule || rule(*record));
+    };
+    return addButton(name, text, symbol, std::move(trigger), std::move(enabled), true);
+}
+
+template <typename Model>
+QList<typename ListSection<Model>::Record> ListSection<Model>::selectedRecords() const
+{
+    QList<Record> records;
+    for (const int row : table()->selectedRows()) {
+        if (std::optional<Record> record = m_rows->recordAt(row))
+            records.append(std::move(*record));
+    }
+    return records;
+}
+
+template <typename Model>
+template <typename Operation>
+QPushButton *ListSection<Model>::addBulkSelectionAction(
+    const QString &name, const QString &text, const QString &symbol, Operation operation,
+    std::function<bool(const Record &)> rule,
+    std::function<std::optional<Confirmation>(const QList<Record> &)> ask)
+{
+    table()->allowSeveralRows();
+    // Shared with a confirmation that may still be open.
+    auto shared = std::make_shared<Operation>(std::move(operation));
+    auto trigger = [this, shared, ask = std::move(ask)](QPushButton *button) {
+        const QList<Record> records = selectedRecords();
+        if (records.isEmpty())
+            return;
+        const std::optional<Confirmation> question = ask ? ask(records) : std::nullopt;
+        if (!question)
+            start(button, *shared, records);
+        else
+            confirmThen(*question, [this, button, shared, records] { start(button, *shared, records); });
+    };
+    auto enabled = [this, rule = std::move(rule)] {
+        const QList<Record> records = selectedRecords();
+        return !records.isEmpty() && (!rule || std::all_of(records.begin(), records.end(), rule));
     };
     return addButton(name, text, symbol, std::move(trigger), std::move(enabled), true);
 }

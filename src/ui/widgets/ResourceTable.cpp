@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace moorline {
@@ -133,10 +134,21 @@ void ResourceTable::showOutOfDate()
     m_view->setPalette(palette);
 }
 
+QList<int> ResourceTable::selectedRows() const
+{
+    QModelIndexList shown = m_view->selectionModel()->selectedRows();
+    std::sort(shown.begin(), shown.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QList<int> rows;
+    for (const QModelIndex &index : std::as_const(shown))
+        rows.append(m_proxy->mapToSource(index).row());
+    return rows;
+}
+
 int ResourceTable::selectedRow() const
 {
     const QModelIndexList rows = m_view->selectionModel()->selectedRows();
-    if (rows.isEmpty())
+    if (rows.size() != 1)
         return -1;
     return m_proxy->mapToSource(rows.first()).row();
 }
@@ -158,6 +170,11 @@ void ResourceTable::selectId(const QString &id)
     m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                          QItemSelectionModel::Rows);
     m_view->scrollTo(index);
+}
+
+void ResourceTable::allowSeveralRows()
+{
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
 void ResourceTable::setColumnWidths(const QList<int> &widths)

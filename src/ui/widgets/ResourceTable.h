@@ -13,6 +13,7 @@ class ResourceTableModelCore;
 // A list of one resource kind: a filter field above a sortable table over a table model
 // keyed by id. Rows keep their selection and scroll position across refreshes; the list's
 // own order shows until the user sorts by a column. Escape in the filter field clears it.
+// One row is selected at a time, or several (Shift- and Ctrl-click, Ctrl+A) once allowed.
 // Rows the model marks out of date are drawn greyed.
 class ResourceTable : public QWidget {
     Q_OBJECT
@@ -23,11 +24,15 @@ class ResourceTable : public QWidget {
     QLineEdit *filterField() const { return m_filter; }
     QSortFilterProxyModel *proxy() const { return m_proxy; }
 
-    // The row of the model that is selected; -1 when none.
+    // The model's rows that are selected, in the order the table shows them.
+    QList<int> selectedRows() const;
+    // The row of the model that is selected when exactly one is; -1 otherwise.
     int selectedRow() const;
     QString selectedId() const;
     // Selects the first row with this id; clears the selection when none has it.
     void selectId(const QString &id);
+    // Lets the user select several rows (Qt's extended selection).
+    void allowSeveralRows();
     // Initial column widths; the last column takes the rest of the width.
     void setColumnWidths(const QList<int> &widths);
 

@@ -4,6 +4,7 @@
 #include "platform/DockPresence.h"
 #include "state/system/SystemCommands.h"
 #include "ui/widgets/Icons.h"
+#include "ui/window/ContentView.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
@@ -57,6 +58,8 @@ void AppDelegate::launch(bool trayAvailable)
         return action;
     };
     add(tr("Open Moorline"), u"rectangle.on.rectangle"_s, Qt::CTRL | Qt::Key_O, &AppDelegate::openWindow);
+    m_menu->addAction(symbolIcon(u"key.fill"_s), tr("Registries…"), this, &AppDelegate::openRegistries)
+        ->setObjectName(u"registries"_s);
     m_menu->addSeparator();
     add(tr("Start Container System"), u"play.circle"_s, Qt::CTRL | Qt::Key_S, &AppDelegate::startSystem);
     add(tr("Stop Container System"), u"stop.circle"_s, Qt::CTRL | Qt::Key_T, &AppDelegate::stopSystem);
@@ -121,6 +124,13 @@ void AppDelegate::openWindow()
         presentMainWindow();
     });
     m_openWindowWorkItem->start(scaled(150));
+}
+
+void AppDelegate::openRegistries()
+{
+    presentMainWindow();
+    if (m_mainWindow)
+        m_mainWindow->content()->showRegistries();
 }
 
 void AppDelegate::presentMainWindow()

@@ -34,6 +34,8 @@ class AppDelegate : public QObject {
 
     // Brings the main window forward shortly; requests within the delay show it once.
     void openWindow();
+    // Brings the main window forward at once with its Registries sheet open.
+    void openRegistries();
     void startSystem();
     void stopSystem();
     void quitApp();

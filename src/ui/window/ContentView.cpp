@@ -294,4 +294,13 @@ void ContentView::showEvent(QShowEvent *event)
     });
 }
 
+void ContentView::showRegistries()
+{
+    auto *search = findChild<SearchView *>();
+    if (!search)
+        return;
+    m_tabs->setCurrentWidget(search);
+    search->showRegistries();
+}
+
 } // namespace moorline

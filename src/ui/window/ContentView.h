@@ -34,6 +34,8 @@ class ContentView : public QWidget {
 
     // Puts Homebrew's one-line installer on the clipboard and opens a terminal.
     void copyInstallCommand();
+    // Shows the Image Search tab with its Registries sheet open.
+    void showRegistries();
 
     static QString homebrewInstallCommand();
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace moorline {
+
+// One name a command over several names could not act on, and why, in the tool's words.
+struct BatchFailure {
+    QString name; // empty when the line names nothing the reader recognises
+    QString reason;
+
+    friend bool operator==(const BatchFailure &, const BatchFailure &) = default;
+};
+
+// The failures a command over several names (`stop a b`, `delete a b`, `image delete`, `volume
+// delete`, `network delete`) wrote to its standard error: the coded lines with nested quotes
+// (`internalError: "failed to delete container" (cause: "invalidState: "container web is running
+// and can not be deleted"")`), the lists of missing or busy names (`failed to delete one or more
+// images: ["x"]`, `delete failed for one or more volumes: ["data"]`) and the volume log lines
+// that say why. One entry per name, in the order the text first names it; any text is read
+// without failing.
+QList<BatchFailure> readBatchFailures(const QString &stderrText);
+
+// "Could not delete: a (reason), b (reason)" for the failures, `verb` naming the action; empty
+// when there is none, or when a failure names nothing the reader recognises (the tool's own
+// message is clearer then: the service being down, for instance).
+QString batchFailureMessage(const QString &verb, const QList<BatchFailure> &failures);
+
+} // namespace moorline
