@@ -7,6 +7,7 @@
 #include "ui/containers/ContainersView.h"
 #include "ui/containers/EditContainerSheet.h"
 #include "ui/images/ImagesView.h"
+#include "ui/stats/DiskView.h"
 #include "ui/system/InstallStatusSheet.h"
 #include "ui/volumes/VolumesView.h"
 #include "ui/widgets/FocusRingStyle.h"
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 #include <cstdio>
@@ -121,6 +123,19 @@ void saveConsoleAndServiceStates(MainWindow &window)
     settle(window);
 }
 
+// The Disk tab's sheet: what "Reclaim Space" would remove.
+void saveDiskSheet(MainWindow &window)
+{
+    QTabWidget *tabs = window.content()->tabs();
+    auto *disk = window.findChild<DiskView *>();
+    tabs->setCurrentWidget(disk);
+    disk->showReclaimSheet();
+    QTest::qWait(100);
+    if (ReclaimSpaceSheet *sheet = disk->reclaimSheet())
+        save(sheet, u"sheet-reclaim-space"_s);
+    closeDialogs();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -148,15 +163,22 @@ int main(int argc, char **argv)
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         QTest::qWait(300); // tabs that load on appearance
+        if (auto *disk = qobject_cast<DiskView *>(tabs->currentWidget()))
+            (void)QTest::qWaitFor([disk] { return disk->usageTable()->rowCount() > 0; }, 10000);
         save(&window, u"tab-"_s + fileName(tabs->tabText(i)));
     }
+    saveDiskSheet(window);
 
-    // The Containers tab's sheets, for its first running container.
+    // The Containers tab's sheets, for its first running container, once its use has a history.
     tabs->setCurrentIndex(0);
     auto *containers = window.findChild<ContainersView *>();
     if (const std::optional<ContainerListItem> running =
-            firstRunning(window.model()->containerArea().containers()))
+            firstRunning(window.model()->containerArea().containers())) {
         containers->table()->selectId(running->id);
+        const StatsArea *stats = &window.model()->statsArea();
+        (void)QTest::qWaitFor([stats, id = running->id] { return stats->history().value(id).size() >= 6; },
+                              30000);
+    }
     save(&window, u"containers-selected"_s);
     for (const char *button : {"inspect", "editContainer", "duplicate"}) {
         containers->findChild<QPushButton *>(QString::fromLatin1(button))->click();

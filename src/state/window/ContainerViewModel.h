@@ -11,6 +11,8 @@
 #include "state/run/CommandImportArea.h"
 #include "state/run/RunImageArea.h"
 #include "state/snapshots/SnapshotsArea.h"
+#include "state/stats/DiskArea.h"
+#include "state/stats/StatsArea.h"
 #include "state/system/InstallArea.h"
 #include "state/system/KernelArea.h"
 #include "state/system/ServiceArea.h"
@@ -66,6 +68,8 @@ class ContainerViewModel : public QObject {
     InstallArea &installArea() { return m_install; }
     RunImageArea &runImageArea() { return m_runImage; }
     CommandImportArea &commandImportArea() { return m_commandImport; }
+    StatsArea &statsArea() { return m_stats; }
+    DiskArea &diskArea() { return m_disk; }
 
     bool isLoading() const { return m_isLoading; }
 
@@ -105,6 +109,8 @@ class ContainerViewModel : public QObject {
     InstallArea m_install;
     RunImageArea m_runImage;
     CommandImportArea m_commandImport;
+    StatsArea m_stats;
+    DiskArea m_disk;
     int m_listReloadsRunning = 0;
     Q_OBJECT_BINDABLE_PROPERTY(ContainerViewModel, bool, m_isLoading, &ContainerViewModel::isLoadingChanged)
 };
