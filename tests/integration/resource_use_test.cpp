@@ -73,14 +73,14 @@ class ResourceUseOverDemoState : public ::testing::Test {
         stats.setShown(false);
         EXPECT_TRUE(QTest::qWaitFor([this] { return counter->inFlight == 0; }, 10000));
     }
-    int statsLogEntries() const
+    int statsLogEntries()
     {
         int count = 0;
         for (const LogEntry &entry : model.console().logEntries())
             count += entry.command.startsWith(u"container stats"_s) ? 1 : 0;
         return count;
     }
-    QSet<QString> runningIds() const
+    QSet<QString> runningIds()
     {
         QSet<QString> ids;
         for (const ContainerListItem &item : model.containerArea().containers())

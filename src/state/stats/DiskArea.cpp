@@ -33,9 +33,12 @@ QCoro::Task<> DiskArea::refreshDiskUsage(ReloadRecording recording)
     QPointer<DiskArea> self(this);
     const quint64 order = ++m_order.started;
     const QStringList args = dfArguments;
-    const CLIResult result = recording == ReloadRecording::Shown
-                                 ? co_await m_context.console->runCommand(args)
-                                 : co_await m_context.runner->run(args);
+    // Two plain statements: a conditional between two awaits trips g++ 12's coroutines.
+    CLIResult result;
+    if (recording == ReloadRecording::Shown)
+        result = co_await m_context.console->runCommand(args);
+    else
+        result = co_await m_context.runner->run(args);
     if (!self || order < m_order.applied)
         co_return;
     const QString command = toolCommandText(args);
