@@ -123,8 +123,12 @@ void BM_StatsTickOnScreen(benchmark::State &state)
         state.SkipWithError("the window was not exposed");
         return;
     }
-    window.view->table()->view()->sortByColumn(ContainersTableModel::CpuColumn, Qt::DescendingOrder);
-    window.view->table()->selectId(tool->runningIds.first());
+    // range(1): the table sorted by CPU (1) or not (0); range(2): a container selected, so its
+    // charts follow (1), or none (0). The parts show where a tick's time goes.
+    if (state.range(1))
+        window.view->table()->view()->sortByColumn(ContainersTableModel::CpuColumn, Qt::DescendingOrder);
+    if (state.range(2))
+        window.view->table()->selectId(tool->runningIds.first());
     StatsArea &stats = window.model.statsArea();
     for (int warm = 0; warm < 3; ++warm) {
         clock->advance(1s);
@@ -140,10 +144,15 @@ void BM_StatsTickOnScreen(benchmark::State &state)
         state.SkipWithError("the ticks gave no figures");
     state.counters["containers"] = double(stats.usage().size());
 }
-BENCHMARK(BM_StatsTickOnScreen)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatsTickOnScreen)
+    ->Args({100, 1, 1})
+    ->Args({100, 0, 1})
+    ->Args({100, 1, 0})
+    ->Args({100, 0, 0})
+    ->Unit(benchmark::kMillisecond);
 
-const bool tickLimit = bench::registerLimit({"stats tick, 100 containers, table on screen",
-                                             "BM_StatsTickOnScreen/100", 0.002, bench::Ratio::Time::Cpu});
+const bool tickLimit = bench::registerLimit({"stats tick, 100 containers, sorted, charts",
+                                             "BM_StatsTickOnScreen/100/1/1", 0.002, bench::Ratio::Time::Cpu});
 
 // One second of the window with the Containers tab hidden, the real clock: no run and (almost)
 // no main-thread time.
