@@ -12,7 +12,19 @@ std::vector<Ratio> &ratios()
     return registered;
 }
 
+std::vector<Limit> &limits()
+{
+    static std::vector<Limit> registered;
+    return registered;
+}
+
 } // namespace
+
+bool registerLimit(Limit limit)
+{
+    limits().push_back(std::move(limit));
+    return true;
+}
 
 bool registerRatio(Ratio ratio)
 {
@@ -66,6 +78,21 @@ void RatioReporter::Finalize()
             std::printf("; target <= %.2fx: %s)\n", ratio.target, value <= ratio.target ? "met" : "MISSED");
         else
             std::printf(")\n");
+    }
+    printedHeader = false;
+    for (const Limit &limit : limits()) {
+        const auto measured = m_secondsPerIteration.find(limit.measured);
+        if (measured == m_secondsPerIteration.end())
+            continue;
+        if (!printedHeader) {
+            std::printf("\nLimits (time per iteration; the median when repeated):\n");
+            printedHeader = true;
+        }
+        const bool cpu = limit.time == Ratio::Time::Cpu;
+        const double seconds = cpu ? measured->second.cpu : measured->second.real;
+        std::printf("  %-48s %8.3f ms  (%s %s; target <= %.3f ms: %s)\n", limit.label.c_str(), seconds * 1e3,
+                    cpu ? "CPU" : "real", limit.measured.c_str(), limit.seconds * 1e3,
+                    seconds <= limit.seconds ? "met" : "MISSED");
     }
     std::fflush(stdout);
     ConsoleReporter::Finalize();

@@ -23,6 +23,17 @@ struct Ratio {
 // Call from a static initialiser in the benchmark's file.
 bool registerRatio(Ratio ratio);
 
+// A limit printed after every benchmark of the binary has run: the time per iteration of
+// `measured` against a fixed number of seconds (the median when repeated).
+struct Limit {
+    std::string label;
+    std::string measured;
+    double seconds = 0;
+    Ratio::Time time = Ratio::Time::Cpu;
+};
+
+bool registerLimit(Limit limit);
+
 // The console output, then one line per registered ratio whose two benchmarks ran.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:

@@ -107,6 +107,17 @@ template <typename Record> class ResourceTableModel : public ResourceTableModelC
         mergeRows(std::move(rows));
     }
 
+    // Works out every row's cells again from its record (after something else a cell shows has
+    // changed); only rows whose cells differ are reported.
+    void refreshCells()
+    {
+        QList<Record> records;
+        records.reserve(rowCount());
+        for (int row = 0; row < rowCount(); ++row)
+            records.append(*std::any_cast<Record>(&rowAt(row)->record));
+        setRows(records);
+    }
+
     // The record shown in `row` (the latest one given, even if no visible cell changed);
     // nothing when `row` is out of range.
     std::optional<Record> recordAt(int row) const

@@ -1,36 +1,22 @@
 #include "models/ResourceTableModels.h"
 
 #include <QLocale>
-#include <QRegularExpression>
-
-#include <cmath>
 
 namespace moorline {
 
-namespace {
-
-// Bytes in a size text such as "512 B", "1.5 KB", "2.0 GiB" or "4096"; -1 when it is no size,
-// so unknown sizes sort before every real one.
-double byteCount(const QString &text)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*(\d+(?:\.\d*)?|\.\d+)\s*([kmgtp]?)i?b?\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return -1;
-    static const QString prefixes = QStringLiteral("kmgtp");
-    const qsizetype power =
-        match.capturedView(2).isEmpty() ? 0 : prefixes.indexOf(match.capturedView(2).front().toLower()) + 1;
-    return match.captured(1).toDouble() * std::pow(1024.0, double(power));
-}
-
-} // namespace
-
 ContainersTableModel::ContainersTableModel(QObject *parent)
-    : ResourceTableModel({tr("Name"), tr("Image"), tr("State"), tr("Ports"), tr("ID")}, parent)
+    : ResourceTableModel(
+          {tr("Name"), tr("Image"), tr("State"), tr("CPU"), tr("Memory"), tr("Ports"), tr("ID")}, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
+}
+
+void ContainersTableModel::setUsage(const QHash<QString, ContainerUsage> &usage)
+{
+    if (usage == m_usage)
+        return;
+    m_usage = usage;
+    refreshCells();
 }
 
 QList<ResourceTableModelCore::Cell> ContainersTableModel::cells(const ContainerListItem &item) const
@@ -39,6 +25,12 @@ QList<ResourceTableModelCore::Cell> ContainersTableModel::cells(const ContainerL
     cells[NameColumn] = item.name;
     cells[ImageColumn] = item.image;
     cells[StateColumn] = item.state;
+    // Unknown figures sort before every known one.
+    const auto usage = m_usage.constFind(item.id);
+    const ContainerUsage known = usage == m_usage.constEnd() ? ContainerUsage() : *usage;
+    cells[CpuColumn] = Cell(cpuPercentText(known.cpuPercent), known.cpuPercent.value_or(-1.0));
+    cells[MemoryColumn] =
+        Cell(memoryText(known), known.memoryUsedBytes ? double(*known.memoryUsedBytes) : -1.0);
     cells[PortsColumn] = item.portsText();
     cells[IdColumn] = item.id;
     return cells;
@@ -54,7 +46,7 @@ QList<ResourceTableModelCore::Cell> ImagesTableModel::cells(const ImageListItem 
 {
     QList<Cell> cells(ColumnCount);
     cells[ReferenceColumn] = item.reference;
-    cells[SizeColumn] = Cell(item.size, byteCount(item.size));
+    cells[SizeColumn] = Cell(item.size, byteCountOfText(item.size));
     cells[DigestColumn] = item.id;
     return cells;
 }
@@ -110,7 +102,7 @@ QList<ResourceTableModelCore::Cell> SnapshotsTableModel::cells(const SnapshotIte
     cells[NameColumn] = item.name;
     cells[ModifiedColumn] =
         Cell(modifiedText(item.modifiedAt, QLocale()), item.modifiedAt.toMSecsSinceEpoch());
-    cells[SizeColumn] = Cell(item.size, byteCount(item.size));
+    cells[SizeColumn] = Cell(item.size, byteCountOfText(item.size));
     return cells;
 }
 

@@ -4,21 +4,38 @@
 #include "records/ImageSearchRecords.h"
 #include "records/ListRecords.h"
 #include "records/SnapshotItem.h"
+#include "state/stats/ResourceUse.h"
 #include "state/window/LogEntry.h"
 
 namespace moorline {
 
+// The containers with their live CPU and memory use ("—" until known), which sort by value.
 class ContainersTableModel : public ResourceTableModel<ContainerListItem> {
     Q_OBJECT
 
   public:
-    enum Column { NameColumn, ImageColumn, StateColumn, PortsColumn, IdColumn, ColumnCount };
+    enum Column {
+        NameColumn,
+        ImageColumn,
+        StateColumn,
+        CpuColumn,
+        MemoryColumn,
+        PortsColumn,
+        IdColumn,
+        ColumnCount
+    };
     enum Role { IdRole = ResourceTableModelCore::IdRole, SortRole = ResourceTableModelCore::SortRole };
 
     explicit ContainersTableModel(QObject *parent = nullptr);
 
+    // The usage per container id; rows whose figures changed are reported.
+    void setUsage(const QHash<QString, ContainerUsage> &usage);
+
   protected:
     QList<Cell> cells(const ContainerListItem &item) const override;
+
+  private:
+    QHash<QString, ContainerUsage> m_usage;
 };
 
 class ImagesTableModel : public ResourceTableModel<ImageListItem> {

@@ -3,6 +3,7 @@
 #include "json/JSONReaders.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -245,6 +246,20 @@ QString formatByteSize(double bytes)
         ++unit;
     }
     return QString::asprintf("%.1f %s", value, units[unit]);
+}
+
+double byteCountOfText(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*(\d+(?:\.\d*)?|\.\d+)\s*([kmgtp]?)i?b?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return -1;
+    static const QString prefixes = QStringLiteral("kmgtp");
+    const qsizetype power =
+        match.capturedView(2).isEmpty() ? 0 : prefixes.indexOf(match.capturedView(2).front().toLower()) + 1;
+    return match.captured(1).toDouble() * std::pow(1024.0, double(power));
 }
 
 size_t qHash(const ContainerPortMapping &mapping, size_t seed) noexcept

@@ -85,6 +85,9 @@ NetworkListItem networkListItem(const JSONObject &source);
 
 // A byte count for display: "512 B", "1.5 KB", "50.0 MB", ... up to TB; negative or NaN gives "0 B".
 QString formatByteSize(double bytes);
+// Bytes in a size text such as "512 B", "1.5 KB", "2.0 GiB" or "4096" (units of 1024); -1 when it
+// is no size, so unknown sizes sort before every real one.
+double byteCountOfText(const QString &text);
 
 // The row hashes leave out `raw`: records that compare equal still hash equal,
 // and hashing stays cheap for large source objects.

@@ -53,14 +53,14 @@ TEST_F(ContentViewTest, ExactlyOneServiceButtonIsEnabledAsTheServiceComesAndGoes
     EXPECT_FALSE(stop->isEnabled());
 }
 
-TEST_F(ContentViewTest, EightTabsInOrderAndTheMinimumSize)
+TEST_F(ContentViewTest, NineTabsInOrderAndTheMinimumSize)
 {
     ContentView view(&model, &platform);
     QStringList titles;
     for (int i = 0; i < view.tabs()->count(); ++i)
         titles.append(view.tabs()->tabText(i));
     EXPECT_EQ(titles, (QStringList{u"Containers"_s, u"Images"_s, u"Volumes"_s, u"Networks"_s,
-                                   u"Image Search"_s, u"Command"_s, u"Snapshots"_s, u"Logs"_s}));
+                                   u"Image Search"_s, u"Command"_s, u"Snapshots"_s, u"Disk"_s, u"Logs"_s}));
     for (int i = 0; i < view.tabs()->count(); ++i)
         EXPECT_FALSE(view.tabs()->tabIcon(i).isNull()) << i;
     view.resize(900, 600);

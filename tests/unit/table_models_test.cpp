@@ -137,8 +137,8 @@ void setAndCheck(ContainersTableModel &model, const QList<ContainerListItem> &li
     QStringList changedKeys;
     for (int row = 0; row < list.size(); ++row) {
         const ContainerListItem &item = list[row];
-        EXPECT_EQ(texts(model, row),
-                  (QStringList{item.name, item.image, item.state, item.portsText(), item.id}))
+        EXPECT_EQ(texts(model, row), (QStringList{item.name, item.image, item.state, u"\u2014"_s, u"\u2014"_s,
+                                                  item.portsText(), item.id}))
             << "row " << row;
         const QString key = keyAt(model, row);
         EXPECT_EQ(model.index(row, 0).data(ContainersTableModel::IdRole).toString(), item.id);
@@ -337,9 +337,9 @@ TEST(ResourceTableModels, EachShowsItsColumns)
     idle.name = u"idle"_s;
     idle.state = u"stopped"_s;
     expectTable<ContainersTableModel>(
-        QList{web, idle}, {u"Name"_s, u"Image"_s, u"State"_s, u"Ports"_s, u"ID"_s},
-        {{u"web"_s, u"nginx:1.25"_s, u"running"_s, u"8080:80, ?:443"_s, u"3f2a"_s},
-         {u"idle"_s, u""_s, u"stopped"_s, u"-"_s, u"idle"_s}});
+        QList{web, idle}, {u"Name"_s, u"Image"_s, u"State"_s, u"CPU"_s, u"Memory"_s, u"Ports"_s, u"ID"_s},
+        {{u"web"_s, u"nginx:1.25"_s, u"running"_s, u"\u2014"_s, u"\u2014"_s, u"8080:80, ?:443"_s, u"3f2a"_s},
+         {u"idle"_s, u""_s, u"stopped"_s, u"\u2014"_s, u"\u2014"_s, u"-"_s, u"idle"_s}});
 
     // One image under two references shares its digest, so ids repeat.
     expectTable<ImagesTableModel>(QList{ImageListItem{u"sha256:ab"_s, u"alpine:3"_s, u"7.5 MB"_s, {}},
@@ -376,4 +376,50 @@ TEST(ImagesTableModel, SortRoleOrdersSizesByBytes)
     EXPECT_EQ(sorted(order.first(2)), (QStringList{u""_s, u"unknown"_s})); // no size: first
     EXPECT_EQ(order.sliced(2),
               (QStringList{u"512 B"_s, u"4096"_s, u"900.0 KB"_s, u"1.5 MB"_s, u"3 MiB"_s, u"2.0 GB"_s}));
+}
+
+// Figures for some containers: their CPU and memory cells change and are reported, rows without
+// a change are not, and the values sort as numbers with unknown ones first.
+TEST(ContainersTableModel, UsageFillsTheFigureColumnsRowByRow)
+{
+    ContainersTableModel model;
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    model.setRows(containers(u"a b c"_s));
+    ContainerUsage busy;
+    busy.cpuPercent = 150.0;
+    busy.memoryUsedBytes = 300u << 20;
+    busy.memoryLimitBytes = 1u << 30;
+    ContainerUsage idle;
+    idle.cpuPercent = 2.5;
+    idle.memoryUsedBytes = 9u << 20;
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setUsage({{u"a"_s, busy}, {u"c"_s, idle}});
+    ASSERT_EQ(changed.size(), 2);
+    for (const QList<QVariant> &signal : changed) {
+        const int row = signal[0].toModelIndex().row();
+        EXPECT_NE(row, 1);
+        EXPECT_LE(signal[0].toModelIndex().column(), int(ContainersTableModel::CpuColumn));
+        EXPECT_GE(signal[1].toModelIndex().column(), int(ContainersTableModel::MemoryColumn));
+    }
+    const auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
+        return model.index(row, column).data(role);
+    };
+    EXPECT_EQ(cell(0, ContainersTableModel::CpuColumn).toString(), u"150.0 %"_s);
+    EXPECT_EQ(cell(0, ContainersTableModel::MemoryColumn).toString(), u"300.0 MB / 1.0 GB"_s);
+    EXPECT_EQ(cell(1, ContainersTableModel::CpuColumn).toString(), u"\u2014"_s);
+    EXPECT_EQ(cell(2, ContainersTableModel::MemoryColumn).toString(), u"9.0 MB"_s);
+    EXPECT_EQ(cell(0, ContainersTableModel::CpuColumn, ContainersTableModel::SortRole).toDouble(), 150.0);
+    EXPECT_EQ(cell(1, ContainersTableModel::CpuColumn, ContainersTableModel::SortRole).toDouble(), -1.0);
+    EXPECT_GT(cell(0, ContainersTableModel::MemoryColumn, ContainersTableModel::SortRole).toDouble(),
+              cell(2, ContainersTableModel::MemoryColumn, ContainersTableModel::SortRole).toDouble());
+
+    // The same figures again: nothing is reported.
+    changed.clear();
+    model.setUsage({{u"a"_s, busy}, {u"c"_s, idle}});
+    EXPECT_TRUE(changed.isEmpty());
+    // A container that drops out shows no figures again.
+    model.setUsage({{u"a"_s, busy}});
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 2);
+    EXPECT_EQ(cell(2, ContainersTableModel::CpuColumn).toString(), u"\u2014"_s);
 }

@@ -9,6 +9,7 @@
 #include "ui/images/ImagesView.h"
 #include "ui/images/SearchView.h"
 #include "ui/registries/RegistriesSheet.h"
+#include "ui/stats/DiskView.h"
 #include "ui/system/InstallStatusSheet.h"
 #include "ui/volumes/VolumesView.h"
 #include "ui/widgets/FocusRingStyle.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 #include <cstdio>
@@ -163,6 +165,19 @@ void saveRegistries(MainWindow &window)
     window.content()->tabs()->setCurrentIndex(0);
 }
 
+// The Disk tab's sheet: what "Reclaim Space" would remove.
+void saveDiskSheet(MainWindow &window)
+{
+    QTabWidget *tabs = window.content()->tabs();
+    auto *disk = window.findChild<DiskView *>();
+    tabs->setCurrentWidget(disk);
+    disk->showReclaimSheet();
+    QTest::qWait(100);
+    if (ReclaimSpaceSheet *sheet = disk->reclaimSheet())
+        save(sheet, u"sheet-reclaim-space"_s);
+    closeDialogs();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -190,15 +205,22 @@ int main(int argc, char **argv)
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         QTest::qWait(300); // tabs that load on appearance
+        if (auto *disk = qobject_cast<DiskView *>(tabs->currentWidget()))
+            (void)QTest::qWaitFor([disk] { return disk->usageTable()->rowCount() > 0; }, 10000);
         save(&window, u"tab-"_s + fileName(tabs->tabText(i)));
     }
+    saveDiskSheet(window);
 
-    // The Containers tab's sheets, for its first running container.
+    // The Containers tab's sheets, for its first running container, once its use has a history.
     tabs->setCurrentIndex(0);
     auto *containers = window.findChild<ContainersView *>();
     if (const std::optional<ContainerListItem> running =
-            firstRunning(window.model()->containerArea().containers()))
+            firstRunning(window.model()->containerArea().containers())) {
         containers->table()->selectId(running->id);
+        const StatsArea *stats = &window.model()->statsArea();
+        (void)QTest::qWaitFor([stats, id = running->id] { return stats->history().value(id).size() >= 6; },
+                              30000);
+    }
     save(&window, u"containers-selected"_s);
     for (const char *button : {"inspect", "editContainer", "duplicate"}) {
         containers->findChild<QPushButton *>(QString::fromLatin1(button))->click();

@@ -54,7 +54,9 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
           [this] { return m_kernel.configureKernel(); }, [this] { return refreshAll(); },
           InstallArea::fixedHomebrewPaths, this),
       m_runImage(areaContext(), &m_entrypoints, &m_containers, &m_images, &m_volumes, this),
-      m_commandImport(areaContext(), &m_runImage, &m_containers, this), m_registries(areaContext(), this)
+      m_commandImport(areaContext(), &m_runImage, &m_containers, this), m_registries(areaContext(), this),
+      m_stats(areaContext(), &m_containers, this),
+      m_disk(areaContext(), &m_containers, &m_images, &m_volumes, &m_networks, this)
 {
     // The containers' states, ports, images and the rest change with the service.
     for (auto changed : {&ServiceArea::serviceStarted, &ServiceArea::serviceStopped})

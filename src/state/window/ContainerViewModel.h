@@ -12,6 +12,8 @@
 #include "state/run/CommandImportArea.h"
 #include "state/run/RunImageArea.h"
 #include "state/snapshots/SnapshotsArea.h"
+#include "state/stats/DiskArea.h"
+#include "state/stats/StatsArea.h"
 #include "state/system/InstallArea.h"
 #include "state/system/KernelArea.h"
 #include "state/system/ServiceArea.h"
@@ -68,6 +70,8 @@ class ContainerViewModel : public QObject {
     RunImageArea &runImageArea() { return m_runImage; }
     CommandImportArea &commandImportArea() { return m_commandImport; }
     RegistriesArea &registriesArea() { return m_registries; }
+    StatsArea &statsArea() { return m_stats; }
+    DiskArea &diskArea() { return m_disk; }
 
     bool isLoading() const { return m_isLoading; }
 
@@ -108,6 +112,8 @@ class ContainerViewModel : public QObject {
     RunImageArea m_runImage;
     CommandImportArea m_commandImport;
     RegistriesArea m_registries;
+    StatsArea m_stats;
+    DiskArea m_disk;
     int m_listReloadsRunning = 0;
     Q_OBJECT_BINDABLE_PROPERTY(ContainerViewModel, bool, m_isLoading, &ContainerViewModel::isLoadingChanged)
 };

@@ -3,6 +3,7 @@
 #include "state/window/ContainerViewModel.h"
 #include "ui/containers/ContainerCellDelegate.h"
 #include "ui/containers/ContainerLogsWindow.h"
+#include "ui/stats/ContainerUsagePanel.h"
 #include "ui/widgets/ResourceTable.h"
 
 #include <QDesktopServices>
@@ -77,7 +78,7 @@ ContainersView::ContainersView(ContainerViewModel *model, OpenURL openURL, QWidg
 {
     if (!openURL)
         openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    table()->setColumnWidths({200, 350, 90, 160});
+    table()->setColumnWidths({180, 280, 80, 70, 150, 160});
     table()->view()->setItemDelegate(new ContainerCellDelegate(rows(), std::move(openURL), table()->view()));
     table()->view()->setMouseTracking(true);
     showList(&model->containerArea(), &ContainersArea::containersChanged, &ContainersArea::containers);
@@ -86,6 +87,33 @@ ContainersView::ContainersView(ContainerViewModel *model, OpenURL openURL, QWidg
     addListActions();
     startToolbarRow();
     addContainerActions();
+    showUsage();
+}
+
+// The CPU and memory columns, and the selected container's use below the list.
+void ContainersView::showUsage()
+{
+    StatsArea *stats = &m_model->statsArea();
+    connect(stats, &StatsArea::usageChanged, this, [this, stats] { rows()->setUsage(stats->usage()); });
+    m_usagePanel = new ContainerUsagePanel(stats);
+    addBelowList(m_usagePanel);
+    connect(table(), &ResourceTable::selectionChanged, this, [this] {
+        const std::optional<ContainerListItem> container = selected();
+        m_usagePanel->showContainer(container ? container->id : QString(),
+                                    container ? container->name : QString());
+    });
+}
+
+void ContainersView::showEvent(QShowEvent *event)
+{
+    ListSection::showEvent(event);
+    m_model->statsArea().setShown(true);
+}
+
+void ContainersView::hideEvent(QHideEvent *event)
+{
+    ListSection::hideEvent(event);
+    m_model->statsArea().setShown(false);
 }
 
 // The first row: the whole list, then the selected container's life cycle.

@@ -14,10 +14,12 @@ class QUrl;
 namespace moorline {
 
 class ContainerLogsWindow;
+class ContainerUsagePanel;
 class ContainerViewModel;
 
-// The Containers tab: the container list with its operations in two rows of buttons,
-// the console panel, the inspect and edit sheets and the logs windows.
+// The Containers tab: the container list with its live CPU and memory use and its operations in
+// two rows of buttons, the selected container's use below the list, the console panel, the
+// inspect and edit sheets and the logs windows. The use is sampled only while the tab is shown.
 class ContainersView : public ListSection<ContainersTableModel> {
     Q_OBJECT
   public:
@@ -27,6 +29,7 @@ class ContainersView : public ListSection<ContainersTableModel> {
     explicit ContainersView(ContainerViewModel *model, OpenURL openURL = {}, QWidget *parent = nullptr);
 
     EditContainerSheet *editSheet() const { return m_editSheet; }
+    ContainerUsagePanel *usagePanel() const { return m_usagePanel; }
 
     // The edit sheet of a container, or the sheet that duplicates it.
     void showEditor(const ContainerListItem &container,
@@ -36,13 +39,19 @@ class ContainersView : public ListSection<ContainersTableModel> {
     // The open logs window of a container; none when it has none.
     ContainerLogsWindow *logsWindow(const QString &containerId) const;
 
+  protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
   private:
+    void showUsage();
     void addListActions();
     void addContainerActions();
 
     ContainerViewModel *m_model;
     QHash<QString, QPointer<ContainerLogsWindow>> m_logWindows;
     QPointer<EditContainerSheet> m_editSheet;
+    ContainerUsagePanel *m_usagePanel = nullptr;
 };
 
 } // namespace moorline

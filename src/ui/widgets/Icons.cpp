@@ -37,6 +37,7 @@ const QHash<QString, QString> &iconFiles()
         {u"power"_s, u"power"_s},
         {u"square.stack.3d.up"_s, u"layers"_s},
         {u"externaldrive"_s, u"hard-drive"_s},
+        {u"cylinder.split.1x2"_s, u"database"_s},
         {u"network"_s, u"network"_s},
         {u"magnifyingglass"_s, u"search"_s},
         {u"terminal"_s, u"terminal"_s},

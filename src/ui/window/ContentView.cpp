@@ -8,6 +8,7 @@
 #include "ui/networks/NetworksView.h"
 #include "ui/run/CommandView.h"
 #include "ui/snapshots/SnapshotsView.h"
+#include "ui/stats/DiskView.h"
 #include "ui/system/InstallStatusSheet.h"
 #include "ui/volumes/VolumesView.h"
 #include "ui/widgets/ButtonActions.h"
@@ -159,6 +160,7 @@ void ContentView::buildTabs()
     add(new SearchView(m_model), tr("Image Search"), u"magnifyingglass"_s);
     add(new CommandView(m_model), tr("Command"), u"terminal"_s);
     add(new SnapshotsView(m_model), tr("Snapshots"), u"camera"_s);
+    add(new DiskView(m_model), tr("Disk"), u"cylinder.split.1x2"_s);
     add(new LogsView(&m_model->console()), tr("Logs"), u"list.bullet.rectangle"_s);
 }
 

@@ -18,7 +18,7 @@ class ContainerViewModel;
 
 class PlatformActions;
 
-// The content of a main window: the header, the service buttons and the eight tabs. It
+// The content of a main window: the header, the service buttons and the nine tabs. It
 // starts the first load when first shown and hosts the install prompts and progress sheet.
 class ContentView : public QWidget {
     Q_OBJECT

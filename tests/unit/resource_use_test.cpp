@@ -1,0 +1,194 @@
+// The readers of `stats` and `system df` output, the rate arithmetic between two samples, the
+// tracker that keeps the latest usage and two minutes of history, and the reclaim plan worked
+// out from the window's lists.
+#include "state/stats/DiskUsage.h"
+#include "state/stats/ResourceUse.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace moorline;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime start(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+
+StatsSample sample(quint64 cpuUsec, quint64 rx, quint64 memory = 100 << 20)
+{
+    return StatsSample{u"web"_s, cpuUsec, memory, 1ull << 30, rx, rx / 2, 4096, 8192, 3};
+}
+
+// One row of the rate table: two samples some time apart and what follows from them.
+struct RateCase {
+    const char *name;
+    std::optional<StatsSample> before;
+    StatsSample after;
+    qint64 elapsedMs;
+    std::optional<double> cpuPercent;
+    std::optional<double> rxPerSecond;
+    std::optional<quint64> memory;
+};
+
+TEST(ResourceUse, RatesBetweenTwoSamples)
+{
+    const quint64 top = std::numeric_limits<quint64>::max();
+    StatsSample withoutCpu = sample(0, 4000);
+    withoutCpu.cpuUsageUsec.reset();
+    StatsSample nearTop = sample(top - 10, 1000);
+    const QList<RateCase> cases{
+        {"one core busy for two seconds", sample(1'000'000, 1000), sample(3'000'000, 5000), 2000, 100.0,
+         2000.0, 100 << 20},
+        {"a quarter core", sample(0, 0), sample(250'000, 0), 1000, 25.0, 0.0, 100 << 20},
+        {"two cores", sample(0, 0), sample(4'000'000, 0), 2000, 200.0, 0.0, 100 << 20},
+        {"one sample only", std::nullopt, sample(3'000'000, 5000), 1000, std::nullopt, std::nullopt,
+         std::nullopt},
+        {"restart: CPU time went back", sample(9'000'000, 1000), sample(100, 5000), 1000, std::nullopt,
+         std::nullopt, std::nullopt},
+        {"restart: received bytes went back", sample(100, 9000), sample(200, 10), 1000, std::nullopt,
+         std::nullopt, std::nullopt},
+        {"a 64-bit counter that wrapped", nearTop, sample(5, 1000), 1000, std::nullopt, std::nullopt,
+         std::nullopt},
+        {"counters near the top of the range", sample(top - 2'000'000, 1000), sample(top, 1000), 1000, 200.0,
+         0.0, 100 << 20},
+        {"no time between the samples", sample(0, 0), sample(500, 10), 0, std::nullopt, std::nullopt,
+         std::nullopt},
+        {"CPU time missing", withoutCpu, sample(2'000'000, 5000), 1000, std::nullopt, 1000.0, 100 << 20},
+    };
+    for (const RateCase &c : cases) {
+        const std::optional<TimedSample> before =
+            c.before ? std::optional<TimedSample>(TimedSample{*c.before, start}) : std::nullopt;
+        const ContainerUsage usage = usageBetween(before, {c.after, start.addMSecs(c.elapsedMs)});
+        EXPECT_EQ(usage.id, u"web"_s) << c.name;
+        EXPECT_EQ(usage.cpuPercent.has_value(), c.cpuPercent.has_value()) << c.name;
+        if (usage.cpuPercent && c.cpuPercent) {
+            EXPECT_NEAR(*usage.cpuPercent, *c.cpuPercent, 1e-9) << c.name;
+        }
+        EXPECT_EQ(usage.networkRxBytesPerSecond, c.rxPerSecond) << c.name;
+        EXPECT_EQ(usage.memoryUsedBytes, c.memory) << c.name;
+    }
+}
+
+TEST(ResourceUse, ReadsStatsLenientlyAndRefusesWhatIsNoList)
+{
+    const auto fixture = [](const QString &name) {
+        QFile file(test::fixturePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto samples = readStatsSamples(fixture(u"container-sim/stats.json"_s));
+    ASSERT_TRUE(samples);
+    ASSERT_EQ(samples->size(), 1);
+    EXPECT_EQ(samples->first(),
+              (StatsSample{u"web"_s, 1834567, 23592960, 1073741824, 120394, 8812, 10485760, 4096, 3}));
+
+    // Missing and mistyped fields read as missing; elements without an id are left out; the
+    // largest 64-bit count survives.
+    const auto odd = readStatsSamples(R"([{"id":"a","cpuUsageUsec":"12","memoryUsageBytes":-5,
+        "networkRxBytes":1.5,"memoryLimitBytes":18446744073709551615},{"cpuUsageUsec":3},7,{"id":"b"}])");
+    ASSERT_TRUE(odd);
+    ASSERT_EQ(odd->size(), 2);
+    EXPECT_EQ(odd->at(0), (StatsSample{u"a"_s, {}, {}, std::numeric_limits<quint64>::max()}));
+    EXPECT_EQ(odd->at(1), StatsSample{u"b"_s});
+    for (const char *bad : {"", "{}", "[{\"id\":\"a\"", "null", "[1,2", "garbage"})
+        EXPECT_FALSE(readStatsSamples(bad)) << bad;
+    EXPECT_EQ(readStatsSamples("[]"), QList<StatsSample>());
+}
+
+TEST(ResourceUse, TrackerDropsGoneContainersAndKeepsTwoMinutes)
+{
+    UsageTracker tracker;
+    StatsSample db = sample(0, 0);
+    db.id = u"db"_s;
+    tracker.apply({sample(0, 0), db}, start);
+    EXPECT_EQ(tracker.usage().value(u"web"_s).cpuPercent, std::nullopt);
+    for (int second = 1; second <= 200; ++second)
+        tracker.apply({sample(quint64(second) * 500'000, 0)}, start.addSecs(second));
+    EXPECT_FALSE(tracker.usage().contains(u"db"_s));
+    EXPECT_FALSE(tracker.history().contains(u"db"_s));
+    EXPECT_NEAR(*tracker.usage().value(u"web"_s).cpuPercent, 50.0, 1e-9);
+    const QList<UsagePoint> points = tracker.history().value(u"web"_s);
+    ASSERT_FALSE(points.isEmpty());
+    EXPECT_EQ(points.last().at, start.addSecs(200));
+    EXPECT_GE(points.first().at, start.addSecs(200 - UsageTracker::historySeconds));
+    EXPECT_LE(points.size(), UsageTracker::historySeconds + 1);
+
+    // A restart (the counters start again) keeps the last figures for a reading, then rates
+    // follow from the new baseline.
+    tracker.apply({sample(1000, 0)}, start.addSecs(201));
+    EXPECT_NEAR(*tracker.usage().value(u"web"_s).cpuPercent, 50.0, 1e-9);
+    tracker.apply({sample(1000 + 250'000, 0)}, start.addSecs(202));
+    EXPECT_NEAR(*tracker.usage().value(u"web"_s).cpuPercent, 25.0, 1e-9);
+}
+
+TEST(ResourceUse, DisplayTexts)
+{
+    EXPECT_EQ(cpuPercentText(std::nullopt), u"\u2014"_s);
+    EXPECT_EQ(cpuPercentText(12.345), u"12.3 %"_s);
+    ContainerUsage usage;
+    EXPECT_EQ(memoryText(usage), u"\u2014"_s);
+    usage.memoryUsedBytes = 23592960;
+    usage.memoryLimitBytes = 1073741824;
+    EXPECT_EQ(memoryText(usage), u"22.5 MB / 1.0 GB"_s);
+    usage.memoryLimitBytes = std::numeric_limits<quint64>::max();
+    EXPECT_EQ(memoryText(usage), u"22.5 MB"_s);
+    EXPECT_EQ(rateText(1536.0), u"1.5 KB/s"_s);
+}
+
+TEST(DiskUsageReader, KindsInOrderWithMissingFiguresAndNoneForBadOutput)
+{
+    const auto kinds = readDiskUsage(R"({"volumes":{"active":1,"total":2,"sizeInBytes":100,"reclaimable":40},
+        "images":{"active":2,"total":3,"sizeInBytes":268435456,"reclaimable":44040192},
+        "buildCache":{"total":1,"sizeInBytes":"lots"},"containers":7})");
+    ASSERT_TRUE(kinds);
+    QStringList titles;
+    for (const DiskUsageKind &kind : *kinds)
+        titles.append(kind.title());
+    EXPECT_EQ(titles, (QStringList{u"Images"_s, u"Volumes"_s, u"Build Cache"_s}));
+    EXPECT_EQ(kinds->at(0), (DiskUsageKind{u"images"_s, 3, 2, 268435456, 44040192}));
+    EXPECT_EQ(kinds->at(2), (DiskUsageKind{u"buildCache"_s, 1, {}, {}, {}}));
+    for (const char *bad : {"", "[]", "{\"images\":{", "nonsense", "42"})
+        EXPECT_FALSE(readDiskUsage(bad)) << bad;
+}
+
+ContainerListItem container(const QString &name, const QString &state, const QString &image,
+                            const char *configuration)
+{
+    const auto raw = JSONValue::decode(QByteArray(configuration));
+    return ContainerListItem{name, name, image, state, {}, JSONObject{{u"configuration"_s, raw->qt()}}};
+}
+
+TEST(ReclaimPlanRules, WhatWouldGoPerKind)
+{
+    const QList<ContainerListItem> containers{
+        container(u"web"_s, u"running"_s, u"docker.io/library/nginx:latest"_s,
+                  R"({"mounts":[{"source":"/v/site/volume.img","destination":"/srv",
+                      "type":{"volume":{"name":"site","format":"ext4","cache":"auto","sync":"full"}}}],
+                      "networks":[{"network":"frontend"}]})"),
+        container(u"old"_s, u"stopped"_s, u"docker.io/library/redis:7"_s,
+                  R"({"mounts":[{"source":"/v/cache/volume.img","destination":"/data",
+                      "type":{"volume":{"name":"cache","format":"ext4","cache":"auto","sync":"full"}}}]})"),
+    };
+    const QList<ImageListItem> images{{u"1"_s, u"docker.io/library/nginx:latest"_s, {}, {}},
+                                      {u"2"_s, u"docker.io/library/redis:7"_s, {}, {}},
+                                      {u"3"_s, u"docker.io/library/alpine:3.20"_s, {}, {}},
+                                      {u"4"_s, u"docker.io/library/alpine@sha256:abcd"_s, {}, {}},
+                                      {u"5"_s, u"localhost:5000/team/app:1.2"_s, {}, {}},
+                                      {u"6"_s, u"ghcr.io/apple/containerization/vminit:0.9"_s, {}, {}}};
+    const QList<VolumeListItem> volumes{{u"site"_s, u"site"_s, {}, {}},
+                                        {u"cache"_s, u"cache"_s, {}, {}},
+                                        {u"scratch"_s, u"scratch"_s, {}, {}}};
+    const QList<NetworkListItem> networks{{u"default"_s, u"default"_s, {}, {}},
+                                          {u"frontend"_s, u"frontend"_s, {}, {}},
+                                          {u"lab"_s, u"lab"_s, {}, {}}};
+    const ReclaimPlan plan = reclaimPlan(containers, images, volumes, networks);
+    EXPECT_EQ(plan.stoppedContainers, QStringList{u"old"_s});
+    EXPECT_EQ(plan.untaggedImages, QStringList{u"docker.io/library/alpine@sha256:abcd"_s});
+    EXPECT_EQ(plan.unusedTaggedImages,
+              (QStringList{u"docker.io/library/alpine:3.20"_s, u"localhost:5000/team/app:1.2"_s}));
+    EXPECT_EQ(plan.unusedVolumes, QStringList{u"scratch"_s}); // a stopped container's volume stays
+    EXPECT_EQ(plan.unusedNetworks, QStringList{u"lab"_s});
+}
+
+} // namespace
