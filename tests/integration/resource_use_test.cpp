@@ -224,9 +224,11 @@ TEST_F(ResourceUseOverDemoState, DiskUsageAndReclaimingSpaceWithEveryPrune)
     EXPECT_FALSE(networks.contains(u"lab"_s));
     EXPECT_TRUE(networks.contains(u"default"_s));
     // The figures were read again.
-    for (const DiskUsageKind &kind : disk.diskUsage())
-        if (kind.key == u"containers"_s)
+    for (const DiskUsageKind &kind : disk.diskUsage()) {
+        if (kind.key == u"containers"_s) {
             EXPECT_EQ(kind.reclaimableBytes, 0u);
+        }
+    }
 }
 
 // `system df` answering something unreadable keeps the figures and says so once.

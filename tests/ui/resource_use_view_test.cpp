@@ -151,9 +151,9 @@ TEST(ReclaimGroups, VolumesUncheckedAndSizesPerKind)
     plan.unusedTaggedImages = {u"docker.io/library/alpine:3.20"_s, u"docker.io/library/redis:7"_s};
     plan.unusedVolumes = {u"scratch"_s};
     const QList<DiskUsageKind> usage{{u"containers"_s, 2, 1, 3000, 2048}, {u"volumes"_s, 1, 0, 5000, 5000}};
-    const QList<ImageListItem> images{{u"1"_s, u"docker.io/library/alpine:3.20"_s, u"1.0 MB"_s},
-                                      {u"2"_s, u"docker.io/library/redis:7"_s, u"2.5 MB"_s},
-                                      {u"3"_s, u"docker.io/library/nginx:latest"_s, u"9.0 MB"_s}};
+    const QList<ImageListItem> images{{u"1"_s, u"docker.io/library/alpine:3.20"_s, u"1.0 MB"_s, {}},
+                                      {u"2"_s, u"docker.io/library/redis:7"_s, u"2.5 MB"_s, {}},
+                                      {u"3"_s, u"docker.io/library/nginx:latest"_s, u"9.0 MB"_s, {}}};
     const QList<ReclaimGroup> groups = reclaimGroups(plan, usage, images);
     ASSERT_EQ(groups.size(), 3);
     EXPECT_EQ(groups[0].sizeText, u"2.0 KB"_s);

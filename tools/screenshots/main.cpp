@@ -110,7 +110,7 @@ void saveConsoleAndServiceStates(MainWindow &window)
     // The focus as the keyboard leaves it, in the active window.
     tabs->setCurrentIndex(0);
     window.activateWindow();
-    QTest::qWaitForWindowActive(&window);
+    (void)QTest::qWaitForWindowActive(&window);
     if (auto *refresh = tabs->currentWidget()->findChild<QPushButton *>(u"refresh"_s)) {
         refresh->setFocus(Qt::TabFocusReason);
         QTest::keyClick(refresh, Qt::Key_Tab);
@@ -118,11 +118,11 @@ void saveConsoleAndServiceStates(MainWindow &window)
     save(&window, u"focus-ring"_s);
 
     window.content()->findChild<QPushButton *>(u"stopService"_s)->click();
-    QTest::qWaitFor([model] { return model->containerArea().listStatus().isOutOfDate(); }, 30000);
+    (void)QTest::qWaitFor([model] { return model->containerArea().listStatus().isOutOfDate(); }, 30000);
     settle(window);
     save(&window, u"service-stopped"_s);
     window.content()->findChild<QPushButton *>(u"startService"_s)->click();
-    QTest::qWaitFor([model] { return !model->containerArea().listStatus().isOutOfDate(); }, 30000);
+    (void)QTest::qWaitFor([model] { return !model->containerArea().listStatus().isOutOfDate(); }, 30000);
     settle(window);
 }
 
@@ -157,7 +157,7 @@ void saveRegistries(MainWindow &window)
         signIn->userField()->setText(u"demo"_s);
         signIn->passwordField()->setText(u"wrong"_s);
         signIn->signInButton()->click();
-        QTest::qWaitFor([signIn] { return signIn->signInButton()->isEnabled(); }, 10000);
+        (void)QTest::qWaitFor([signIn] { return signIn->signInButton()->isEnabled(); }, 10000);
         save(signIn, u"sheet-sign-in-failed"_s);
     }
     closeDialogs();
