@@ -23,8 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 namespace {
 
 using namespace moorline;
@@ -184,21 +182,3 @@ void BM_OneSecondWithTheTabHidden(benchmark::State &state)
 BENCHMARK(BM_OneSecondWithTheTabHidden)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-// Widgets need a QApplication (offscreen unless a platform is named); otherwise as BenchMain.
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    moorline::bench::MainThreadBusyMeter::install();
-    const bool colour = isatty(STDOUT_FILENO) && !qEnvironmentVariableIsSet("NO_COLOR");
-    moorline::bench::RatioReporter reporter(colour ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                   : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return reporter.anyError() ? 1 : 0;
-}
