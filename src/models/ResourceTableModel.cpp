@@ -119,6 +119,41 @@ void ResourceTableModelCore::mergeRows(QList<Row> rows)
     updateKeptRows(rows, existed);
 }
 
+void ResourceTableModelCore::appendRow(Row row)
+{
+    Q_ASSERT(rowOf(row.id) < 0);
+    row.cells.resize(m_headers.size());
+    row.occurrence = 0;
+    const int at = int(m_rows.size());
+    beginInsertRows({}, at, at);
+    m_rows.append(std::move(row));
+    endInsertRows();
+}
+
+void ResourceTableModelCore::removeFirstRows(int count)
+{
+    count = std::min(count, int(m_rows.size()));
+    if (count <= 0)
+        return;
+    beginRemoveRows({}, 0, count - 1);
+    m_rows.remove(0, count); // drops the front of the list's storage, without moving the rest
+    endRemoveRows();
+}
+
+void ResourceTableModelCore::replaceRow(int row, Row replacement)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    Row &current = m_rows[row];
+    Q_ASSERT(current.id == replacement.id);
+    replacement.cells.resize(m_headers.size());
+    current.record = std::move(replacement.record);
+    if (current.cells == replacement.cells)
+        return;
+    current.cells = std::move(replacement.cells);
+    Q_EMIT dataChanged(index(row, 0), index(row, int(m_headers.size()) - 1));
+}
+
 ResourceTableModelCore::RowPositions ResourceTableModelCore::keyNewRows(QList<Row> &rows) const
 {
     QHash<QString, int> seen;

@@ -67,6 +67,12 @@ class ResourceTableModelCore : public QAbstractTableModel {
 
     // Makes the rows equal `rows`, in their order.
     void mergeRows(QList<Row> rows);
+    // The steps of a list that changes only at its ends, each without looking at other rows.
+    // An appended row's id is new to the table; a replacement keeps the row's id.
+    void appendRow(Row row);
+    void removeFirstRows(int count);
+    // The row takes the new record; its cells are reported when they changed.
+    void replaceRow(int row, Row replacement);
     // nullptr when `row` is out of range.
     const Row *rowAt(int row) const;
 
@@ -97,13 +103,8 @@ template <typename Record> class ResourceTableModel : public ResourceTableModelC
     {
         QList<Row> rows;
         rows.reserve(records.size());
-        for (const Record &record : records) {
-            Row row;
-            row.id = record.id;
-            row.cells = cells(record);
-            row.record = record;
-            rows.append(std::move(row));
-        }
+        for (const Record &record : records)
+            rows.append(rowOf(record));
         mergeRows(std::move(rows));
     }
 
@@ -122,6 +123,15 @@ template <typename Record> class ResourceTableModel : public ResourceTableModelC
 
     // One cell per column, in column order.
     virtual QList<Cell> cells(const Record &record) const = 0;
+
+    Row rowOf(const Record &record) const
+    {
+        Row row;
+        row.id = record.id;
+        row.cells = cells(record);
+        row.record = record;
+        return row;
+    }
 };
 
 } // namespace moorline

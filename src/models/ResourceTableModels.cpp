@@ -120,13 +120,45 @@ LogEntriesTableModel::LogEntriesTableModel(QObject *parent)
     Q_ASSERT(columnCount() == ColumnCount);
 }
 
+LogEntryRow LogEntriesTableModel::rowFor(const LogEntry &entry)
+{
+    return LogEntryRow{entry.id.toString(QUuid::WithoutBraces), entry};
+}
+
 void LogEntriesTableModel::setEntries(const QList<LogEntry> &entries)
 {
+    if (followEnds(entries))
+        return;
     QList<LogEntryRow> rows;
     rows.reserve(entries.size());
     for (const LogEntry &entry : entries)
-        rows.append(LogEntryRow{entry.id.toString(QUuid::WithoutBraces), entry});
+        rows.append(rowFor(entry));
     setRows(rows);
+}
+
+QUuid LogEntriesTableModel::entryIdAt(int row) const
+{
+    const Row *found = rowAt(row);
+    return found ? std::any_cast<LogEntryRow>(&found->record)->entry.id : QUuid();
+}
+
+bool LogEntriesTableModel::followEnds(const QList<LogEntry> &entries)
+{
+    const int shown = rowCount();
+    if (shown == 0 || entries.isEmpty())
+        return false;
+    // The oldest rows dropped: none, or one at the cap.
+    int dropped = 0;
+    while (dropped < 2 && dropped < shown && entryIdAt(dropped) != entries.first().id)
+        ++dropped;
+    const int kept = shown - dropped;
+    if (dropped == 2 || kept == 0 || kept > entries.size() || entries[kept - 1].id != entryIdAt(shown - 1))
+        return false;
+    removeFirstRows(dropped);
+    replaceRow(kept - 1, rowOf(rowFor(entries[kept - 1]))); // amended, or the same again
+    for (qsizetype i = kept; i < entries.size(); ++i)
+        appendRow(rowOf(rowFor(entries[i])));
+    return true;
 }
 
 QList<ResourceTableModelCore::Cell> LogEntriesTableModel::cells(const LogEntryRow &row) const

@@ -94,10 +94,18 @@ class LogEntriesTableModel : public ResourceTableModel<LogEntryRow> {
 
     explicit LogEntriesTableModel(QObject *parent = nullptr);
 
+    // Shows the log. The console's log changes only at its ends (an entry appended, the oldest
+    // dropped at the cap, the last one amended); such a change touches only the rows it concerns.
     void setEntries(const QList<LogEntry> &entries);
 
   protected:
     QList<Cell> cells(const LogEntryRow &row) const override;
+
+  private:
+    // Applies `entries` as a change at the ends of the rows shown; false when it is none.
+    bool followEnds(const QList<LogEntry> &entries);
+    QUuid entryIdAt(int row) const;
+    static LogEntryRow rowFor(const LogEntry &entry);
 };
 
 // One repository of an image search as a table row; the id is the repository's pull name.

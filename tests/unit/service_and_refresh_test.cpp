@@ -310,6 +310,42 @@ TEST_F(ServiceAndRefresh, ContainerReloadRemembersRunningContainersForTheNextLau
     EXPECT_EQ(Settings().lastRunningContainers(), (QSet<QString>{u"web"_s, u"abc"_s, u"x"_s}));
 }
 
+// Each remembering reload compares the running containers with what the file holds: the file
+// is written only when they differ.
+TEST_F(ServiceAndRefresh, RememberingReloadsWriteTheSettingsOnlyWhenTheRunningSetChanges)
+{
+    const QByteArray webRunning = R"([{"id":"web","status":"running"},{"id":"db","status":"stopped"}])";
+    const QByteArray bothRunning = R"([{"id":"web","status":"running"},{"id":"db","status":"running"}])";
+    tool->setTable({{u"list *"_s, {{0, webRunning, {}}, {0, webRunning, {}}, {0, webRunning, {}},
+                                   {0, bothRunning, {}}, {0, bothRunning, {}}}}});
+    QSignalSpy writes(&model.settings(), &Settings::written);
+    QList<qsizetype> writesAfterEach;
+    for (int i = 0; i < 5; ++i) {
+        await(model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::Remember));
+        writesAfterEach.append(writes.size());
+    }
+    EXPECT_EQ(writesAfterEach, (QList<qsizetype>{1, 1, 1, 2, 2}));
+    EXPECT_EQ(Settings().lastRunningContainers(), (QSet<QString>{u"web"_s, u"db"_s}));
+}
+
+TEST_F(ServiceAndRefresh, SettersGivenWhatIsStoredWriteNothing)
+{
+    Settings &settings = model.settings();
+    const std::pair<const char *, std::function<void()>> setters[] = {
+        {"last running", [&] { settings.setLastRunningContainers({u"web"_s, u"db"_s}); }},
+        {"auto-start", [&] { settings.setAutoStartContainers({u"web"_s}); }},
+        {"empty auto-start", [&] { settings.setAutoStartContainers({}); }},
+        {"kernel", [&] { settings.setKernelBinaryPath(u"/k/vmlinux"_s); }},
+        {"console share", [&] { settings.setConsoleShare(0.3); }},
+    };
+    for (const auto &[what, set] : setters) {
+        QSignalSpy writes(&settings, &Settings::written);
+        set();
+        set();
+        EXPECT_EQ(writes.size(), 1) << what;
+    }
+}
+
 // The settings store keeps a one-element list as plain text; only another process reading
 // the file (not this one's cache) shows whether it still reads back as a set.
 TEST_F(ServiceAndRefresh, OneElementSetsAreReadBackByTheNextLaunch)

@@ -106,7 +106,7 @@ void saveConsoleAndServiceStates(MainWindow &window)
     tabs->setCurrentIndex(0);
     window.activateWindow();
     QTest::qWaitForWindowActive(&window);
-    if (auto *refresh = tabs->currentWidget()->findChild<QPushButton *>(u"refresh"_s)) {
+    if (auto *refresh = window.content()->page(0)->findChild<QPushButton *>(u"refresh"_s)) {
         refresh->setFocus(Qt::TabFocusReason);
         QTest::keyClick(refresh, Qt::Key_Tab);
     }
@@ -153,7 +153,7 @@ int main(int argc, char **argv)
 
     // The Containers tab's sheets, for its first running container.
     tabs->setCurrentIndex(0);
-    auto *containers = window.findChild<ContainersView *>();
+    auto *containers = window.content()->page<ContainersView>();
     if (const std::optional<ContainerListItem> running =
             firstRunning(window.model()->containerArea().containers()))
         containers->table()->selectId(running->id);
@@ -210,7 +210,7 @@ int main(int argc, char **argv)
 
     // The confirmation before a volume goes.
     tabs->setCurrentIndex(2);
-    auto *volumes = window.findChild<VolumesView *>();
+    auto *volumes = window.content()->page<VolumesView>();
     if (!window.model()->volumeArea().volumes().isEmpty()) {
         volumes->table()->selectId(window.model()->volumeArea().volumes().first().id);
         volumes->findChild<QPushButton *>(u"delete"_s)->click();
@@ -221,7 +221,7 @@ int main(int argc, char **argv)
 
     // The Images tab's run sheet, with a row in each list.
     tabs->setCurrentIndex(1);
-    auto *images = window.findChild<ImagesView *>();
+    auto *images = window.content()->page<ImagesView>();
     if (!window.model()->imageArea().images().isEmpty())
         images->table()->selectId(window.model()->imageArea().images().first().id);
     images->findChild<QPushButton *>(u"run"_s)->click();
