@@ -37,7 +37,8 @@ void BM_CommandLogAppend(benchmark::State &state)
 
 BENCHMARK(BM_CommandLogAppend)->Arg(0)->Arg(CommandConsole::logCapacity)->Iterations(500);
 
-const bool ratios = bench::registerRatio({"command log append at the cap / below it", "BM_CommandLogAppend/1000",
-                                          "BM_CommandLogAppend/0", 2.0, bench::Ratio::Time::Cpu});
+const bool ratios =
+    bench::registerRatio({"command log append at the cap / below it", "BM_CommandLogAppend/1000",
+                          "BM_CommandLogAppend/0", 2.0, bench::Ratio::Time::Cpu});
 
 } // namespace

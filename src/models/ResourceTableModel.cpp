@@ -122,7 +122,8 @@ void ResourceTableModelCore::mergeRows(QList<Row> rows)
 void ResourceTableModelCore::appendRow(Row row)
 {
     Q_ASSERT(rowOf(row.id) < 0);
-    row.cells.resize(m_headers.size());
+    if (row.cells.size() != m_headers.size())
+        row.cells.resize(m_headers.size());
     row.occurrence = 0;
     const int at = int(m_rows.size());
     beginInsertRows({}, at, at);
@@ -146,7 +147,8 @@ void ResourceTableModelCore::replaceRow(int row, Row replacement)
         return;
     Row &current = m_rows[row];
     Q_ASSERT(current.id == replacement.id);
-    replacement.cells.resize(m_headers.size());
+    if (replacement.cells.size() != m_headers.size())
+        replacement.cells.resize(m_headers.size());
     current.record = std::move(replacement.record);
     if (current.cells == replacement.cells)
         return;
@@ -160,7 +162,8 @@ ResourceTableModelCore::RowPositions ResourceTableModelCore::keyNewRows(QList<Ro
     RowPositions targetOf;
     targetOf.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        rows[i].cells.resize(m_headers.size()); // a short row shows empty cells
+        if (rows[i].cells.size() != m_headers.size())
+            rows[i].cells.resize(m_headers.size()); // a short row shows empty cells
         rows[i].occurrence = seen[rows[i].id]++;
         targetOf.insert(keyOf(rows[i]), i);
     }

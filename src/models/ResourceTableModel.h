@@ -7,7 +7,11 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <any>
+#include <atomic>
+
+#include "state/window/ListPreparation.h"
+
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -58,9 +62,9 @@ class ResourceTableModelCore : public QAbstractTableModel {
     };
     struct Row {
         QString id;
-        QList<Cell> cells;  // one per column
-        std::any record;    // the record the row was built from
-        int occurrence = 0; // rows above with the same id; set by mergeRows
+        QList<Cell> cells;                  // one per column
+        std::shared_ptr<const void> record; // the record the row was built from
+        int occurrence = 0;                 // rows above with the same id; set by mergeRows
     };
 
     ResourceTableModelCore(QStringList headers, QObject *parent);
@@ -99,13 +103,25 @@ class ResourceTableModelCore : public QAbstractTableModel {
 // The typed front of the core: subclasses say how a record becomes the cells of its row.
 template <typename Record> class ResourceTableModel : public ResourceTableModelCore {
   public:
+    // Shows `records`. The rows of a list a reload prepared (see `prepareOnReloads`) are merged in
+    // as they are; any other list's rows are worked out here.
     void setRows(const QList<Record> &records)
     {
+        if (const auto prepared = ListPreparation<Record>::preparedFor(records, &prepareRows)) {
+            mergeRows(*static_cast<const QList<Row> *>(prepared.get()));
+            return;
+        }
         QList<Row> rows;
         rows.reserve(records.size());
         for (const Record &record : records)
-            rows.append(rowOf(record));
+            rows.append(makeRow(record, m_cellsOf));
         mergeRows(std::move(rows));
+    }
+
+    // Whether a reload prepared the rows of this very list (see `prepareOnReloads`).
+    static bool isPrepared(const QList<Record> &records)
+    {
+        return ListPreparation<Record>::preparedFor(records, &prepareRows) != nullptr;
     }
 
     // The record shown in `row` (the latest one given, even if no visible cell changed);
@@ -115,23 +131,49 @@ template <typename Record> class ResourceTableModel : public ResourceTableModelC
         const Row *found = rowAt(row);
         if (!found)
             return std::nullopt;
-        return *std::any_cast<Record>(&found->record);
+        return *static_cast<const Record *>(found->record.get());
     }
 
   protected:
-    using ResourceTableModelCore::ResourceTableModelCore;
+    // One cell per column, in column order, from the record alone: it may run on a worker.
+    using CellsOf = QList<Cell> (*)(const Record &record);
 
-    // One cell per column, in column order.
-    virtual QList<Cell> cells(const Record &record) const = 0;
+    ResourceTableModel(QStringList headers, CellsOf cellsOf, QObject *parent)
+        : ResourceTableModelCore(std::move(headers), parent), m_cellsOf(cellsOf)
+    {
+    }
 
-    Row rowOf(const Record &record) const
+    // Reloads of `Record` lists work out the rows with `cellsOf` on their worker (one cell
+    // function per record type: the model type that shows the reloaded lists).
+    static void prepareOnReloads(CellsOf cellsOf)
+    {
+        s_reloadCellsOf.store(cellsOf);
+        ListPreparation<Record>::install(&prepareRows);
+    }
+
+    static Row makeRow(const Record &record, CellsOf cellsOf)
     {
         Row row;
         row.id = record.id;
-        row.cells = cells(record);
-        row.record = record;
+        row.cells = cellsOf(record);
+        row.record = std::make_shared<const Record>(record);
         return row;
     }
+    Row makeRow(const Record &record) const { return makeRow(record, m_cellsOf); }
+
+  private:
+    static std::shared_ptr<const void> prepareRows(const QList<Record> &records)
+    {
+        const CellsOf cellsOf = s_reloadCellsOf.load();
+        auto rows = std::make_shared<QList<Row>>();
+        rows->reserve(records.size());
+        for (const Record &record : records)
+            rows->append(makeRow(record, cellsOf));
+        return rows;
+    }
+
+    CellsOf m_cellsOf;
+    static inline std::atomic<CellsOf> s_reloadCellsOf{nullptr};
 };
 
 } // namespace moorline

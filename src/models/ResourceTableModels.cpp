@@ -28,12 +28,14 @@ double byteCount(const QString &text)
 } // namespace
 
 ContainersTableModel::ContainersTableModel(QObject *parent)
-    : ResourceTableModel({tr("Name"), tr("Image"), tr("State"), tr("Ports"), tr("ID")}, parent)
+    : ResourceTableModel({tr("Name"), tr("Image"), tr("State"), tr("Ports"), tr("ID")},
+                         &ContainersTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
+    prepareOnReloads(&cellsOf);
 }
 
-QList<ResourceTableModelCore::Cell> ContainersTableModel::cells(const ContainerListItem &item) const
+QList<ResourceTableModelCore::Cell> ContainersTableModel::cellsOf(const ContainerListItem &item)
 {
     QList<Cell> cells(ColumnCount);
     cells[NameColumn] = item.name;
@@ -45,12 +47,13 @@ QList<ResourceTableModelCore::Cell> ContainersTableModel::cells(const ContainerL
 }
 
 ImagesTableModel::ImagesTableModel(QObject *parent)
-    : ResourceTableModel({tr("Reference"), tr("Size"), tr("Digest")}, parent)
+    : ResourceTableModel({tr("Reference"), tr("Size"), tr("Digest")}, &ImagesTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
+    prepareOnReloads(&cellsOf);
 }
 
-QList<ResourceTableModelCore::Cell> ImagesTableModel::cells(const ImageListItem &item) const
+QList<ResourceTableModelCore::Cell> ImagesTableModel::cellsOf(const ImageListItem &item)
 {
     QList<Cell> cells(ColumnCount);
     cells[ReferenceColumn] = item.reference;
@@ -59,12 +62,14 @@ QList<ResourceTableModelCore::Cell> ImagesTableModel::cells(const ImageListItem 
     return cells;
 }
 
-VolumesTableModel::VolumesTableModel(QObject *parent) : ResourceTableModel({tr("Name"), tr("Driver")}, parent)
+VolumesTableModel::VolumesTableModel(QObject *parent)
+    : ResourceTableModel({tr("Name"), tr("Driver")}, &VolumesTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
+    prepareOnReloads(&cellsOf);
 }
 
-QList<ResourceTableModelCore::Cell> VolumesTableModel::cells(const VolumeListItem &item) const
+QList<ResourceTableModelCore::Cell> VolumesTableModel::cellsOf(const VolumeListItem &item)
 {
     QList<Cell> cells(ColumnCount);
     cells[NameColumn] = item.name;
@@ -73,12 +78,13 @@ QList<ResourceTableModelCore::Cell> VolumesTableModel::cells(const VolumeListIte
 }
 
 NetworksTableModel::NetworksTableModel(QObject *parent)
-    : ResourceTableModel({tr("Name"), tr("Driver")}, parent)
+    : ResourceTableModel({tr("Name"), tr("Driver")}, &NetworksTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
+    prepareOnReloads(&cellsOf);
 }
 
-QList<ResourceTableModelCore::Cell> NetworksTableModel::cells(const NetworkListItem &item) const
+QList<ResourceTableModelCore::Cell> NetworksTableModel::cellsOf(const NetworkListItem &item)
 {
     QList<Cell> cells(ColumnCount);
     cells[NameColumn] = item.name;
@@ -87,7 +93,7 @@ QList<ResourceTableModelCore::Cell> NetworksTableModel::cells(const NetworkListI
 }
 
 SnapshotsTableModel::SnapshotsTableModel(QObject *parent)
-    : ResourceTableModel({tr("Name"), tr("Modified"), tr("Size")}, parent)
+    : ResourceTableModel({tr("Name"), tr("Modified"), tr("Size")}, &SnapshotsTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
@@ -104,7 +110,7 @@ QString SnapshotsTableModel::modifiedText(const QDateTime &modifiedAt, const QLo
     return locale.toString(shown, format);
 }
 
-QList<ResourceTableModelCore::Cell> SnapshotsTableModel::cells(const SnapshotItem &item) const
+QList<ResourceTableModelCore::Cell> SnapshotsTableModel::cellsOf(const SnapshotItem &item)
 {
     QList<Cell> cells(ColumnCount);
     cells[NameColumn] = item.name;
@@ -115,7 +121,7 @@ QList<ResourceTableModelCore::Cell> SnapshotsTableModel::cells(const SnapshotIte
 }
 
 LogEntriesTableModel::LogEntriesTableModel(QObject *parent)
-    : ResourceTableModel({tr("Time"), tr("Command")}, parent)
+    : ResourceTableModel({tr("Time"), tr("Command")}, &LogEntriesTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
@@ -139,7 +145,7 @@ void LogEntriesTableModel::setEntries(const QList<LogEntry> &entries)
 QUuid LogEntriesTableModel::entryIdAt(int row) const
 {
     const Row *found = rowAt(row);
-    return found ? std::any_cast<LogEntryRow>(&found->record)->entry.id : QUuid();
+    return found ? static_cast<const LogEntryRow *>(found->record.get())->entry.id : QUuid();
 }
 
 bool LogEntriesTableModel::followEnds(const QList<LogEntry> &entries)
@@ -155,13 +161,13 @@ bool LogEntriesTableModel::followEnds(const QList<LogEntry> &entries)
     if (dropped == 2 || kept == 0 || kept > entries.size() || entries[kept - 1].id != entryIdAt(shown - 1))
         return false;
     removeFirstRows(dropped);
-    replaceRow(kept - 1, rowOf(rowFor(entries[kept - 1]))); // amended, or the same again
+    replaceRow(kept - 1, makeRow(rowFor(entries[kept - 1]))); // amended, or the same again
     for (qsizetype i = kept; i < entries.size(); ++i)
-        appendRow(rowOf(rowFor(entries[i])));
+        appendRow(makeRow(rowFor(entries[i])));
     return true;
 }
 
-QList<ResourceTableModelCore::Cell> LogEntriesTableModel::cells(const LogEntryRow &row) const
+QList<ResourceTableModelCore::Cell> LogEntriesTableModel::cellsOf(const LogEntryRow &row)
 {
     QList<Cell> cells(ColumnCount);
     cells[TimeColumn] =
@@ -174,7 +180,8 @@ QList<ResourceTableModelCore::Cell> LogEntriesTableModel::cells(const LogEntryRo
 }
 
 SearchResultsTableModel::SearchResultsTableModel(QObject *parent)
-    : ResourceTableModel({tr("Image"), tr("Stars"), tr("Pulls"), tr("Official")}, parent)
+    : ResourceTableModel({tr("Image"), tr("Stars"), tr("Pulls"), tr("Official")},
+                         &SearchResultsTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
@@ -188,7 +195,7 @@ void SearchResultsTableModel::setResults(const QList<DockerHubRepository> &resul
     setRows(rows);
 }
 
-QList<ResourceTableModelCore::Cell> SearchResultsTableModel::cells(const SearchResultRow &row) const
+QList<ResourceTableModelCore::Cell> SearchResultsTableModel::cellsOf(const SearchResultRow &row)
 {
     const qint64 stars = row.repository.star_count.value_or(0);
     const qint64 pulls = row.repository.pull_count.value_or(0);

@@ -17,8 +17,8 @@ class ContainersTableModel : public ResourceTableModel<ContainerListItem> {
 
     explicit ContainersTableModel(QObject *parent = nullptr);
 
-  protected:
-    QList<Cell> cells(const ContainerListItem &item) const override;
+  private:
+    static QList<Cell> cellsOf(const ContainerListItem &item);
 };
 
 class ImagesTableModel : public ResourceTableModel<ImageListItem> {
@@ -32,8 +32,8 @@ class ImagesTableModel : public ResourceTableModel<ImageListItem> {
 
     explicit ImagesTableModel(QObject *parent = nullptr);
 
-  protected:
-    QList<Cell> cells(const ImageListItem &item) const override;
+  private:
+    static QList<Cell> cellsOf(const ImageListItem &item);
 };
 
 class VolumesTableModel : public ResourceTableModel<VolumeListItem> {
@@ -45,8 +45,8 @@ class VolumesTableModel : public ResourceTableModel<VolumeListItem> {
 
     explicit VolumesTableModel(QObject *parent = nullptr);
 
-  protected:
-    QList<Cell> cells(const VolumeListItem &item) const override;
+  private:
+    static QList<Cell> cellsOf(const VolumeListItem &item);
 };
 
 class NetworksTableModel : public ResourceTableModel<NetworkListItem> {
@@ -58,8 +58,8 @@ class NetworksTableModel : public ResourceTableModel<NetworkListItem> {
 
     explicit NetworksTableModel(QObject *parent = nullptr);
 
-  protected:
-    QList<Cell> cells(const NetworkListItem &item) const override;
+  private:
+    static QList<Cell> cellsOf(const NetworkListItem &item);
 };
 
 // The snapshot folders. "Modified" shows the time in the user's locale and sorts by time;
@@ -76,8 +76,8 @@ class SnapshotsTableModel : public ResourceTableModel<SnapshotItem> {
     // A modification time as the "Modified" column shows it, in the given locale.
     static QString modifiedText(const QDateTime &modifiedAt, const QLocale &locale);
 
-  protected:
-    QList<Cell> cells(const SnapshotItem &item) const override;
+  private:
+    static QList<Cell> cellsOf(const SnapshotItem &item);
 };
 
 // One command-log entry as a table row; the id is the entry's.
@@ -98,10 +98,8 @@ class LogEntriesTableModel : public ResourceTableModel<LogEntryRow> {
     // dropped at the cap, the last one amended); such a change touches only the rows it concerns.
     void setEntries(const QList<LogEntry> &entries);
 
-  protected:
-    QList<Cell> cells(const LogEntryRow &row) const override;
-
   private:
+    static QList<Cell> cellsOf(const LogEntryRow &row);
     // Applies `entries` as a change at the ends of the rows shown; false when it is none.
     bool followEnds(const QList<LogEntry> &entries);
     QUuid entryIdAt(int row) const;
@@ -124,8 +122,8 @@ class SearchResultsTableModel : public ResourceTableModel<SearchResultRow> {
 
     void setResults(const QList<DockerHubRepository> &results);
 
-  protected:
-    QList<Cell> cells(const SearchResultRow &row) const override;
+  private:
+    static QList<Cell> cellsOf(const SearchResultRow &row);
 };
 
 } // namespace moorline

@@ -399,8 +399,14 @@ TEST(LogEntriesTableModel, FollowsTheConsolesLog)
         return true;
     };
     const std::pair<const char *, std::function<void()>> steps[] = {
-        {"first entry", [&] { console.log({u"container list"_s, {}, {}}); }},
-        {"second entry", [&] { console.record({u"container stop web"_s, u"web"_s, {}, {}}); }},
+        {"first entry",
+         [&] {
+             console.log({u"container list"_s, {}, {}});
+         }},
+        {"second entry",
+         [&] {
+             console.record({u"container stop web"_s, u"web"_s, {}, {}});
+         }},
         {"last amended",
          [&] { console.record(console.current().withOutputLine(u"Stopped."_s), LogAs::AmendmentOfLast); }},
         {"filled to the cap",
@@ -408,11 +414,19 @@ TEST(LogEntriesTableModel, FollowsTheConsolesLog)
              for (int i = 0; i < CommandConsole::logCapacity; ++i)
                  console.log({u"container run %1"_s.arg(i), {}, {}});
          }},
-        {"one past the cap", [&] { console.log({u"container rm x"_s, {}, {}}); }},
+        {"one past the cap",
+         [&] {
+             console.log({u"container rm x"_s, {}, {}});
+         }},
         {"amended at the cap",
-         [&] { console.record(ConsoleEntry{u"container rm x"_s, u"x"_s, {}, {}}, LogAs::AmendmentOfLast); }},
+         [&] {
+             console.record(ConsoleEntry{u"container rm x"_s, u"x"_s, {}, {}}, LogAs::AmendmentOfLast);
+         }},
         {"cleared", [&] { console.clearLogs(); }},
-        {"after clearing", [&] { console.log({u"container ls"_s, {}, {}}); }},
+        {"after clearing",
+         [&] {
+             console.log({u"container ls"_s, {}, {}});
+         }},
     };
     for (const auto &[what, step] : steps) {
         step();
@@ -425,7 +439,8 @@ TEST(LogEntriesTableModel, FollowsTheConsolesLog)
     const QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     const QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     console.log({u"container rm y"_s, {}, {}});
-    EXPECT_EQ(emitted.emitted().size(), 4) << emitted.emitted().join(u", "_s).toStdString(); // each with its "about to"
+    EXPECT_EQ(emitted.emitted().size(), 4)
+        << emitted.emitted().join(u", "_s).toStdString(); // each with its "about to"
     ASSERT_EQ(removed.size(), 1);
     EXPECT_EQ(removed[0][1].toInt(), 0);
     EXPECT_EQ(removed[0][2].toInt(), 0);

@@ -3,6 +3,7 @@
 #include "cli/ToolCommand.h"
 #include "state/window/AreaContext.h"
 #include "state/window/CommandConsole.h"
+#include "state/window/ListPreparation.h"
 #include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 #include "json/JSONValue.h"
@@ -28,6 +29,8 @@ namespace moorline {
 template <typename Record> struct BuiltList {
     std::optional<QList<Record>> rows;
     bool sameAsBasis = false; // the rows equal the list they were compared with
+    // What the views' preparation made of rows that differ from the basis.
+    typename ListPreparation<Record>::Result prepared;
     QString displayText;
     // How the list command ended, for the list's status.
     qint32 exitCode = 0;
@@ -74,6 +77,8 @@ QFuture<void> buildListInBackground(std::shared_ptr<BuiltList<Record>> out, cons
         for (const JSONObject &object : std::as_const(*output.objects))
             rows.append(builder(object));
         out->sameAsBasis = rows == basis;
+        if (!out->sameAsBasis)
+            out->prepared = ListPreparation<Record>::prepare(rows);
         out->rows = std::move(rows);
     });
 }
@@ -114,18 +119,23 @@ runListCommand(AreaContext context, QStringList args, ReloadRecording recording,
     co_return built;
 }
 
-// Replaces a list property with reloaded rows. The comparison made off the main thread
-// holds while the property still holds the list that was compared.
+// Replaces a list property of `owner` with reloaded rows, what was prepared for its views
+// beside them. The comparison made off the main thread holds while the property still holds the
+// list that was compared.
 template <typename Property, typename Record>
-void replaceList(Property &property, BuiltList<Record> &built, QList<Record> basis)
+void replaceList(QObject *owner, Property &property, BuiltList<Record> &built, QList<Record> basis)
 {
     QList<Record> current = property.value();
     const bool unchanged = current.isSharedWith(basis) ? built.sameAsBasis : current == *built.rows;
     if (unchanged) {
         releaseInBackground(std::move(*built.rows), std::move(basis));
+        if (built.prepared.prepared)
+            QThreadPool::globalInstance()->start(
+                [held = std::move(built.prepared.prepared)]() mutable { held.reset(); });
         return;
     }
     property.setValueBypassingBindings(std::move(*built.rows));
+    ListPreparation<Record>::attach(owner, &property, property.value(), std::move(built.prepared));
     property.notify();
     releaseInBackground(std::move(current), std::move(basis));
 }
@@ -167,7 +177,7 @@ reloadListProperty(Area *area, Property Area::*property, ReloadOrder Area::*orde
     }
     reloads.applied = ticket;
     // Moved, so the rows replaced are last referenced, and freed, on a worker thread.
-    replaceList(area->*property, *built, std::move(basis));
+    replaceList(area, area->*property, *built, std::move(basis));
     co_return QList<Record>((area->*property).value());
 }
 
