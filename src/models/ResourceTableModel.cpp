@@ -256,7 +256,17 @@ void ResourceTableModelCore::insertNewRows(QList<Row> &rows, const QList<bool> &
 
 void ResourceTableModelCore::updateKeptRows(QList<Row> &rows, const QList<bool> &existed)
 {
-    // Rows that were there take the new record quietly, and report the cells that changed.
+    // Rows that were there take the new record quietly; the cells that changed are reported, one
+    // signal per run of adjacent changed rows (spanning the columns that changed in any of them).
+    qsizetype runFirst = -1;
+    qsizetype runLast = -1;
+    qsizetype firstColumn = 0;
+    qsizetype lastColumn = 0;
+    const auto reportRun = [&] {
+        if (runFirst >= 0)
+            Q_EMIT dataChanged(index(int(runFirst), int(firstColumn)), index(int(runLast), int(lastColumn)));
+        runFirst = -1;
+    };
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (!existed[i])
             continue;
@@ -264,15 +274,25 @@ void ResourceTableModelCore::updateKeptRows(QList<Row> &rows, const QList<bool> 
         row.record = std::move(rows[i].record);
         if (row.cells == rows[i].cells)
             continue;
-        qsizetype firstColumn = 0;
-        while (row.cells[firstColumn] == rows[i].cells[firstColumn])
-            ++firstColumn;
-        qsizetype lastColumn = row.cells.size() - 1;
-        while (row.cells[lastColumn] == rows[i].cells[lastColumn])
-            --lastColumn;
+        qsizetype first = 0;
+        while (row.cells[first] == rows[i].cells[first])
+            ++first;
+        qsizetype last = row.cells.size() - 1;
+        while (row.cells[last] == rows[i].cells[last])
+            --last;
         row.cells = std::move(rows[i].cells);
-        Q_EMIT dataChanged(index(int(i), int(firstColumn)), index(int(i), int(lastColumn)));
+        if (runFirst >= 0 && runLast == i - 1) {
+            firstColumn = std::min(firstColumn, first);
+            lastColumn = std::max(lastColumn, last);
+        } else {
+            reportRun();
+            runFirst = i;
+            firstColumn = first;
+            lastColumn = last;
+        }
+        runLast = i;
     }
+    reportRun();
 }
 
 } // namespace moorline

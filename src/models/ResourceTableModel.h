@@ -3,11 +3,10 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include <atomic>
 
 #include "state/window/ListPreparation.h"
 
@@ -103,11 +102,11 @@ class ResourceTableModelCore : public QAbstractTableModel {
 // The typed front of the core: subclasses say how a record becomes the cells of its row.
 template <typename Record> class ResourceTableModel : public ResourceTableModelCore {
   public:
-    // Shows `records`. The rows of a list a reload prepared (see `prepareOnReloads`) are merged in
+    // Shows `records`. The rows of a list a reload prepared (see `prepareWith`) are merged in
     // as they are; any other list's rows are worked out here.
     void setRows(const QList<Record> &records)
     {
-        if (const auto prepared = ListPreparation<Record>::preparedFor(records, &prepareRows)) {
+        if (const auto prepared = preparedFor(records)) {
             mergeRows(*static_cast<const QList<Row> *>(prepared.get()));
             return;
         }
@@ -118,11 +117,19 @@ template <typename Record> class ResourceTableModel : public ResourceTableModelC
         mergeRows(std::move(rows));
     }
 
-    // Whether a reload prepared the rows of this very list (see `prepareOnReloads`).
-    static bool isPrepared(const QList<Record> &records)
+    // The reloads of the list `preparation` stands beside work out this table's rows on their
+    // worker; `setRows` then merges in the rows prepared for the very list it is given.
+    void prepareWith(ListPreparation<Record> &preparation)
     {
-        return ListPreparation<Record>::preparedFor(records, &prepareRows) != nullptr;
+        const CellsOf cellsOf = m_cellsOf;
+        preparation.install(preparationTag(), [cellsOf](const QList<Record> &records) {
+            return std::shared_ptr<const void>(prepareRows(records, cellsOf));
+        });
+        m_preparation = &preparation;
     }
+
+    // Whether a reload prepared this table's rows of this very list (see `prepareWith`).
+    bool isPrepared(const QList<Record> &records) const { return preparedFor(records) != nullptr; }
 
     // The record shown in `row` (the latest one given, even if no visible cell changed);
     // nothing when `row` is out of range.
@@ -143,14 +150,6 @@ template <typename Record> class ResourceTableModel : public ResourceTableModelC
     {
     }
 
-    // Reloads of `Record` lists work out the rows with `cellsOf` on their worker (one cell
-    // function per record type: the model type that shows the reloaded lists).
-    static void prepareOnReloads(CellsOf cellsOf)
-    {
-        s_reloadCellsOf.store(cellsOf);
-        ListPreparation<Record>::install(&prepareRows);
-    }
-
     static Row makeRow(const Record &record, CellsOf cellsOf)
     {
         Row row;
@@ -162,9 +161,9 @@ template <typename Record> class ResourceTableModel : public ResourceTableModelC
     Row makeRow(const Record &record) const { return makeRow(record, m_cellsOf); }
 
   private:
-    static std::shared_ptr<const void> prepareRows(const QList<Record> &records)
+    // On a worker.
+    static std::shared_ptr<const QList<Row>> prepareRows(const QList<Record> &records, CellsOf cellsOf)
     {
-        const CellsOf cellsOf = s_reloadCellsOf.load();
         auto rows = std::make_shared<QList<Row>>();
         rows->reserve(records.size());
         for (const Record &record : records)
@@ -172,8 +171,16 @@ template <typename Record> class ResourceTableModel : public ResourceTableModelC
         return rows;
     }
 
+    // Tables with the same cells prepare the same rows.
+    quintptr preparationTag() const { return reinterpret_cast<quintptr>(m_cellsOf); }
+
+    std::shared_ptr<const void> preparedFor(const QList<Record> &records) const
+    {
+        return m_preparation ? m_preparation->preparedFor(records, preparationTag()) : nullptr;
+    }
+
     CellsOf m_cellsOf;
-    static inline std::atomic<CellsOf> s_reloadCellsOf{nullptr};
+    QPointer<ListPreparation<Record>> m_preparation;
 };
 
 } // namespace moorline

@@ -32,7 +32,6 @@ ContainersTableModel::ContainersTableModel(QObject *parent)
                          &ContainersTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
-    prepareOnReloads(&cellsOf);
 }
 
 QList<ResourceTableModelCore::Cell> ContainersTableModel::cellsOf(const ContainerListItem &item)
@@ -50,7 +49,6 @@ ImagesTableModel::ImagesTableModel(QObject *parent)
     : ResourceTableModel({tr("Reference"), tr("Size"), tr("Digest")}, &ImagesTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
-    prepareOnReloads(&cellsOf);
 }
 
 QList<ResourceTableModelCore::Cell> ImagesTableModel::cellsOf(const ImageListItem &item)
@@ -66,7 +64,6 @@ VolumesTableModel::VolumesTableModel(QObject *parent)
     : ResourceTableModel({tr("Name"), tr("Driver")}, &VolumesTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
-    prepareOnReloads(&cellsOf);
 }
 
 QList<ResourceTableModelCore::Cell> VolumesTableModel::cellsOf(const VolumeListItem &item)
@@ -81,7 +78,6 @@ NetworksTableModel::NetworksTableModel(QObject *parent)
     : ResourceTableModel({tr("Name"), tr("Driver")}, &NetworksTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
-    prepareOnReloads(&cellsOf);
 }
 
 QList<ResourceTableModelCore::Cell> NetworksTableModel::cellsOf(const NetworkListItem &item)

@@ -316,7 +316,8 @@ TEST_F(ServiceAndRefresh, ContainerReloadRemembersRunningContainersForTheNextLau
 // would have worked out itself, also when a later reload changes one row.
 TEST_F(ServiceAndRefresh, ReloadsPrepareTheTablesRows)
 {
-    ContainersTableModel table; // installs how containers are shown
+    ContainersTableModel table;
+    table.prepareWith(model.containerArea().listPreparation());
     QObject::connect(&model.containerArea(), &ContainersArea::containersChanged, &table,
                      [&] { table.setRows(model.containerArea().containers()); });
     const QByteArray before =
@@ -332,10 +333,11 @@ TEST_F(ServiceAndRefresh, ReloadsPrepareTheTablesRows)
         await(model.containerArea().refreshContainers(ReloadRecording::Silent,
                                                       RunningContainers::LeaveRemembered));
         const QList<ContainerListItem> shown = model.containerArea().containers();
-        EXPECT_TRUE(ContainersTableModel::isPrepared(shown));
+        EXPECT_TRUE(table.isPrepared(shown));
         const QList<ContainerListItem> copy(shown.cbegin(), shown.cend()); // equal, not shared
-        EXPECT_FALSE(ContainersTableModel::isPrepared(copy));
-        ContainersTableModel worked;
+        EXPECT_FALSE(table.isPrepared(copy));
+        ContainersTableModel worked; // bound to no list: works its rows out itself
+        EXPECT_FALSE(worked.isPrepared(shown));
         worked.setRows(copy);
         ASSERT_EQ(table.rowCount(), 2);
         for (int row = 0; row < 2; ++row)

@@ -1,57 +1,67 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QThreadPool>
 
-#include <atomic>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace moorline {
 
 // What the worker that builds a reloaded list also works out for the list's views (a table's
-// rows with their cells), so the main thread only merges them in. A view type installs how it
-// prepares a list of `Record`; a reload runs that on its worker and leaves the result beside the
-// list it put in its area's property, where a view given that very list (shared, not an equal
-// copy) finds it. Nothing is prepared while no view type has installed a preparation.
-template <typename Record> class ListPreparation {
+// rows with their cells), so the main thread only merges them in. Each list area owns one beside
+// its list. A view bound to the area installs how it prepares a list of `Record`; the area's
+// reloads run that on their worker and leave the result here beside the list they put in the
+// property, where a view given that very list (shared, not an equal copy) finds it. Nothing is
+// prepared while no view has installed a preparation. Main thread only, except `Preparer::run`.
+template <typename Record> class ListPreparation : public QObject {
   public:
     using Prepared = std::shared_ptr<const void>;
-    using Prepare = Prepared (*)(const QList<Record> &);
 
-    // Main thread; a view type installs its own function, the same every time.
-    static void install(Prepare prepare) { s_prepare.store(prepare); }
+    // How a view prepares a list; `by` tells one view type's preparation from another's.
+    struct Preparer {
+        quintptr by = 0;
+        std::function<Prepared(const QList<Record> &)> prepare;
 
-    // On a worker: the installed preparation of `rows`, or none.
-    struct Result {
-        Prepare by = nullptr;
-        Prepared prepared;
+        // On a worker: the preparation of `rows`, or none when nothing is installed.
+        struct Result {
+            quintptr by = 0;
+            Prepared prepared;
+        };
+        Result run(const QList<Record> &rows) const { return prepare ? Result{by, prepare(rows)} : Result{}; }
     };
-    static Result prepare(const QList<Record> &rows)
+    using Result = typename Preparer::Result;
+
+    explicit ListPreparation(QObject *parent = nullptr) : QObject(parent) {}
+    ~ListPreparation() override { release(std::exchange(m_entry, Entry{})); }
+
+    // A view installs its preparation when it binds to the list; installing the same `by` again
+    // keeps what was prepared.
+    void install(quintptr by, std::function<Prepared(const QList<Record> &)> prepare)
     {
-        const Prepare by = s_prepare.load();
-        return by ? Result{by, by(rows)} : Result{};
+        if (by == m_preparer.by)
+            return;
+        m_preparer = Preparer{by, std::move(prepare)};
     }
 
-    // Main thread: `rows` now stand in `owner`'s list (`list` tells lists of one owner apart),
-    // prepared as `result`. What was prepared for the list before is let go on a worker.
-    static void attach(QObject *owner, const void *list, const QList<Record> &rows, Result result)
+    // What a reload takes to its worker (a copy: the worker never reads this object).
+    Preparer preparer() const { return m_preparer; }
+
+    // `rows` now stand in the list, prepared as `result`. What was prepared before is let go on
+    // a worker.
+    void attach(const QList<Record> &rows, Result result)
     {
-        if (!s_entries.contains(list)) {
-            QObject::connect(owner, &QObject::destroyed, owner, [list] { release(s_entries.take(list)); });
-        }
-        Entry &entry = s_entries[list];
-        release(std::exchange(entry, Entry{rows, std::move(result)}));
+        release(std::exchange(m_entry, Entry{rows, std::move(result)}));
     }
 
-    // Main thread: what `by` prepared for this very list, if anything.
-    static Prepared preparedFor(const QList<Record> &rows, Prepare by)
+    // What `by` prepared for this very list, if anything.
+    Prepared preparedFor(const QList<Record> &rows, quintptr by) const
     {
-        for (const Entry &entry : std::as_const(s_entries))
-            if (entry.result.by == by && entry.rows.isSharedWith(rows) && !rows.isEmpty())
-                return entry.result.prepared;
-        return nullptr;
+        const bool found =
+            by && m_entry.result.by == by && !rows.isEmpty() && m_entry.rows.isSharedWith(rows);
+        return found ? m_entry.result.prepared : nullptr;
     }
 
   private:
@@ -68,8 +78,8 @@ template <typename Record> class ListPreparation {
         QThreadPool::globalInstance()->start([held = std::move(entry)]() mutable { held = {}; });
     }
 
-    static inline std::atomic<Prepare> s_prepare{nullptr};
-    static inline QHash<const void *, Entry> s_entries; // main thread only
+    Preparer m_preparer;
+    Entry m_entry;
 };
 
 } // namespace moorline
