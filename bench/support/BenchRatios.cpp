@@ -12,11 +12,23 @@ std::vector<Ratio> &ratios()
     return registered;
 }
 
+std::vector<Bound> &bounds()
+{
+    static std::vector<Bound> registered;
+    return registered;
+}
+
 } // namespace
 
 bool registerRatio(Ratio ratio)
 {
     ratios().push_back(std::move(ratio));
+    return true;
+}
+
+bool registerBound(Bound bound)
+{
+    bounds().push_back(std::move(bound));
     return true;
 }
 
@@ -32,8 +44,12 @@ void RatioReporter::ReportRuns(const std::vector<Run> &reports)
         if (!run.run_name.args.empty())
             key += '/' + run.run_name.args;
         const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-        const Times times{run.GetAdjustedRealTime() / unit, run.GetAdjustedCPUTime() / unit,
-                          run.run_type == Run::RT_Aggregate};
+        Times times{run.GetAdjustedRealTime() / unit,
+                    run.GetAdjustedCPUTime() / unit,
+                    run.run_type == Run::RT_Aggregate,
+                    {}};
+        for (const auto &[name, counter] : run.counters)
+            times.counters[name] = counter.value;
         if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
             continue;
         Times &stored = m_secondsPerIteration[key];
@@ -43,6 +59,14 @@ void RatioReporter::ReportRuns(const std::vector<Run> &reports)
 }
 
 void RatioReporter::Finalize()
+{
+    printRatios();
+    printBounds();
+    std::fflush(stdout);
+    ConsoleReporter::Finalize();
+}
+
+void RatioReporter::printRatios() const
 {
     bool printedHeader = false;
     for (const Ratio &ratio : ratios()) {
@@ -67,8 +91,31 @@ void RatioReporter::Finalize()
         else
             std::printf(")\n");
     }
-    std::fflush(stdout);
-    ConsoleReporter::Finalize();
+}
+
+void RatioReporter::printBounds() const
+{
+    bool printedHeader = false;
+    for (const Bound &bound : bounds()) {
+        const auto measured = m_secondsPerIteration.find(bound.measured);
+        if (measured == m_secondsPerIteration.end())
+            continue;
+        double value = measured->second.real * 1e3;
+        if (!bound.counter.empty()) {
+            const auto counter = measured->second.counters.find(bound.counter);
+            if (counter == measured->second.counters.end())
+                continue;
+            value = counter->second;
+        }
+        if (!printedHeader) {
+            std::printf("\nBounds (the median when repeated):\n");
+            printedHeader = true;
+        }
+        std::printf("  %-48s %9.2f %-4s (%s %s; bound <= %.2f %s: %s)\n", bound.label.c_str(), value,
+                    bound.unit.c_str(), bound.measured.c_str(),
+                    bound.counter.empty() ? "time" : bound.counter.c_str(), bound.bound, bound.unit.c_str(),
+                    value <= bound.bound ? "met" : "MISSED");
+    }
 }
 
 } // namespace moorline::bench

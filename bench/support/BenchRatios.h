@@ -20,8 +20,20 @@ struct Ratio {
     Time time = Time::Real;
 };
 
+// A figure of one benchmark held against a fixed bound, printed after the ratios: a counter
+// of `measured` (its median when repeated), or its time per iteration in ms when `counter` is
+// empty.
+struct Bound {
+    std::string label;
+    std::string measured;
+    std::string counter;
+    double bound = 0; // the figure must stay at or below this
+    std::string unit;
+};
+
 // Call from a static initialiser in the benchmark's file.
 bool registerRatio(Ratio ratio);
+bool registerBound(Bound bound);
 
 // The console output, then one line per registered ratio whose two benchmarks ran.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -38,7 +50,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
         double real = 0;
         double cpu = 0;
         bool median = false;
+        std::map<std::string, double> counters;
     };
+    void printRatios() const;
+    void printBounds() const;
     std::map<std::string, Times> m_secondsPerIteration;
     bool m_anyError = false;
 };
