@@ -413,7 +413,8 @@ const bool ratios =
                           "BM_FirstPaintToPopulatedList", "BM_StandInContainerList", 2.0});
 
 // The goals held against fixed bounds: the main thread's longest stretch while 1,000 containers
-// refresh on screen (the same rows again, and every row new), and the hidden window's idling.
+// refresh on screen (the same rows again, and every row new), and idling once the start-up's
+// one-off retries to bring the window forward are over.
 const bool bounds =
     bench::registerBound({"refresh 1,000 on screen: longest main-thread stretch",
                           "BM_RefreshThousandContainersOnScreen", "", 8.0, "ms"}) &&
@@ -423,10 +424,11 @@ const bool bounds =
                           "BM_RefreshThousandNewContainersOnScreen", "", 8.0, "ms"}) &&
     bench::registerBound({"refresh 1,000 all new: median refresh busy",
                           "BM_RefreshThousandNewContainersOnScreen", "median_refresh_busy_ms", 8.0, "ms"}) &&
-    bench::registerBound({"idle main window: timer events in 3 s", "BM_IdleAfterFirstLoadMainWindow",
-                          "idle_timer_events", 0, ""}) &&
-    bench::registerBound(
-        {"idle main window: CPU in 3 s", "BM_IdleAfterFirstLoadMainWindow", "idle_cpu_ms", 0, "ms"}) &&
+    bench::registerBound({"idle main window: timer events in the steady 3 s",
+                          "BM_IdleAfterFirstLoadMainWindow", "steady_timer_events", 0, ""}) &&
+    // The probe's own loop costs about 1 ms of CPU in 3 s (the bare window's figure).
+    bench::registerBound({"idle main window: CPU in the steady 3 s", "BM_IdleAfterFirstLoadMainWindow",
+                          "steady_cpu_ms", 2.0, "ms"}) &&
     bench::registerBound(
         {"idle main window: RSS", "BM_IdleAfterFirstLoadMainWindow", "vmrss_MB", 45.0, "MB"});
 
