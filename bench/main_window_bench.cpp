@@ -6,6 +6,7 @@
 // with the Containers table on screen. Times run from the moment this process spawns the
 // probe (CLOCK_MONOTONIC, the same clock the probe prints).
 #include "support/BenchRatios.h"
+#include "support/ContainerListGenerator.h"
 
 #include <QFile>
 #include <QProcess>
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -298,18 +300,13 @@ void BM_IdleAfterFirstLoadMainWindow(benchmark::State &state)
 // the benchmark's time; counters hold its CPU time, the median refresh's busy time, the
 // longest stretch of the refreshes after the first (the first records a new output in the
 // console, the others the same text again) and of the first load that filled the empty table.
-void BM_RefreshThousandContainersOnScreen(benchmark::State &state)
+void refreshOnScreen(benchmark::State &state, const QProcessEnvironment &environment)
 {
-    StandInState &thousand = thousandContainersState();
-    if (!thousand.ok()) {
-        state.SkipWithError("cannot seed 1,000 containers");
-        return;
-    }
     for (auto _ : state) {
         const ProbeRun run = runProbe(mainProbe,
                                       {QStringLiteral("--until"), QStringLiteral("refresh"),
                                        QStringLiteral("--refreshes"), QStringLiteral("10")},
-                                      thousand.environment());
+                                      environment);
         if (failed(state, run, {"refresh-rows", "containers-visible"}))
             break;
         double longest = 0;
@@ -354,6 +351,46 @@ void BM_RefreshThousandContainersOnScreen(benchmark::State &state)
     }
 }
 
+void BM_RefreshThousandContainersOnScreen(benchmark::State &state)
+{
+    StandInState &thousand = thousandContainersState();
+    if (!thousand.ok()) {
+        state.SkipWithError("cannot seed 1,000 containers");
+        return;
+    }
+    refreshOnScreen(state, thousand.environment());
+}
+
+// The same when every row is new at every refresh: the tool's list alternates between two
+// generated lists of 1,000 containers with no id in common (other commands go to the stand-in).
+void BM_RefreshThousandNewContainersOnScreen(benchmark::State &state)
+{
+    StandInState &thousand = thousandContainersState();
+    QTemporaryDir dir;
+    const QByteArray first = bench::generatedContainerList(containerCount);
+    const QByteArray second = QByteArray(first).replace("app-", "new-");
+    const QString tool = dir.path() + QStringLiteral("/container");
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray script = "#!/bin/sh\nif [ \"$1\" = list ]; then\n  n=$(cat '" + folder +
+                              "/next' 2>/dev/null || echo 0)\n  echo $((1 - n)) > '" + folder +
+                              "/next'\n  exec cat '" + folder + "/list'$n.json\nfi\nexec '" +
+                              QFile::encodeName(standInTool) + "' \"$@\"\n";
+    bool written = thousand.ok() && dir.isValid();
+    for (const auto &[name, bytes] :
+         {std::pair{QStringLiteral("/list0.json"), first}, std::pair{QStringLiteral("/list1.json"), second},
+          std::pair{QStringLiteral("/container"), script}}) {
+        QFile file(dir.path() + name);
+        written = written && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    if (!written || !QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        state.SkipWithError("cannot write the alternating list tool");
+        return;
+    }
+    QProcessEnvironment environment = thousand.environment();
+    environment.insert(QStringLiteral("MOORLINE_CONTAINER_TOOL"), tool);
+    refreshOnScreen(state, environment);
+}
+
 BENCHMARK(BM_StartToFirstPaintBareWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstPaintMainWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPaintToPopulatedList)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -364,11 +401,35 @@ BENCHMARK(BM_RefreshThousandContainersOnScreen)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshThousandNewContainersOnScreen)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 const bool ratios =
     bench::registerRatio({"main window / bare window, start to first paint", "BM_StartToFirstPaintMainWindow",
-                          "BM_StartToFirstPaintBareWindow", 3.0}) &&
+                          "BM_StartToFirstPaintBareWindow", 2.0}) &&
     bench::registerRatio({"populated list after first paint / stand-in list run",
                           "BM_FirstPaintToPopulatedList", "BM_StandInContainerList", 2.0});
+
+// The goals held against fixed bounds: the main thread's longest stretch while 1,000 containers
+// refresh on screen (the same rows again, and every row new), and idling once the start-up's
+// one-off retries to bring the window forward are over.
+const bool bounds =
+    bench::registerBound({"refresh 1,000 on screen: longest main-thread stretch",
+                          "BM_RefreshThousandContainersOnScreen", "", 8.0, "ms"}) &&
+    bench::registerBound({"refresh 1,000 on screen: median refresh busy",
+                          "BM_RefreshThousandContainersOnScreen", "median_refresh_busy_ms", 8.0, "ms"}) &&
+    bench::registerBound({"refresh 1,000 all new: longest main-thread stretch",
+                          "BM_RefreshThousandNewContainersOnScreen", "", 8.0, "ms"}) &&
+    bench::registerBound({"refresh 1,000 all new: median refresh busy",
+                          "BM_RefreshThousandNewContainersOnScreen", "median_refresh_busy_ms", 8.0, "ms"}) &&
+    bench::registerBound({"idle main window: timer events in the steady 3 s",
+                          "BM_IdleAfterFirstLoadMainWindow", "steady_timer_events", 0, ""}) &&
+    // The probe's own loop costs about 1 ms of CPU in 3 s (the bare window's figure).
+    bench::registerBound({"idle main window: CPU in the steady 3 s", "BM_IdleAfterFirstLoadMainWindow",
+                          "steady_cpu_ms", 2.0, "ms"}) &&
+    bench::registerBound(
+        {"idle main window: RSS", "BM_IdleAfterFirstLoadMainWindow", "vmrss_MB", 45.0, "MB"});
 
 } // namespace

@@ -149,8 +149,9 @@ BENCHMARK(BM_StatsTickOnScreen)
     ->Args({100, 0, 0})
     ->Unit(benchmark::kMillisecond);
 
-const bool tickLimit = bench::registerLimit({"stats tick, 100 containers, sorted, charts",
-                                             "BM_StatsTickOnScreen/100/1/1", 0.002, bench::Ratio::Time::Cpu});
+const bool tickBound =
+    bench::registerBound({"stats tick, 100 containers, sorted, charts", "BM_StatsTickOnScreen/100/1/1", "",
+                          2.0, "ms", bench::Ratio::Time::Cpu});
 
 // One second of the window with the Containers tab hidden, the real clock: no run and (almost)
 // no main-thread time.

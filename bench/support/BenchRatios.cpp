@@ -12,23 +12,23 @@ std::vector<Ratio> &ratios()
     return registered;
 }
 
-std::vector<Limit> &limits()
+std::vector<Bound> &bounds()
 {
-    static std::vector<Limit> registered;
+    static std::vector<Bound> registered;
     return registered;
 }
 
 } // namespace
 
-bool registerLimit(Limit limit)
-{
-    limits().push_back(std::move(limit));
-    return true;
-}
-
 bool registerRatio(Ratio ratio)
 {
     ratios().push_back(std::move(ratio));
+    return true;
+}
+
+bool registerBound(Bound bound)
+{
+    bounds().push_back(std::move(bound));
     return true;
 }
 
@@ -44,8 +44,12 @@ void RatioReporter::ReportRuns(const std::vector<Run> &reports)
         if (!run.run_name.args.empty())
             key += '/' + run.run_name.args;
         const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-        const Times times{run.GetAdjustedRealTime() / unit, run.GetAdjustedCPUTime() / unit,
-                          run.run_type == Run::RT_Aggregate};
+        Times times{run.GetAdjustedRealTime() / unit,
+                    run.GetAdjustedCPUTime() / unit,
+                    run.run_type == Run::RT_Aggregate,
+                    {}};
+        for (const auto &[name, counter] : run.counters)
+            times.counters[name] = counter.value;
         if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
             continue;
         Times &stored = m_secondsPerIteration[key];
@@ -55,6 +59,14 @@ void RatioReporter::ReportRuns(const std::vector<Run> &reports)
 }
 
 void RatioReporter::Finalize()
+{
+    printRatios();
+    printBounds();
+    std::fflush(stdout);
+    ConsoleReporter::Finalize();
+}
+
+void RatioReporter::printRatios() const
 {
     bool printedHeader = false;
     for (const Ratio &ratio : ratios()) {
@@ -79,23 +91,32 @@ void RatioReporter::Finalize()
         else
             std::printf(")\n");
     }
-    printedHeader = false;
-    for (const Limit &limit : limits()) {
-        const auto measured = m_secondsPerIteration.find(limit.measured);
+}
+
+void RatioReporter::printBounds() const
+{
+    bool printedHeader = false;
+    for (const Bound &bound : bounds()) {
+        const auto measured = m_secondsPerIteration.find(bound.measured);
         if (measured == m_secondsPerIteration.end())
             continue;
+        const bool cpu = bound.time == Ratio::Time::Cpu;
+        double value = (cpu ? measured->second.cpu : measured->second.real) * 1e3;
+        if (!bound.counter.empty()) {
+            const auto counter = measured->second.counters.find(bound.counter);
+            if (counter == measured->second.counters.end())
+                continue;
+            value = counter->second;
+        }
         if (!printedHeader) {
-            std::printf("\nLimits (time per iteration; the median when repeated):\n");
+            std::printf("\nBounds (the median when repeated):\n");
             printedHeader = true;
         }
-        const bool cpu = limit.time == Ratio::Time::Cpu;
-        const double seconds = cpu ? measured->second.cpu : measured->second.real;
-        std::printf("  %-48s %8.3f ms  (%s %s; target <= %.3f ms: %s)\n", limit.label.c_str(), seconds * 1e3,
-                    cpu ? "CPU" : "real", limit.measured.c_str(), limit.seconds * 1e3,
-                    seconds <= limit.seconds ? "met" : "MISSED");
+        std::printf("  %-48s %9.2f %-4s (%s %s; bound <= %.2f %s: %s)\n", bound.label.c_str(), value,
+                    bound.unit.c_str(), bound.measured.c_str(),
+                    bound.counter.empty() ? (cpu ? "CPU time" : "time") : bound.counter.c_str(), bound.bound,
+                    bound.unit.c_str(), value <= bound.bound ? "met" : "MISSED");
     }
-    std::fflush(stdout);
-    ConsoleReporter::Finalize();
 }
 
 } // namespace moorline::bench

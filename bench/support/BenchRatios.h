@@ -20,19 +20,21 @@ struct Ratio {
     Time time = Time::Real;
 };
 
-// Call from a static initialiser in the benchmark's file.
-bool registerRatio(Ratio ratio);
-
-// A limit printed after every benchmark of the binary has run: the time per iteration of
-// `measured` against a fixed number of seconds (the median when repeated).
-struct Limit {
+// A figure of one benchmark held against a fixed bound, printed after the ratios: a counter
+// of `measured` (its median when repeated), or its time per iteration in ms (real or CPU)
+// when `counter` is empty.
+struct Bound {
     std::string label;
     std::string measured;
-    double seconds = 0;
-    Ratio::Time time = Ratio::Time::Cpu;
+    std::string counter;
+    double bound = 0; // the figure must stay at or below this
+    std::string unit;
+    Ratio::Time time = Ratio::Time::Real;
 };
 
-bool registerLimit(Limit limit);
+// Call from a static initialiser in the benchmark's file.
+bool registerRatio(Ratio ratio);
+bool registerBound(Bound bound);
 
 // The console output, then one line per registered ratio whose two benchmarks ran.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -49,7 +51,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
         double real = 0;
         double cpu = 0;
         bool median = false;
+        std::map<std::string, double> counters;
     };
+    void printRatios() const;
+    void printBounds() const;
     std::map<std::string, Times> m_secondsPerIteration;
     bool m_anyError = false;
 };

@@ -82,7 +82,7 @@ int main(int argc, char **argv)
     AppDelegate delegate(std::move(services));
     delegate.launch(false);
     MainWindow *window = delegate.mainWindow();
-    auto *containers = window ? window->findChild<ContainersView *>() : nullptr;
+    auto *containers = window ? window->content()->page<ContainersView>() : nullptr;
     if (!containers) {
         std::fprintf(stderr, "moorline-window-probe: no main window with a Containers tab\n");
         return 2;

@@ -119,13 +119,51 @@ void ResourceTableModelCore::mergeRows(QList<Row> rows)
     updateKeptRows(rows, existed);
 }
 
+void ResourceTableModelCore::appendRow(Row row)
+{
+    Q_ASSERT(rowOf(row.id) < 0);
+    if (row.cells.size() != m_headers.size())
+        row.cells.resize(m_headers.size());
+    row.occurrence = 0;
+    const int at = int(m_rows.size());
+    beginInsertRows({}, at, at);
+    m_rows.append(std::move(row));
+    endInsertRows();
+}
+
+void ResourceTableModelCore::removeFirstRows(int count)
+{
+    count = std::min(count, int(m_rows.size()));
+    if (count <= 0)
+        return;
+    beginRemoveRows({}, 0, count - 1);
+    m_rows.remove(0, count); // drops the front of the list's storage, without moving the rest
+    endRemoveRows();
+}
+
+void ResourceTableModelCore::replaceRow(int row, Row replacement)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    Row &current = m_rows[row];
+    Q_ASSERT(current.id == replacement.id);
+    if (replacement.cells.size() != m_headers.size())
+        replacement.cells.resize(m_headers.size());
+    current.record = std::move(replacement.record);
+    if (current.cells == replacement.cells)
+        return;
+    current.cells = std::move(replacement.cells);
+    Q_EMIT dataChanged(index(row, 0), index(row, int(m_headers.size()) - 1));
+}
+
 ResourceTableModelCore::RowPositions ResourceTableModelCore::keyNewRows(QList<Row> &rows) const
 {
     QHash<QString, int> seen;
     RowPositions targetOf;
     targetOf.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        rows[i].cells.resize(m_headers.size()); // a short row shows empty cells
+        if (rows[i].cells.size() != m_headers.size())
+            rows[i].cells.resize(m_headers.size()); // a short row shows empty cells
         rows[i].occurrence = seen[rows[i].id]++;
         targetOf.insert(keyOf(rows[i]), i);
     }
@@ -218,7 +256,17 @@ void ResourceTableModelCore::insertNewRows(QList<Row> &rows, const QList<bool> &
 
 void ResourceTableModelCore::updateKeptRows(QList<Row> &rows, const QList<bool> &existed)
 {
-    // Rows that were there take the new record quietly, and report the cells that changed.
+    // Rows that were there take the new record quietly; the cells that changed are reported, one
+    // signal per run of adjacent changed rows (spanning the columns that changed in any of them).
+    qsizetype runFirst = -1;
+    qsizetype runLast = -1;
+    qsizetype firstColumn = 0;
+    qsizetype lastColumn = 0;
+    const auto reportRun = [&] {
+        if (runFirst >= 0)
+            Q_EMIT dataChanged(index(int(runFirst), int(firstColumn)), index(int(runLast), int(lastColumn)));
+        runFirst = -1;
+    };
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (!existed[i])
             continue;
@@ -226,15 +274,25 @@ void ResourceTableModelCore::updateKeptRows(QList<Row> &rows, const QList<bool> 
         row.record = std::move(rows[i].record);
         if (row.cells == rows[i].cells)
             continue;
-        qsizetype firstColumn = 0;
-        while (row.cells[firstColumn] == rows[i].cells[firstColumn])
-            ++firstColumn;
-        qsizetype lastColumn = row.cells.size() - 1;
-        while (row.cells[lastColumn] == rows[i].cells[lastColumn])
-            --lastColumn;
+        qsizetype first = 0;
+        while (row.cells[first] == rows[i].cells[first])
+            ++first;
+        qsizetype last = row.cells.size() - 1;
+        while (row.cells[last] == rows[i].cells[last])
+            --last;
         row.cells = std::move(rows[i].cells);
-        Q_EMIT dataChanged(index(int(i), int(firstColumn)), index(int(i), int(lastColumn)));
+        if (runFirst >= 0 && runLast == i - 1) {
+            firstColumn = std::min(firstColumn, first);
+            lastColumn = std::max(lastColumn, last);
+        } else {
+            reportRun();
+            runFirst = i;
+            firstColumn = first;
+            lastColumn = last;
+        }
+        runLast = i;
     }
+    reportRun();
 }
 
 } // namespace moorline

@@ -3,11 +3,14 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include <any>
+#include "state/window/ListPreparation.h"
+
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -58,17 +61,24 @@ class ResourceTableModelCore : public QAbstractTableModel {
     };
     struct Row {
         QString id;
-        QList<Cell> cells;  // one per column
-        std::any record;    // the record the row was built from
-        int occurrence = 0; // rows above with the same id; set by mergeRows
+        QList<Cell> cells;                  // one per column
+        std::shared_ptr<const void> record; // the record the row was built from
+        int occurrence = 0;                 // rows above with the same id; set by mergeRows
     };
 
     ResourceTableModelCore(QStringList headers, QObject *parent);
 
     // Makes the rows equal `rows`, in their order.
     void mergeRows(QList<Row> rows);
+    // The steps of a list that changes only at its ends, each without looking at other rows.
+    // An appended row's id is new to the table; a replacement keeps the row's id.
+    void appendRow(Row row);
+    void removeFirstRows(int count);
+    // The row takes the new record; its cells are reported when they changed.
+    void replaceRow(int row, Row replacement);
     // nullptr when `row` is out of range.
     const Row *rowAt(int row) const;
+    const QList<Row> &currentRows() const { return m_rows; }
 
   private:
     using RowKey = std::pair<QString, int>;        // id, occurrence
@@ -93,30 +103,44 @@ class ResourceTableModelCore : public QAbstractTableModel {
 // The typed front of the core: subclasses say how a record becomes the cells of its row.
 template <typename Record> class ResourceTableModel : public ResourceTableModelCore {
   public:
+    // Shows `records`. The rows of a list a reload prepared (see `prepareWith`) are merged in
+    // as they are; any other list's rows are worked out here.
     void setRows(const QList<Record> &records)
     {
         QList<Row> rows;
-        rows.reserve(records.size());
-        for (const Record &record : records) {
-            Row row;
-            row.id = record.id;
-            row.cells = cells(record);
-            row.record = record;
-            rows.append(std::move(row));
+        if (const auto prepared = preparedFor(records)) {
+            rows = *static_cast<const QList<Row> *>(prepared.get());
+        } else {
+            rows.reserve(records.size());
+            for (const Record &record : records)
+                rows.append(makeRow(record, m_cellsOf));
         }
+        completeRows(rows);
         mergeRows(std::move(rows));
     }
 
-    // Works out every row's cells again from its record (after something else a cell shows has
-    // changed); only rows whose cells differ are reported.
+    // Fills the cells that come from the model's own state again (after that state changed);
+    // only rows whose cells differ are reported.
     void refreshCells()
     {
-        QList<Record> records;
-        records.reserve(rowCount());
-        for (int row = 0; row < rowCount(); ++row)
-            records.append(*std::any_cast<Record>(&rowAt(row)->record));
-        setRows(records);
+        QList<Row> rows = currentRows();
+        completeRows(rows);
+        mergeRows(std::move(rows));
     }
+
+    // The reloads of the list `preparation` stands beside work out this table's rows on their
+    // worker; `setRows` then merges in the rows prepared for the very list it is given.
+    void prepareWith(ListPreparation<Record> &preparation)
+    {
+        const CellsOf cellsOf = m_cellsOf;
+        preparation.install(preparationTag(), [cellsOf](const QList<Record> &records) {
+            return std::shared_ptr<const void>(prepareRows(records, cellsOf));
+        });
+        m_preparation = &preparation;
+    }
+
+    // Whether a reload prepared this table's rows of this very list (see `prepareWith`).
+    bool isPrepared(const QList<Record> &records) const { return preparedFor(records) != nullptr; }
 
     // The record shown in `row` (the latest one given, even if no visible cell changed);
     // nothing when `row` is out of range.
@@ -125,14 +149,53 @@ template <typename Record> class ResourceTableModel : public ResourceTableModelC
         const Row *found = rowAt(row);
         if (!found)
             return std::nullopt;
-        return *std::any_cast<Record>(&found->record);
+        return *static_cast<const Record *>(found->record.get());
     }
 
   protected:
-    using ResourceTableModelCore::ResourceTableModelCore;
+    // One cell per column, in column order, from the record alone: it may run on a worker.
+    using CellsOf = QList<Cell> (*)(const Record &record);
 
-    // One cell per column, in column order.
-    virtual QList<Cell> cells(const Record &record) const = 0;
+    ResourceTableModel(QStringList headers, CellsOf cellsOf, QObject *parent)
+        : ResourceTableModelCore(std::move(headers), parent), m_cellsOf(cellsOf)
+    {
+    }
+
+    static Row makeRow(const Record &record, CellsOf cellsOf)
+    {
+        Row row;
+        row.id = record.id;
+        row.cells = cellsOf(record);
+        row.record = std::make_shared<const Record>(record);
+        return row;
+    }
+    Row makeRow(const Record &record) const { return makeRow(record, m_cellsOf); }
+
+    // Fills the cells that come from the model's own state rather than the record, on the main
+    // thread, after the record's cells; none by default.
+    virtual void completeRows(QList<Row> &rows) const { Q_UNUSED(rows); }
+
+  private:
+    // On a worker.
+    static std::shared_ptr<const QList<Row>> prepareRows(const QList<Record> &records, CellsOf cellsOf)
+    {
+        auto rows = std::make_shared<QList<Row>>();
+        rows->reserve(records.size());
+        for (const Record &record : records)
+            rows->append(makeRow(record, cellsOf));
+        return rows;
+    }
+
+    // Tables with the same cells prepare the same rows.
+    quintptr preparationTag() const { return reinterpret_cast<quintptr>(m_cellsOf); }
+
+    std::shared_ptr<const void> preparedFor(const QList<Record> &records) const
+    {
+        return m_preparation ? m_preparation->preparedFor(records, preparationTag()) : nullptr;
+    }
+
+    CellsOf m_cellsOf;
+    QPointer<ListPreparation<Record>> m_preparation;
 };
 
 } // namespace moorline

@@ -6,7 +6,8 @@ namespace moorline {
 
 ContainersTableModel::ContainersTableModel(QObject *parent)
     : ResourceTableModel(
-          {tr("Name"), tr("Image"), tr("State"), tr("CPU"), tr("Memory"), tr("Ports"), tr("ID")}, parent)
+          {tr("Name"), tr("Image"), tr("State"), tr("CPU"), tr("Memory"), tr("Ports"), tr("ID")},
+          &ContainersTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
@@ -19,30 +20,54 @@ void ContainersTableModel::setUsage(const QHash<QString, ContainerUsage> &usage)
     refreshCells();
 }
 
-QList<ResourceTableModelCore::Cell> ContainersTableModel::cells(const ContainerListItem &item) const
+// Unknown figures sort before every known one.
+ResourceTableModelCore::Cell ContainersTableModel::cpuCell(const ContainerUsage &usage)
+{
+    return {cpuPercentText(usage.cpuPercent), usage.cpuPercent.value_or(-1.0)};
+}
+
+ResourceTableModelCore::Cell ContainersTableModel::memoryCell(const ContainerUsage &usage)
+{
+    return {memoryText(usage), usage.memoryUsedBytes ? double(*usage.memoryUsedBytes) : -1.0};
+}
+
+void ContainersTableModel::completeRows(QList<Row> &rows) const
+{
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const auto usage = m_usage.constFind(std::as_const(rows)[index].id);
+        const ContainerUsage known = usage == m_usage.constEnd() ? ContainerUsage() : *usage;
+        Cell cpu = cpuCell(known);
+        Cell memory = memoryCell(known);
+        // Rows whose figures stand as they are stay shared with the list they came from.
+        const QList<Cell> &cells = std::as_const(rows)[index].cells;
+        if (cells[CpuColumn] == cpu && cells[MemoryColumn] == memory)
+            continue;
+        rows[index].cells[CpuColumn] = std::move(cpu);
+        rows[index].cells[MemoryColumn] = std::move(memory);
+    }
+}
+
+QList<ResourceTableModelCore::Cell> ContainersTableModel::cellsOf(const ContainerListItem &item)
 {
     QList<Cell> cells(ColumnCount);
     cells[NameColumn] = item.name;
     cells[ImageColumn] = item.image;
     cells[StateColumn] = item.state;
-    // Unknown figures sort before every known one.
-    const auto usage = m_usage.constFind(item.id);
-    const ContainerUsage known = usage == m_usage.constEnd() ? ContainerUsage() : *usage;
-    cells[CpuColumn] = Cell(cpuPercentText(known.cpuPercent), known.cpuPercent.value_or(-1.0));
-    cells[MemoryColumn] =
-        Cell(memoryText(known), known.memoryUsedBytes ? double(*known.memoryUsedBytes) : -1.0);
+    // The figures are filled on the main thread (completeRows); until then they are unknown.
+    cells[CpuColumn] = cpuCell(ContainerUsage());
+    cells[MemoryColumn] = memoryCell(ContainerUsage());
     cells[PortsColumn] = item.portsText();
     cells[IdColumn] = item.id;
     return cells;
 }
 
 ImagesTableModel::ImagesTableModel(QObject *parent)
-    : ResourceTableModel({tr("Reference"), tr("Size"), tr("Digest")}, parent)
+    : ResourceTableModel({tr("Reference"), tr("Size"), tr("Digest")}, &ImagesTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
 
-QList<ResourceTableModelCore::Cell> ImagesTableModel::cells(const ImageListItem &item) const
+QList<ResourceTableModelCore::Cell> ImagesTableModel::cellsOf(const ImageListItem &item)
 {
     QList<Cell> cells(ColumnCount);
     cells[ReferenceColumn] = item.reference;
@@ -51,12 +76,13 @@ QList<ResourceTableModelCore::Cell> ImagesTableModel::cells(const ImageListItem 
     return cells;
 }
 
-VolumesTableModel::VolumesTableModel(QObject *parent) : ResourceTableModel({tr("Name"), tr("Driver")}, parent)
+VolumesTableModel::VolumesTableModel(QObject *parent)
+    : ResourceTableModel({tr("Name"), tr("Driver")}, &VolumesTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
 
-QList<ResourceTableModelCore::Cell> VolumesTableModel::cells(const VolumeListItem &item) const
+QList<ResourceTableModelCore::Cell> VolumesTableModel::cellsOf(const VolumeListItem &item)
 {
     QList<Cell> cells(ColumnCount);
     cells[NameColumn] = item.name;
@@ -65,12 +91,12 @@ QList<ResourceTableModelCore::Cell> VolumesTableModel::cells(const VolumeListIte
 }
 
 NetworksTableModel::NetworksTableModel(QObject *parent)
-    : ResourceTableModel({tr("Name"), tr("Driver")}, parent)
+    : ResourceTableModel({tr("Name"), tr("Driver")}, &NetworksTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
 
-QList<ResourceTableModelCore::Cell> NetworksTableModel::cells(const NetworkListItem &item) const
+QList<ResourceTableModelCore::Cell> NetworksTableModel::cellsOf(const NetworkListItem &item)
 {
     QList<Cell> cells(ColumnCount);
     cells[NameColumn] = item.name;
@@ -79,7 +105,7 @@ QList<ResourceTableModelCore::Cell> NetworksTableModel::cells(const NetworkListI
 }
 
 SnapshotsTableModel::SnapshotsTableModel(QObject *parent)
-    : ResourceTableModel({tr("Name"), tr("Modified"), tr("Size")}, parent)
+    : ResourceTableModel({tr("Name"), tr("Modified"), tr("Size")}, &SnapshotsTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
@@ -96,7 +122,7 @@ QString SnapshotsTableModel::modifiedText(const QDateTime &modifiedAt, const QLo
     return locale.toString(shown, format);
 }
 
-QList<ResourceTableModelCore::Cell> SnapshotsTableModel::cells(const SnapshotItem &item) const
+QList<ResourceTableModelCore::Cell> SnapshotsTableModel::cellsOf(const SnapshotItem &item)
 {
     QList<Cell> cells(ColumnCount);
     cells[NameColumn] = item.name;
@@ -107,21 +133,53 @@ QList<ResourceTableModelCore::Cell> SnapshotsTableModel::cells(const SnapshotIte
 }
 
 LogEntriesTableModel::LogEntriesTableModel(QObject *parent)
-    : ResourceTableModel({tr("Time"), tr("Command")}, parent)
+    : ResourceTableModel({tr("Time"), tr("Command")}, &LogEntriesTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
 
+LogEntryRow LogEntriesTableModel::rowFor(const LogEntry &entry)
+{
+    return LogEntryRow{entry.id.toString(QUuid::WithoutBraces), entry};
+}
+
 void LogEntriesTableModel::setEntries(const QList<LogEntry> &entries)
 {
+    if (followEnds(entries))
+        return;
     QList<LogEntryRow> rows;
     rows.reserve(entries.size());
     for (const LogEntry &entry : entries)
-        rows.append(LogEntryRow{entry.id.toString(QUuid::WithoutBraces), entry});
+        rows.append(rowFor(entry));
     setRows(rows);
 }
 
-QList<ResourceTableModelCore::Cell> LogEntriesTableModel::cells(const LogEntryRow &row) const
+QUuid LogEntriesTableModel::entryIdAt(int row) const
+{
+    const Row *found = rowAt(row);
+    return found ? static_cast<const LogEntryRow *>(found->record.get())->entry.id : QUuid();
+}
+
+bool LogEntriesTableModel::followEnds(const QList<LogEntry> &entries)
+{
+    const int shown = rowCount();
+    if (shown == 0 || entries.isEmpty())
+        return false;
+    // The oldest rows dropped: none, or one at the cap.
+    int dropped = 0;
+    while (dropped < 2 && dropped < shown && entryIdAt(dropped) != entries.first().id)
+        ++dropped;
+    const int kept = shown - dropped;
+    if (dropped == 2 || kept == 0 || kept > entries.size() || entries[kept - 1].id != entryIdAt(shown - 1))
+        return false;
+    removeFirstRows(dropped);
+    replaceRow(kept - 1, makeRow(rowFor(entries[kept - 1]))); // amended, or the same again
+    for (qsizetype i = kept; i < entries.size(); ++i)
+        appendRow(makeRow(rowFor(entries[i])));
+    return true;
+}
+
+QList<ResourceTableModelCore::Cell> LogEntriesTableModel::cellsOf(const LogEntryRow &row)
 {
     QList<Cell> cells(ColumnCount);
     cells[TimeColumn] =
@@ -134,7 +192,8 @@ QList<ResourceTableModelCore::Cell> LogEntriesTableModel::cells(const LogEntryRo
 }
 
 SearchResultsTableModel::SearchResultsTableModel(QObject *parent)
-    : ResourceTableModel({tr("Image"), tr("Stars"), tr("Pulls"), tr("Official")}, parent)
+    : ResourceTableModel({tr("Image"), tr("Stars"), tr("Pulls"), tr("Official")},
+                         &SearchResultsTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
@@ -148,7 +207,7 @@ void SearchResultsTableModel::setResults(const QList<DockerHubRepository> &resul
     setRows(rows);
 }
 
-QList<ResourceTableModelCore::Cell> SearchResultsTableModel::cells(const SearchResultRow &row) const
+QList<ResourceTableModelCore::Cell> SearchResultsTableModel::cellsOf(const SearchResultRow &row)
 {
     const qint64 stars = row.repository.star_count.value_or(0);
     const qint64 pulls = row.repository.pull_count.value_or(0);

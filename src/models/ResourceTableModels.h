@@ -32,9 +32,13 @@ class ContainersTableModel : public ResourceTableModel<ContainerListItem> {
     void setUsage(const QHash<QString, ContainerUsage> &usage);
 
   protected:
-    QList<Cell> cells(const ContainerListItem &item) const override;
+    void completeRows(QList<Row> &rows) const override;
 
   private:
+    static QList<Cell> cellsOf(const ContainerListItem &item);
+    static Cell cpuCell(const ContainerUsage &usage);
+    static Cell memoryCell(const ContainerUsage &usage);
+
     QHash<QString, ContainerUsage> m_usage;
 };
 
@@ -49,8 +53,8 @@ class ImagesTableModel : public ResourceTableModel<ImageListItem> {
 
     explicit ImagesTableModel(QObject *parent = nullptr);
 
-  protected:
-    QList<Cell> cells(const ImageListItem &item) const override;
+  private:
+    static QList<Cell> cellsOf(const ImageListItem &item);
 };
 
 class VolumesTableModel : public ResourceTableModel<VolumeListItem> {
@@ -62,8 +66,8 @@ class VolumesTableModel : public ResourceTableModel<VolumeListItem> {
 
     explicit VolumesTableModel(QObject *parent = nullptr);
 
-  protected:
-    QList<Cell> cells(const VolumeListItem &item) const override;
+  private:
+    static QList<Cell> cellsOf(const VolumeListItem &item);
 };
 
 class NetworksTableModel : public ResourceTableModel<NetworkListItem> {
@@ -75,8 +79,8 @@ class NetworksTableModel : public ResourceTableModel<NetworkListItem> {
 
     explicit NetworksTableModel(QObject *parent = nullptr);
 
-  protected:
-    QList<Cell> cells(const NetworkListItem &item) const override;
+  private:
+    static QList<Cell> cellsOf(const NetworkListItem &item);
 };
 
 // The snapshot folders. "Modified" shows the time in the user's locale and sorts by time;
@@ -93,8 +97,8 @@ class SnapshotsTableModel : public ResourceTableModel<SnapshotItem> {
     // A modification time as the "Modified" column shows it, in the given locale.
     static QString modifiedText(const QDateTime &modifiedAt, const QLocale &locale);
 
-  protected:
-    QList<Cell> cells(const SnapshotItem &item) const override;
+  private:
+    static QList<Cell> cellsOf(const SnapshotItem &item);
 };
 
 // One command-log entry as a table row; the id is the entry's.
@@ -111,10 +115,16 @@ class LogEntriesTableModel : public ResourceTableModel<LogEntryRow> {
 
     explicit LogEntriesTableModel(QObject *parent = nullptr);
 
+    // Shows the log. The console's log changes only at its ends (an entry appended, the oldest
+    // dropped at the cap, the last one amended); such a change touches only the rows it concerns.
     void setEntries(const QList<LogEntry> &entries);
 
-  protected:
-    QList<Cell> cells(const LogEntryRow &row) const override;
+  private:
+    static QList<Cell> cellsOf(const LogEntryRow &row);
+    // Applies `entries` as a change at the ends of the rows shown; false when it is none.
+    bool followEnds(const QList<LogEntry> &entries);
+    QUuid entryIdAt(int row) const;
+    static LogEntryRow rowFor(const LogEntry &entry);
 };
 
 // One repository of an image search as a table row; the id is the repository's pull name.
@@ -133,8 +143,8 @@ class SearchResultsTableModel : public ResourceTableModel<SearchResultRow> {
 
     void setResults(const QList<DockerHubRepository> &results);
 
-  protected:
-    QList<Cell> cells(const SearchResultRow &row) const override;
+  private:
+    static QList<Cell> cellsOf(const SearchResultRow &row);
 };
 
 } // namespace moorline

@@ -64,11 +64,12 @@ TEST_F(AppDelegateTest, RegistriesFromTheMenuShowsTheWindowWithTheSheetOverImage
         if (action->objectName() == u"registries"_s)
             action->trigger();
     ASSERT_EQ(delegate.windows().size(), 1);
-    auto *search = delegate.mainWindow()->findChild<SearchView *>();
+    ContentView *content = delegate.mainWindow()->content();
+    auto *search = content->page<SearchView>();
     ASSERT_NE(search, nullptr);
     ASSERT_NE(search->registriesSheet(), nullptr);
     EXPECT_TRUE(search->registriesSheet()->isVisible());
-    EXPECT_EQ(delegate.mainWindow()->content()->tabs()->currentWidget(), search);
+    EXPECT_EQ(content->tabs()->currentIndex(), content->pageIndex<SearchView>());
     search->registriesSheet()->reject();
 }
 

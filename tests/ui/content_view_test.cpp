@@ -3,7 +3,9 @@
 #include "platform/PlatformActions.h"
 #include "support/ModelFixture.h"
 #include "support/WidgetTestSupport.h"
+#include "ui/containers/ContainersView.h"
 #include "ui/system/InstallStatusSheet.h"
+#include "ui/volumes/VolumesView.h"
 #include "ui/widgets/Widgets.h"
 #include "ui/window/ContentView.h"
 
@@ -66,6 +68,39 @@ TEST_F(ContentViewTest, NineTabsInOrderAndTheMinimumSize)
     view.resize(900, 600);
     EXPECT_GE(view.width(), 1180);
     EXPECT_GE(view.height(), 700);
+}
+
+// Only the first tab's page is built before the window is shown; another is built when its tab
+// is first shown, laid out over the whole tab and wired like the first.
+TEST_F(ContentViewTest, PagesAreBuiltWhenTheirTabIsFirstShown)
+{
+    ContentView view(&model, &platform);
+    QList<int> built;
+    for (int i = 0; i < view.tabs()->count(); ++i)
+        if (view.isPageBuilt(i))
+            built.append(i);
+    EXPECT_EQ(built, QList<int>{0});
+    EXPECT_EQ(view.findChildren<VolumesView *>().size(), 0);
+    EXPECT_NE(qobject_cast<ContainersView *>(view.page(0)), nullptr);
+    view.resize(1180, 780);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_FALSE(view.isPageBuilt(2));
+
+    view.tabs()->setCurrentIndex(2);
+    ASSERT_TRUE(view.isPageBuilt(2));
+    auto *volumes = view.page<VolumesView>();
+    ASSERT_NE(volumes, nullptr);
+    EXPECT_EQ(view.page(2), volumes);
+    EXPECT_TRUE(volumes->isVisible());
+    EXPECT_EQ(volumes->size(), view.tabs()->currentWidget()->size());
+    EXPECT_EQ(view.findChildren<VolumesView *>().size(), 1); // built once
+
+    // The start a stale list offers is the header's.
+    QSignalSpy started(view.findChild<QPushButton *>(u"startService"_s), &QPushButton::clicked);
+    Q_EMIT volumes->startServiceRequested();
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_TRUE(test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; }));
 }
 
 TEST_F(ContentViewTest, MissingToolOpensTheInstallPromptAndCancelOnlyClosesIt)

@@ -40,7 +40,7 @@ class StaleListsTest : public test::ModelOverDemoState {
         view.show();
         ASSERT_TRUE(loaded.wait(30000));
         ASSERT_TRUE(quiet());
-        containers = view.findChild<ContainersView *>();
+        containers = view.page<ContainersView>();
         ASSERT_NE(containers, nullptr);
     }
     void TearDown() override { EXPECT_TRUE(quiet()); }
@@ -80,7 +80,7 @@ class StaleListsTest : public test::ModelOverDemoState {
     // The enabled buttons of a tab with a row selected, sorted.
     template <typename View> QStringList enabledWithSelection(const QString &id)
     {
-        auto *tab = view.findChild<View *>();
+        auto *tab = view.page<View>();
         tab->table()->selectId(id);
         QStringList names = test::enabledButtons(*tab);
         names.sort();

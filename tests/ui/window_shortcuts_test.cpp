@@ -56,7 +56,7 @@ class WindowShortcutsTest : public ::testing::Test {
     }
 
     QTabWidget *tabs() const { return window->content()->tabs(); }
-    QWidget *page(int index) const { return tabs()->widget(index); }
+    QWidget *page(int index) const { return window->content()->page(index); }
     QAbstractButton *button(int tab, const QString &name) const
     {
         return page(tab)->findChild<QAbstractButton *>(name);

@@ -1,5 +1,6 @@
 // Refresh and service lifecycle against a fake tool: exact call sequences, failures and
 // waits (the clock is shortened, nothing waits in real time).
+#include "models/ResourceTableModels.h"
 #include "state/system/SystemStatus.h"
 #include "support/ModelFixture.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace moorline;
@@ -308,6 +310,85 @@ TEST_F(ServiceAndRefresh, ContainerReloadRemembersRunningContainersForTheNextLau
     EXPECT_EQ(tool->calls().size(), 2);
     // Written for the next launch: a new settings object reads it back from the store.
     EXPECT_EQ(Settings().lastRunningContainers(), (QSet<QString>{u"web"_s, u"abc"_s, u"x"_s}));
+}
+
+// A reload works out the table's rows on its worker; the table merges them in and shows what it
+// would have worked out itself, also when a later reload changes one row.
+TEST_F(ServiceAndRefresh, ReloadsPrepareTheTablesRows)
+{
+    ContainersTableModel table;
+    table.prepareWith(model.containerArea().listPreparation());
+    QObject::connect(&model.containerArea(), &ContainersArea::containersChanged, &table,
+                     [&] { table.setRows(model.containerArea().containers()); });
+    const QByteArray before =
+        R"([{"id":"web","status":"running","configuration":{"image":{"reference":"nginx"},)"
+        R"("publishedPorts":[{"hostPort":8080,"containerPort":80}]}},{"id":"db","status":"stopped"}])";
+    const QByteArray after =
+        R"([{"id":"web","status":"stopped","configuration":{"image":{"reference":"nginx"},)"
+        R"("publishedPorts":[{"hostPort":8080,"containerPort":80}]}},{"id":"db","status":"stopped"}])";
+    tool->setTable({{u"list *"_s, {{0, before, {}}, {0, after, {}}}}});
+    for (const char *step : {"first", "one state changed"}) {
+        SCOPED_TRACE(step);
+        const QSignalSpy changed(&table, &QAbstractItemModel::dataChanged);
+        await(model.containerArea().refreshContainers(ReloadRecording::Silent,
+                                                      RunningContainers::LeaveRemembered));
+        const QList<ContainerListItem> shown = model.containerArea().containers();
+        EXPECT_TRUE(table.isPrepared(shown));
+        const QList<ContainerListItem> copy(shown.cbegin(), shown.cend()); // equal, not shared
+        EXPECT_FALSE(table.isPrepared(copy));
+        ContainersTableModel worked; // bound to no list: works its rows out itself
+        EXPECT_FALSE(worked.isPrepared(shown));
+        worked.setRows(copy);
+        ASSERT_EQ(table.rowCount(), 2);
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < ContainersTableModel::ColumnCount; ++column)
+                EXPECT_EQ(table.index(row, column).data(), worked.index(row, column).data()) << row << column;
+        EXPECT_EQ(table.recordAt(0), shown[0]);
+        EXPECT_EQ(changed.size(), std::strcmp(step, "first") == 0 ? 0 : 1);
+    }
+}
+
+// Each remembering reload compares the running containers with what the file holds: the file
+// is written only when they differ.
+TEST_F(ServiceAndRefresh, RememberingReloadsWriteTheSettingsOnlyWhenTheRunningSetChanges)
+{
+    const QByteArray webRunning = R"([{"id":"web","status":"running"},{"id":"db","status":"stopped"}])";
+    const QByteArray bothRunning = R"([{"id":"web","status":"running"},{"id":"db","status":"running"}])";
+    tool->setTable({{u"list *"_s,
+                     {{0, webRunning, {}},
+                      {0, webRunning, {}},
+                      {0, webRunning, {}},
+                      {0, bothRunning, {}},
+                      {0, bothRunning, {}}}}});
+    QSignalSpy writes(&model.settings(), &Settings::written);
+    QList<qsizetype> writesAfterEach;
+    for (int i = 0; i < 5; ++i) {
+        await(model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::Remember));
+        writesAfterEach.append(writes.size());
+    }
+    EXPECT_EQ(writesAfterEach, (QList<qsizetype>{1, 1, 1, 2, 2}));
+    EXPECT_EQ(Settings().lastRunningContainers(), (QSet<QString>{u"web"_s, u"db"_s}));
+}
+
+TEST_F(ServiceAndRefresh, SettersGivenWhatIsStoredWriteNothing)
+{
+    Settings &settings = model.settings();
+    const std::pair<const char *, std::function<void()>> setters[] = {
+        {"last running",
+         [&] {
+             settings.setLastRunningContainers({u"web"_s, u"db"_s});
+         }},
+        {"auto-start", [&] { settings.setAutoStartContainers({u"web"_s}); }},
+        {"empty auto-start", [&] { settings.setAutoStartContainers({}); }},
+        {"kernel", [&] { settings.setKernelBinaryPath(u"/k/vmlinux"_s); }},
+        {"console share", [&] { settings.setConsoleShare(0.3); }},
+    };
+    for (const auto &[what, set] : setters) {
+        QSignalSpy writes(&settings, &Settings::written);
+        set();
+        set();
+        EXPECT_EQ(writes.size(), 1) << what;
+    }
 }
 
 // The settings store keeps a one-element list as plain text; only another process reading

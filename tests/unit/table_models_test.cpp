@@ -1,4 +1,6 @@
 #include "models/ResourceTableModels.h"
+#include "state/window/Clock.h"
+#include "state/window/CommandConsole.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -422,4 +424,74 @@ TEST(ContainersTableModel, UsageFillsTheFigureColumnsRowByRow)
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex().row(), 2);
     EXPECT_EQ(cell(2, ContainersTableModel::CpuColumn).toString(), u"\u2014"_s);
+}
+
+// The log table follows the console's log through every way the log changes: each step shows
+// exactly the log, and an entry added at the cap moves no other row and changes no other cell.
+TEST(LogEntriesTableModel, FollowsTheConsolesLog)
+{
+    CommandConsole console(nullptr, std::make_shared<ScaledClock>(0.0));
+    LogEntriesTableModel model;
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    QObject::connect(&console, &CommandConsole::logEntriesChanged, &model,
+                     [&] { model.setEntries(console.logEntries()); });
+    const auto matchesLog = [&] {
+        const QList<LogEntry> log = console.logEntries();
+        if (model.rowCount() != log.size())
+            return false;
+        for (int row = 0; row < log.size(); ++row)
+            if (model.recordAt(row)->entry != log[row] || texts(model, row)[1] != log[row].command)
+                return false;
+        return true;
+    };
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"first entry",
+         [&] {
+             console.log({u"container list"_s, {}, {}});
+         }},
+        {"second entry",
+         [&] {
+             console.record({u"container stop web"_s, u"web"_s, {}, {}});
+         }},
+        {"last amended",
+         [&] { console.record(console.current().withOutputLine(u"Stopped."_s), LogAs::AmendmentOfLast); }},
+        {"filled to the cap",
+         [&] {
+             for (int i = 0; i < CommandConsole::logCapacity; ++i)
+                 console.log({u"container run %1"_s.arg(i), {}, {}});
+         }},
+        {"one past the cap",
+         [&] {
+             console.log({u"container rm x"_s, {}, {}});
+         }},
+        {"amended at the cap",
+         [&] {
+             console.record(ConsoleEntry{u"container rm x"_s, u"x"_s, {}, {}}, LogAs::AmendmentOfLast);
+         }},
+        {"cleared", [&] { console.clearLogs(); }},
+        {"after clearing",
+         [&] {
+             console.log({u"container ls"_s, {}, {}});
+         }},
+    };
+    for (const auto &[what, step] : steps) {
+        step();
+        EXPECT_TRUE(matchesLog()) << what;
+    }
+
+    for (int i = 0; i < CommandConsole::logCapacity; ++i)
+        console.log({u"container run %1"_s.arg(i), {}, {}});
+    const ModelSignals emitted(model);
+    const QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    const QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    console.log({u"container rm y"_s, {}, {}});
+    EXPECT_EQ(emitted.emitted().size(), 4)
+        << emitted.emitted().join(u", "_s).toStdString(); // each with its "about to"
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 0);
+    EXPECT_EQ(removed[0][2].toInt(), 0);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), CommandConsole::logCapacity - 1);
+    EXPECT_EQ(inserted[0][2].toInt(), CommandConsole::logCapacity - 1);
+    EXPECT_TRUE(matchesLog());
 }

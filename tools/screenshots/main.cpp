@@ -111,7 +111,7 @@ void saveConsoleAndServiceStates(MainWindow &window)
     tabs->setCurrentIndex(0);
     window.activateWindow();
     (void)QTest::qWaitForWindowActive(&window);
-    if (auto *refresh = tabs->currentWidget()->findChild<QPushButton *>(u"refresh"_s)) {
+    if (auto *refresh = window.content()->page(0)->findChild<QPushButton *>(u"refresh"_s)) {
         refresh->setFocus(Qt::TabFocusReason);
         QTest::keyClick(refresh, Qt::Key_Tab);
     }
@@ -143,7 +143,7 @@ void saveSeveralSelected(MainWindow &window, ContainersView *containers)
 void saveRegistries(MainWindow &window)
 {
     window.content()->showRegistries();
-    auto *search = window.findChild<SearchView *>();
+    auto *search = window.content()->page<SearchView>();
     RegistriesSheet *sheet = search ? search->registriesSheet() : nullptr;
     if (!sheet)
         return;
@@ -169,8 +169,8 @@ void saveRegistries(MainWindow &window)
 void saveDiskSheet(MainWindow &window)
 {
     QTabWidget *tabs = window.content()->tabs();
-    auto *disk = window.findChild<DiskView *>();
-    tabs->setCurrentWidget(disk);
+    auto *disk = window.content()->page<DiskView>();
+    tabs->setCurrentIndex(window.content()->pageIndex<DiskView>());
     disk->showReclaimSheet();
     QTest::qWait(100);
     if (ReclaimSpaceSheet *sheet = disk->reclaimSheet())
@@ -205,7 +205,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         QTest::qWait(300); // tabs that load on appearance
-        if (auto *disk = qobject_cast<DiskView *>(tabs->currentWidget()))
+        if (auto *disk = qobject_cast<DiskView *>(window.content()->page(i)))
             (void)QTest::qWaitFor([disk] { return disk->usageTable()->rowCount() > 0; }, 10000);
         save(&window, u"tab-"_s + fileName(tabs->tabText(i)));
     }
@@ -213,7 +213,7 @@ int main(int argc, char **argv)
 
     // The Containers tab's sheets, for its first running container, once its use has a history.
     tabs->setCurrentIndex(0);
-    auto *containers = window.findChild<ContainersView *>();
+    auto *containers = window.content()->page<ContainersView>();
     if (const std::optional<ContainerListItem> running =
             firstRunning(window.model()->containerArea().containers())) {
         containers->table()->selectId(running->id);
@@ -276,7 +276,7 @@ int main(int argc, char **argv)
 
     // The confirmation before a volume goes.
     tabs->setCurrentIndex(2);
-    auto *volumes = window.findChild<VolumesView *>();
+    auto *volumes = window.content()->page<VolumesView>();
     if (!window.model()->volumeArea().volumes().isEmpty()) {
         volumes->table()->selectId(window.model()->volumeArea().volumes().first().id);
         volumes->findChild<QPushButton *>(u"delete"_s)->click();
@@ -287,7 +287,7 @@ int main(int argc, char **argv)
 
     // The Images tab's run sheet, with a row in each list.
     tabs->setCurrentIndex(1);
-    auto *images = window.findChild<ImagesView *>();
+    auto *images = window.content()->page<ImagesView>();
     if (!window.model()->imageArea().images().isEmpty())
         images->table()->selectId(window.model()->imageArea().images().first().id);
     images->findChild<QPushButton *>(u"run"_s)->click();

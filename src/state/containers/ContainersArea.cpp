@@ -64,9 +64,10 @@ QCoro::Task<> ContainersArea::refreshContainers(ReloadRecording recording, Runni
     // Before the list starts: a container made while it runs may be missing from it, and the
     // sweep must spare the script such a container's run protected meanwhile.
     const EntrypointScriptGuard::SweepMark listBegan = m_scripts->entrypointScriptGuard().sweepMark();
-    const auto rows = co_await reloadListProperty(
-        this, &ContainersArea::m_containers, &ContainersArea::m_containerReloads,
-        &ContainersArea::m_listStatus, m_context, containerListArguments, recording, &containerListItem);
+    const auto rows =
+        co_await reloadListProperty(this, &ContainersArea::m_containers, &ContainersArea::m_containerReloads,
+                                    &ContainersArea::m_listStatus, &ContainersArea::m_listPreparation,
+                                    m_context, containerListArguments, recording, &containerListItem);
     if (!self || !rows)
         co_return;
     co_await m_scripts->removeOrphanedEntrypointScripts(*rows, listBegan);

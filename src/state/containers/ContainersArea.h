@@ -2,6 +2,7 @@
 
 #include "records/ListRecords.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ListPreparation.h"
 #include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 
@@ -33,6 +34,8 @@ class ContainersArea : public QObject {
     QList<ContainerListItem> containers() const { return m_containers; }
     // Whether the list is out of date because the container system is not running.
     ListStatus &listStatus() { return m_listStatus; }
+    // Where the list's views leave how they prepare rows, and find the rows reloads prepared.
+    ListPreparation<ContainerListItem> &listPreparation() { return m_listPreparation; }
 
     // Reloads the list (recorded in the console when shown), then removes the entrypoint
     // scripts no container mounts any more, then, when asked, remembers the running containers.
@@ -83,6 +86,7 @@ class ContainersArea : public QObject {
     EntrypointScripts *m_scripts;
     ReloadOrder m_containerReloads;
     ListStatus m_listStatus{this};
+    ListPreparation<ContainerListItem> m_listPreparation{this};
     Q_OBJECT_BINDABLE_PROPERTY(ContainersArea, QList<ContainerListItem>, m_containers,
                                &ContainersArea::containersChanged)
 };

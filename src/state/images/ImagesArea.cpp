@@ -64,8 +64,8 @@ ImagesArea::ImagesArea(AreaContext context, const ContainersArea *containers, En
 QCoro::Task<> ImagesArea::refreshImages(ReloadRecording recording)
 {
     co_await reloadListProperty(this, &ImagesArea::m_images, &ImagesArea::m_imageReloads,
-                                &ImagesArea::m_listStatus, m_context, imageListArguments, recording,
-                                &imageListItem);
+                                &ImagesArea::m_listStatus, &ImagesArea::m_listPreparation, m_context,
+                                imageListArguments, recording, &imageListItem);
 }
 
 QCoro::Task<> ImagesArea::runThenReload(QStringList args, QString plainResult)

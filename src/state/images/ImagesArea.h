@@ -5,6 +5,7 @@
 #include "records/ListRecords.h"
 #include "registry/RegistryClient.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ListPreparation.h"
 #include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 
@@ -37,6 +38,8 @@ class ImagesArea : public QObject {
     QList<ImageListItem> images() const { return m_images; }
     // Whether the list is out of date because the container system is not running.
     ListStatus &listStatus() { return m_listStatus; }
+    // Where the list's views leave how they prepare rows, and find the rows reloads prepared.
+    ListPreparation<ImageListItem> &listPreparation() { return m_listPreparation; }
     // True while any pull started with pullImage runs.
     bool isPullingImage() const { return m_isPullingImage; }
     // The newest progress line of a running pull; empty when none runs.
@@ -91,6 +94,7 @@ class ImagesArea : public QObject {
     AreaContext m_context;
     ReloadOrder m_imageReloads;
     ListStatus m_listStatus{this};
+    ListPreparation<ImageListItem> m_listPreparation{this};
     const ContainersArea *m_containers;
     RegistryClient m_registry;
     std::shared_ptr<RunCancellation> m_pullCancellation;

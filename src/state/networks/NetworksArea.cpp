@@ -39,8 +39,9 @@ QCoro::Task<> NetworksArea::refreshNetworks(ReloadRecording recording)
         co_return;
     }
     co_await reloadListProperty(this, &NetworksArea::m_networks, &NetworksArea::m_networkReloads,
-                                &NetworksArea::m_listStatus, m_context, networkListArguments, recording,
-                                &networkListItem, &NetworksArea::noteListFailure);
+                                &NetworksArea::m_listStatus, &NetworksArea::m_listPreparation, m_context,
+                                networkListArguments, recording, &networkListItem,
+                                &NetworksArea::noteListFailure);
 }
 
 QCoro::Task<> NetworksArea::createNetwork(QString name)

@@ -3,6 +3,7 @@
 #include "cli/CLIResult.h"
 #include "records/ListRecords.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ListPreparation.h"
 #include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 
@@ -32,6 +33,8 @@ class NetworksArea : public QObject {
     bool networksUnsupported() const { return m_networksUnsupported; }
     // Whether the list is out of date because the container system is not running.
     ListStatus &listStatus() { return m_listStatus; }
+    // Where the list's views leave how they prepare rows, and find the rows reloads prepared.
+    ListPreparation<NetworkListItem> &listPreparation() { return m_listPreparation; }
 
     // Reloads the list, recorded in the console when shown; a failed command or output
     // that is not a JSON array leaves the list as it was. Without networks it runs nothing
@@ -59,6 +62,7 @@ class NetworksArea : public QObject {
     AreaContext m_context;
     ReloadOrder m_networkReloads;
     ListStatus m_listStatus{this};
+    ListPreparation<NetworkListItem> m_listPreparation{this};
     Q_OBJECT_BINDABLE_PROPERTY(NetworksArea, QList<NetworkListItem>, m_networks,
                                &NetworksArea::networksChanged)
     Q_OBJECT_BINDABLE_PROPERTY(NetworksArea, bool, m_networksUnsupported,

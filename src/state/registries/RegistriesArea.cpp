@@ -24,8 +24,8 @@ RegistriesArea::RegistriesArea(AreaContext context, QObject *parent)
 QCoro::Task<> RegistriesArea::refreshRegistries(ReloadRecording recording)
 {
     co_await reloadListProperty(this, &RegistriesArea::m_registries, &RegistriesArea::m_reloads,
-                                &RegistriesArea::m_listStatus, m_context, registryListArguments, recording,
-                                &registryLogin);
+                                &RegistriesArea::m_listStatus, &RegistriesArea::m_listPreparation, m_context,
+                                registryListArguments, recording, &registryLogin);
 }
 
 QCoro::Task<QString> RegistriesArea::signIn(QString server, QString user, QString password)

@@ -2,6 +2,7 @@
 
 #include "state/registries/RegistrySignIn.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ListPreparation.h"
 #include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 
@@ -43,6 +44,8 @@ class RegistriesArea : public QObject {
     AreaContext m_context;
     ReloadOrder m_reloads;
     ListStatus m_listStatus{this};
+    // The sheet lists the registries without a table of its own rows, so nothing is prepared.
+    ListPreparation<RegistryLogin> m_listPreparation{this};
     Q_OBJECT_BINDABLE_PROPERTY(RegistriesArea, QList<RegistryLogin>, m_registries,
                                &RegistriesArea::registriesChanged)
 };

@@ -30,8 +30,8 @@ VolumesArea::VolumesArea(AreaContext context, QObject *parent)
 QCoro::Task<> VolumesArea::refreshVolumes(ReloadRecording recording)
 {
     co_await reloadListProperty(this, &VolumesArea::m_volumes, &VolumesArea::m_volumeReloads,
-                                &VolumesArea::m_listStatus, m_context, volumeListArguments, recording,
-                                &volumeListItem);
+                                &VolumesArea::m_listStatus, &VolumesArea::m_listPreparation, m_context,
+                                volumeListArguments, recording, &volumeListItem);
 }
 
 QCoro::Task<> VolumesArea::createVolume(QString name)

@@ -2,6 +2,7 @@
 
 #include "records/ListRecords.h"
 #include "state/window/AreaContext.h"
+#include "state/window/ListPreparation.h"
 #include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 
@@ -26,6 +27,8 @@ class VolumesArea : public QObject {
     QList<VolumeListItem> volumes() const { return m_volumes; }
     // Whether the list is out of date because the container system is not running.
     ListStatus &listStatus() { return m_listStatus; }
+    // Where the list's views leave how they prepare rows, and find the rows reloads prepared.
+    ListPreparation<VolumeListItem> &listPreparation() { return m_listPreparation; }
 
     // Reloads the list, recorded in the console when shown; a failed command or output
     // that is not a JSON array leaves the list as it was.
@@ -51,6 +54,7 @@ class VolumesArea : public QObject {
     AreaContext m_context;
     ReloadOrder m_volumeReloads;
     ListStatus m_listStatus{this};
+    ListPreparation<VolumeListItem> m_listPreparation{this};
     Q_OBJECT_BINDABLE_PROPERTY(VolumesArea, QList<VolumeListItem>, m_volumes, &VolumesArea::volumesChanged)
 };
 

@@ -4,6 +4,7 @@
 #include "state/window/AreaContext.h"
 #include "state/window/BatchFailures.h"
 #include "state/window/CommandConsole.h"
+#include "state/window/ListPreparation.h"
 #include "state/window/ListStatus.h"
 #include "state/window/ReloadOrder.h"
 #include "json/JSONValue.h"
@@ -29,6 +30,8 @@ namespace moorline {
 template <typename Record> struct BuiltList {
     std::optional<QList<Record>> rows;
     bool sameAsBasis = false; // the rows equal the list they were compared with
+    // What the views' preparation made of rows that differ from the basis.
+    typename ListPreparation<Record>::Result prepared;
     QString displayText;
     // How the list command ended, for the list's status.
     qint32 exitCode = 0;
@@ -63,9 +66,10 @@ template <typename... Lists> void releaseInBackground(Lists &&...lists)
 template <typename Record>
 QFuture<void> buildListInBackground(std::shared_ptr<BuiltList<Record>> out, const QByteArray &bytes,
                                     bool wantDisplayText, Record (*builder)(const JSONObject &),
-                                    const QList<Record> &basis)
+                                    const QList<Record> &basis,
+                                    typename ListPreparation<Record>::Preparer preparer)
 {
-    return QtConcurrent::run([out, bytes, wantDisplayText, builder, basis] {
+    return QtConcurrent::run([out, bytes, wantDisplayText, builder, basis, preparer = std::move(preparer)] {
         ListOutput output = readListOutput(bytes, wantDisplayText);
         out->displayText = std::move(output.displayText);
         if (!output.objects)
@@ -75,18 +79,22 @@ QFuture<void> buildListInBackground(std::shared_ptr<BuiltList<Record>> out, cons
         for (const JSONObject &object : std::as_const(*output.objects))
             rows.append(builder(object));
         out->sameAsBasis = rows == basis;
+        if (!out->sameAsBasis)
+            out->prepared = preparer.run(rows);
         out->rows = std::move(rows);
     });
 }
 
 // Runs a list command and builds its rows; records the run when it is shown (whatever the exit
 // code). The rows are there only when the command succeeded and printed a JSON array; the list
-// stays as it was otherwise. Gives none when the console has gone meanwhile. Nothing else
+// stays as it was otherwise. Rows that differ from `basis` are also prepared for the list's views
+// by `preparer`. Gives none when the console has gone meanwhile. Nothing else
 // happens here: what a reload means beyond its rows is the business of the area that owns the list.
 template <typename Record>
 QCoro::Task<std::shared_ptr<BuiltList<Record>>>
 runListCommand(AreaContext context, QStringList args, ReloadRecording recording,
-               Record (*builder)(const JSONObject &), QList<Record> basis)
+               Record (*builder)(const JSONObject &), QList<Record> basis,
+               typename ListPreparation<Record>::Preparer preparer = {})
 {
     QPointer<CommandConsole> console(context.console);
     const bool recordOutput = recording == ReloadRecording::Shown;
@@ -101,7 +109,8 @@ runListCommand(AreaContext context, QStringList args, ReloadRecording recording,
         co_return built;
     // A named comparison basis: g++ 12 destroys temporaries inside a co_await expression twice.
     QList<Record> comparedWith = succeeded ? basis : QList<Record>();
-    co_await buildListInBackground(built, result.stdoutBytes, recordOutput, builder, comparedWith);
+    co_await buildListInBackground(built, result.stdoutBytes, recordOutput, builder, comparedWith,
+                                   std::move(preparer));
     // This frame may outlive the replacement of the list: drop its references to the old rows
     // now, so the rows are last released (and freed) on a worker, not here.
     comparedWith = {};
@@ -115,18 +124,24 @@ runListCommand(AreaContext context, QStringList args, ReloadRecording recording,
     co_return built;
 }
 
-// Replaces a list property with reloaded rows. The comparison made off the main thread
-// holds while the property still holds the list that was compared.
+// Replaces a list property with reloaded rows, and what was prepared for its views beside them in
+// the list's `preparation`. The comparison made off the main thread holds while the property still holds the
+// list that was compared.
 template <typename Property, typename Record>
-void replaceList(Property &property, BuiltList<Record> &built, QList<Record> basis)
+void replaceList(ListPreparation<Record> &preparation, Property &property, BuiltList<Record> &built,
+                 QList<Record> basis)
 {
     QList<Record> current = property.value();
     const bool unchanged = current.isSharedWith(basis) ? built.sameAsBasis : current == *built.rows;
     if (unchanged) {
         releaseInBackground(std::move(*built.rows), std::move(basis));
+        if (built.prepared.prepared)
+            QThreadPool::globalInstance()->start(
+                [held = std::move(built.prepared.prepared)]() mutable { held.reset(); });
         return;
     }
     property.setValueBypassingBindings(std::move(*built.rows));
+    preparation.attach(property.value(), std::move(built.prepared));
     property.notify();
     releaseInBackground(std::move(current), std::move(basis));
 }
@@ -135,19 +150,22 @@ void replaceList(Property &property, BuiltList<Record> &built, QList<Record> bas
 // none when it stayed as it was because the command failed or printed no JSON array. Rows
 // that arrive after those of a reload started later (counted in the area's `order`) are
 // dropped, so the list never goes back to an older state of the tool. The list's `status`
-// learns from every reload whether the rows are current. A failed command is handed to the
+// learns from every reload whether the rows are current; its `preparation` makes the rows'
+// cells for the views on the worker and keeps them beside the list. A failed command is handed to the
 // area's `onFailure`, when given, after it was recorded.
 template <typename Area, typename Property, typename Record>
 QCoro::Task<std::optional<QList<Record>>>
 reloadListProperty(Area *area, Property Area::*property, ReloadOrder Area::*order, ListStatus Area::*status,
-                   AreaContext context, QStringList args, ReloadRecording recording,
-                   Record (*builder)(const JSONObject &),
+                   ListPreparation<Record> Area::*preparation, AreaContext context, QStringList args,
+                   ReloadRecording recording, Record (*builder)(const JSONObject &),
                    void (Area::*onFailure)(const CLIResult &) = nullptr)
 {
     QPointer<Area> self(area);
     const quint64 ticket = ++(area->*order).started;
     QList<Record> basis = (area->*property).value();
-    const auto built = co_await runListCommand(context, args, recording, builder, basis);
+    // Named: g++ 12 destroys temporaries inside a co_await expression twice.
+    const typename ListPreparation<Record>::Preparer preparer = (area->*preparation).preparer();
+    const auto built = co_await runListCommand(context, args, recording, builder, basis, preparer);
     if (!self || !built)
         co_return std::nullopt;
     (area->*status).takeReloadOutcome(ticket, built->exitCode, built->errorText);
@@ -168,7 +186,7 @@ reloadListProperty(Area *area, Property Area::*property, ReloadOrder Area::*orde
     }
     reloads.applied = ticket;
     // Moved, so the rows replaced are last referenced, and freed, on a worker thread.
-    replaceList(area->*property, *built, std::move(basis));
+    replaceList(area->*preparation, area->*property, *built, std::move(basis));
     co_return QList<Record>((area->*property).value());
 }
 

@@ -74,11 +74,17 @@ QSet<QString> Settings::readTextSet(const QString &key) const
 bool Settings::writeTextSet(const QString &key, const QSet<QString> &keys)
 {
     QSettings settings = store();
-    const QStringList list = sorted(keys);
-    const bool changed = !settings.contains(key) || readTextSet(key) != keys;
+    if (settings.contains(key) && readTextSet(key) == keys)
+        return false; // the file is left as it is
+    write(settings, key, sorted(keys));
+    return true;
+}
+
+void Settings::write(QSettings &settings, const QString &key, const QVariant &value)
+{
     clearAbandonedLock(settings);
-    settings.setValue(key, list);
-    return changed;
+    settings.setValue(key, value);
+    Q_EMIT written(key);
 }
 
 std::optional<QSet<QString>> Settings::lastRunningContainers() const
@@ -116,8 +122,7 @@ void Settings::setKernelBinaryPath(const QString &path)
     if (kernelBinaryPath() == path && store().contains(kernelBinaryPathKey))
         return;
     QSettings settings = store();
-    clearAbandonedLock(settings);
-    settings.setValue(kernelBinaryPathKey, path);
+    write(settings, kernelBinaryPathKey, path);
     Q_EMIT kernelBinaryPathChanged();
 }
 
@@ -138,8 +143,7 @@ void Settings::setConsoleShare(double share)
     QSettings settings = store();
     if (settings.contains(consoleShareKey) && consoleShare() == share)
         return;
-    clearAbandonedLock(settings);
-    settings.setValue(consoleShareKey, share);
+    write(settings, consoleShareKey, share);
     Q_EMIT consoleShareChanged();
 }
 

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QSettings;
+
 namespace moorline {
 
 // The application's persistent settings (QSettings, organisation and application
@@ -46,11 +48,16 @@ class Settings : public QObject {
     void autoStartContainersChanged();
     void kernelBinaryPathChanged();
     void consoleShareChanged();
+    // A value was written to the settings file; a setter given what is stored already
+    // writes nothing.
+    void written(const QString &key);
 
   private:
     // A stored list of texts; anything else reads as empty.
     QSet<QString> readTextSet(const QString &key) const;
+    // Writes the set unless the file holds it already; gives whether it wrote.
     bool writeTextSet(const QString &key, const QSet<QString> &keys);
+    void write(QSettings &settings, const QString &key, const QVariant &value);
 };
 
 } // namespace moorline

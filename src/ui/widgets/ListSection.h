@@ -160,6 +160,7 @@ template <typename Model> class ListSection : public ListSectionCore {
     explicit ListSection(CommandConsole *console, QWidget *parent = nullptr);
 
     // Shows the area's list and follows its changes; the rules are applied again after each.
+    // When the area keeps a `listPreparation()`, its reloads prepare the table's rows.
     template <typename Area>
     void showList(Area *area, void (Area::*changed)(), QList<Record> (Area::*list)() const);
     // An action on the selected row: pressing it calls `operation` with the row's record
@@ -293,6 +294,8 @@ template <typename Model>
 template <typename Area>
 void ListSection<Model>::showList(Area *area, void (Area::*changed)(), QList<Record> (Area::*list)() const)
 {
+    if constexpr (requires { area->listPreparation(); })
+        m_rows->prepareWith(area->listPreparation());
     m_rows->setRows((area->*list)());
     connect(area, changed, this, [this, area, list] {
         m_rows->setRows((area->*list)());

@@ -61,9 +61,7 @@ ContentView::ContentView(ContainerViewModel *model, PlatformActions *platform, Q
     // Made after the tabs, so Tab reaches the service buttons after the tab's own controls (a
     // stray Tab and Space cannot stop the system); shown above the tabs all the same.
     layout->insertWidget(1, buildServiceRow());
-    // The start offered over a list that is out of date is the one of the button above.
-    for (ListSectionCore *section : m_tabs->findChildren<ListSectionCore *>())
-        connect(section, &ListSectionCore::startServiceRequested, m_startButton, &QPushButton::click);
+    page(m_tabs->currentIndex()); // the first paint shows it
     connectInstallation();
 }
 
@@ -150,18 +148,54 @@ void ContentView::buildTabs()
     m_tabs = new QTabWidget;
     m_tabs->setDocumentMode(true);
     m_tabs->setIconSize(QSize(16, 16));
-    const auto add = [this](QWidget *section, const QString &title, const QString &symbol) {
-        m_tabs->addTab(section, symbolIcon(symbol), title);
-    };
-    add(new ContainersView(m_model), tr("Containers"), u"shippingbox"_s);
-    add(new ImagesView(m_model), tr("Images"), u"square.stack.3d.up"_s);
-    add(new VolumesView(m_model), tr("Volumes"), u"externaldrive"_s);
-    add(new NetworksView(m_model), tr("Networks"), u"network"_s);
-    add(new SearchView(m_model), tr("Image Search"), u"magnifyingglass"_s);
-    add(new CommandView(m_model), tr("Command"), u"terminal"_s);
-    add(new SnapshotsView(m_model), tr("Snapshots"), u"camera"_s);
-    add(new DiskView(m_model), tr("Disk"), u"cylinder.split.1x2"_s);
-    add(new LogsView(&m_model->console()), tr("Logs"), u"list.bullet.rectangle"_s);
+    ContainerViewModel *model = m_model;
+    addTab<ContainersView>(tr("Containers"), u"shippingbox"_s, [model] { return new ContainersView(model); });
+    addTab<ImagesView>(tr("Images"), u"square.stack.3d.up"_s, [model] { return new ImagesView(model); });
+    addTab<VolumesView>(tr("Volumes"), u"externaldrive"_s, [model] { return new VolumesView(model); });
+    addTab<NetworksView>(tr("Networks"), u"network"_s, [model] { return new NetworksView(model); });
+    addTab<SearchView>(tr("Image Search"), u"magnifyingglass"_s, [model] { return new SearchView(model); });
+    addTab<CommandView>(tr("Command"), u"terminal"_s, [model] { return new CommandView(model); });
+    addTab<SnapshotsView>(tr("Snapshots"), u"camera"_s, [model] { return new SnapshotsView(model); });
+    addTab<DiskView>(tr("Disk"), u"cylinder.split.1x2"_s, [model] { return new DiskView(model); });
+    addTab<LogsView>(tr("Logs"), u"list.bullet.rectangle"_s,
+                     [model] { return new LogsView(&model->console()); });
+}
+
+void ContentView::addLazyTab(const QString &title, const QString &symbol, const QMetaObject *type,
+                             std::function<QWidget *()> build)
+{
+    auto *holder = new LazyTabPage(type, std::move(build));
+    connect(holder, &LazyTabPage::built, this, &ContentView::pageBuilt);
+    m_pages.append(holder);
+    m_tabs->addTab(holder, symbolIcon(symbol), title);
+}
+
+QWidget *ContentView::page(int index)
+{
+    return index >= 0 && index < m_pages.size() ? m_pages[index]->content() : nullptr;
+}
+
+bool ContentView::isPageBuilt(int index) const
+{
+    return index >= 0 && index < m_pages.size() && m_pages[index]->isBuilt();
+}
+
+void ContentView::pageBuilt(QWidget *page)
+{
+    // The start offered over a list that is out of date is the one of the button above.
+    QList<ListSectionCore *> sections = page->findChildren<ListSectionCore *>();
+    if (auto *section = qobject_cast<ListSectionCore *>(page))
+        sections.append(section);
+    for (ListSectionCore *section : std::as_const(sections))
+        connect(section, &ListSectionCore::startServiceRequested, m_startButton, &QPushButton::click);
+    // A page joins the end of the focus chain when built: the service buttons go after it again.
+    QWidget *last = window()->previousInFocusChain();
+    while (last != window() && (last->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+        last = last->previousInFocusChain();
+    if (last == window() || last == m_stopButton)
+        return;
+    QWidget::setTabOrder(last, m_startButton);
+    QWidget::setTabOrder(m_startButton, m_stopButton);
 }
 
 void ContentView::updateServiceButtons()
@@ -298,10 +332,10 @@ void ContentView::showEvent(QShowEvent *event)
 
 void ContentView::showRegistries()
 {
-    auto *search = findChild<SearchView *>();
+    auto *search = page<SearchView>();
     if (!search)
         return;
-    m_tabs->setCurrentWidget(search);
+    m_tabs->setCurrentIndex(pageIndex<SearchView>());
     search->showRegistries();
 }
 

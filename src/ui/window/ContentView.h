@@ -4,12 +4,17 @@
 #include <QPointer>
 
 #include "ui/system/InstallStatusSheet.h"
+#include "ui/window/LazyTabPage.h"
+
+#include <QList>
+#include <QTabWidget>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTabWidget;
 class QToolButton;
 
 namespace moorline {
@@ -20,6 +25,8 @@ class PlatformActions;
 
 // The content of a main window: the header, the service buttons and the nine tabs. It
 // starts the first load when first shown and hosts the install prompts and progress sheet.
+// Only the first tab's page is built with the window; every other page is built when its tab
+// is first shown or when it is first asked for through `page`.
 class ContentView : public QWidget {
     Q_OBJECT
   public:
@@ -27,6 +34,19 @@ class ContentView : public QWidget {
 
     ContainerViewModel *model() const { return m_model; }
     QTabWidget *tabs() const { return m_tabs; }
+    // The page of tab `index`, built on the first ask; nullptr when there is no such tab.
+    QWidget *page(int index);
+    // The first page of class `Page` (built on the first ask); nullptr when no tab has one.
+    template <typename Page> Page *page() { return qobject_cast<Page *>(page(pageIndex<Page>())); }
+    // The index of the first tab whose page is of class `Page`; -1 when none is.
+    template <typename Page> int pageIndex() const
+    {
+        for (int i = 0; i < m_pages.size(); ++i)
+            if (m_pages[i]->contentType()->inherits(&Page::staticMetaObject))
+                return i;
+        return -1;
+    }
+    bool isPageBuilt(int index) const;
     // The prompt or sheet on screen, if any.
     QMessageBox *installPrompt() const { return m_installPrompt; }
     QMessageBox *homebrewPrompt() const { return m_homebrewPrompt; }
@@ -50,6 +70,15 @@ class ContentView : public QWidget {
     QWidget *buildHeader();
     QWidget *buildServiceRow();
     void buildTabs();
+    // Adds a tab whose page `build` makes when it is first needed.
+    template <typename Page>
+    void addTab(const QString &title, const QString &symbol, std::function<Page *()> build)
+    {
+        addLazyTab(title, symbol, &Page::staticMetaObject, [build] { return build(); });
+    }
+    void addLazyTab(const QString &title, const QString &symbol, const QMetaObject *type,
+                    std::function<QWidget *()> build);
+    void pageBuilt(QWidget *page);
     void connectInstallation();
     void updateServiceButtons();
     void updateActivity();
@@ -61,6 +90,7 @@ class ContentView : public QWidget {
     PlatformActions *m_platform;
     bool m_loadStarted = false;
     QTabWidget *m_tabs = nullptr;
+    QList<LazyTabPage *> m_pages;
     QPushButton *m_startButton = nullptr;
     QPushButton *m_stopButton = nullptr;
     QProgressBar *m_activityBar = nullptr;

@@ -1,8 +1,8 @@
 #include "ui/window/MainWindow.h"
 
 #include "platform/PlatformActions.h"
-#include "ui/window/ContentView.h"
 #include "ui/widgets/Icons.h"
+#include "ui/window/ContentView.h"
 #include "ui/window/WindowShortcuts.h"
 
 #include <QCloseEvent>
