@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMainWindow>
+#include <QPaintEvent>
 #include <QTimerEvent>
 
 #include <sys/resource.h>
@@ -120,6 +121,8 @@ class ProbeApplication : public QApplication {
             m_paintSeen = true;
         if (type == QEvent::Timer && m_countTimers)
             tally(receiver, static_cast<QTimerEvent *>(event)->timerId());
+        if (m_tracePaints)
+            tracePaint(receiver, event);
         ++m_depth;
         const bool result = QApplication::notify(receiver, event);
         --m_depth;
@@ -133,6 +136,35 @@ class ProbeApplication : public QApplication {
     }
 
   private:
+    // MOORLINE_BENCH_TRACE_PAINTS=1: every paint (widget, name, rectangle) and every layout
+    // request, resize and move on stderr, to find what a change repaints.
+    static void tracePaint(QObject *receiver, QEvent *event)
+    {
+        const char *name = receiver->metaObject()->className();
+        const QByteArray objectName = receiver->objectName().toUtf8();
+        switch (event->type()) {
+        case QEvent::Paint: {
+            const QRect r = static_cast<QPaintEvent *>(event)->rect();
+            std::fprintf(stderr, "paint %s %s %dx%d+%d+%d\n", name, objectName.constData(), r.width(),
+                         r.height(), r.x(), r.y());
+            break;
+        }
+        case QEvent::LayoutRequest:
+        case QEvent::Resize:
+        case QEvent::Move:
+            if (receiver->isWidgetType())
+                std::fprintf(stderr, "%s %s %s\n",
+                             event->type() == QEvent::LayoutRequest ? "layout-request"
+                             : event->type() == QEvent::Resize      ? "resize"
+                                                                    : "move",
+                             name, objectName.constData());
+            break;
+        default:
+            break;
+        }
+    }
+
+    const bool m_tracePaints = qEnvironmentVariableIsSet("MOORLINE_BENCH_TRACE_PAINTS");
     struct Tally {
         int count = 0;
         double firstMs = 0;

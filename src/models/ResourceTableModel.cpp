@@ -3,11 +3,17 @@
 #include <QHash>
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace moorline {
 
 namespace {
+
+// Beyond this many rows to move, the rows take their new order in one layout change. Views and
+// the sort proxy answer each single move by going over every row, and the tool's lists come
+// back in an order that changes from call to call: a thousand moves would hold the window.
+constexpr qsizetype maxSingleMoves = 8;
 
 // Marks one longest strictly increasing subsequence of `values`.
 QList<bool> longestIncreasingRun(const QList<qsizetype> &values)
@@ -207,6 +213,10 @@ QList<bool> ResourceTableModelCore::moveKeptRowsIntoOrder(const QList<Row> &rows
         if (!stays[i])
             moving.append(targets[i]);
     }
+    if (moving.size() > maxSingleMoves) {
+        reorderRows(targets);
+        return existed;
+    }
     std::sort(moving.begin(), moving.end());
     std::sort(targets.begin(), targets.end());
     const auto currentRowOf = [&](qsizetype target) {
@@ -231,6 +241,29 @@ QList<bool> ResourceTableModelCore::moveKeptRowsIntoOrder(const QList<Row> &rows
         endMoveRows();
     }
     return existed;
+}
+
+void ResourceTableModelCore::reorderRows(const QList<qsizetype> &targets)
+{
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<qsizetype> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return targets[a] < targets[b]; });
+    QList<int> newRowOf(m_rows.size());
+    QList<Row> reordered;
+    reordered.reserve(m_rows.size());
+    for (const qsizetype from : std::as_const(order)) {
+        newRowOf[from] = int(reordered.size());
+        reordered.append(std::move(m_rows[from]));
+    }
+    m_rows = std::move(reordered);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before)
+        after.append(this->index(newRowOf[index.row()], index.column()));
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ResourceTableModelCore::insertNewRows(QList<Row> &rows, const QList<bool> &existed)

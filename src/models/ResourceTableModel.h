@@ -18,8 +18,9 @@ namespace moorline {
 
 // The table behind each resource list. Rows are keyed by id plus the number of earlier rows
 // with the same id, so repeated ids stay distinct. Every cell's text is worked out when rows
-// are set; a new list is merged in with row removals, moves and insertions plus `dataChanged`
-// for rows whose cells changed, so views keep their selection and scroll position.
+// are set; a new list is merged in with row removals, moves (one layout change when many rows
+// move) and insertions plus `dataChanged` for rows whose cells changed, so views keep their
+// selection and scroll position.
 class ResourceTableModelCore : public QAbstractTableModel {
     Q_OBJECT
 
@@ -89,8 +90,12 @@ class ResourceTableModelCore : public QAbstractTableModel {
     RowPositions keyNewRows(QList<Row> &rows) const;
     // Rows whose key is gone leave, one signal per run of adjacent rows.
     void removeRowsNotIn(const RowPositions &targetOf);
-    // The remaining rows take the new order; gives which new rows were there already.
+    // The remaining rows take the new order, by a few row moves or else one layout change;
+    // gives which new rows were there already.
     QList<bool> moveKeptRowsIntoOrder(const QList<Row> &rows, const RowPositions &targetOf);
+    // The rows take the order of their `targets` (their places in the new list) at once, in
+    // one layout change that carries every persistent index along.
+    void reorderRows(const QList<qsizetype> &targets);
     void insertNewRows(QList<Row> &rows, const QList<bool> &existed);
     // Rows that were there take their new record and cells; changed cells are reported.
     void updateKeptRows(QList<Row> &rows, const QList<bool> &existed);

@@ -75,6 +75,7 @@ int main(int argc, char **argv)
             const QSet<QString> set = generationSet(generation, size);
             settings.setAutoStartContainers(set);
             settings.setLastRunningContainers(set);
+            Settings::waitForWrites(); // the generation printed is in the file
         }
         std::printf("%lld\n", generation);
         std::fflush(stdout);

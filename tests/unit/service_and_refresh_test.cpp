@@ -397,6 +397,7 @@ TEST_F(ServiceAndRefresh, OneElementSetsAreReadBackByTheNextLaunch)
 {
     model.containerArea().addAutoStart(u"web"_s);
     model.settings().setLastRunningContainers({u"db"_s});
+    Settings::waitForWrites();
 
     QProcess nextLaunch;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

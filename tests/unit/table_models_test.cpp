@@ -212,6 +212,11 @@ TEST(ResourceTableModel, MergesByIdKeepingOrderIndexesAndQuiet)
         {"first to end", u"a b c d"_s, u"b c d a"_s, {}, 1},
         {"last to front", u"a b c d"_s, u"d a b c"_s, {}, 1},
         {"reorder, insert and remove at once", u"a b c d e"_s, u"e x c a"_s, {}},
+        {"many rows reordered, with changes and new rows",
+         u"a b c d e f g h i j k l"_s,
+         u"l k j x i h:stopped g f e d c b a@9090"_s,
+         {u"h#0"_s, u"a#0"_s},
+         0},
         {"one field changes", u"a b c"_s, u"a b:stopped c"_s, {u"b#0"_s}},
         {"ports change", u"a b"_s, u"a@9090 b"_s, {u"a#0"_s}},
         {"two fields change", u"a b"_s, u"a b:stopped@9090"_s, {u"b#0"_s}},
@@ -240,31 +245,36 @@ TEST(ResourceTableModel, MergesByIdKeepingOrderIndexesAndQuiet)
     }
 }
 
-// Random lists over a few ids, with duplicates and changing states and ports, one after the other.
+// Random lists, with duplicates and changing states and ports, one after the other: short lists
+// over a few ids (rows move one by one) and long ones over many (many rows move at once).
 TEST(ResourceTableModel, MergesRandomListSequences)
 {
     const quint32 seed = 20240611;
-    QRandomGenerator random(seed);
-    const QStringList ids = {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s};
-    ContainersTableModel model;
-    Tester tester(&model, Tester::FailureReportingMode::Fatal);
-    for (int step = 0; step < 400; ++step) {
-        QStringList tokens;
-        const int length = random.bounded(9);
-        for (int i = 0; i < length; ++i) {
-            QString token = ids[random.bounded(ids.size())];
-            if (random.bounded(4) == 0)
-                token += u":stopped"_s;
-            if (random.bounded(4) == 0)
-                token += u"@9090"_s;
-            tokens.append(token);
+    for (const auto &[idCount, maxLength] : {std::pair{6, 9}, std::pair{30, 40}}) {
+        QRandomGenerator random(seed);
+        QStringList ids;
+        for (int i = 0; i < idCount; ++i)
+            ids.append(u"c%1"_s.arg(i));
+        ContainersTableModel model;
+        Tester tester(&model, Tester::FailureReportingMode::Fatal);
+        for (int step = 0; step < 400; ++step) {
+            QStringList tokens;
+            const int length = random.bounded(maxLength);
+            for (int i = 0; i < length; ++i) {
+                QString token = ids[random.bounded(ids.size())];
+                if (random.bounded(4) == 0)
+                    token += u":stopped"_s;
+                if (random.bounded(4) == 0)
+                    token += u"@9090"_s;
+                tokens.append(token);
+            }
+            const QString list = tokens.join(u' ');
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << idCount << " ids, step " << step
+                                            << ": " << list.toStdString());
+            setAndCheck(model, containers(list));
+            if (testing::Test::HasFailure())
+                return;
         }
-        const QString list = tokens.join(u' ');
-        SCOPED_TRACE(testing::Message()
-                     << "seed " << seed << ", step " << step << ": " << list.toStdString());
-        setAndCheck(model, containers(list));
-        if (testing::Test::HasFailure())
-            break;
     }
 }
 

@@ -1,8 +1,11 @@
 #include "state/window/Settings.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLockFile>
+#include <QMutex>
 #include <QSettings>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -42,12 +45,76 @@ QStringList sorted(const QSet<QString> &set)
     return list;
 }
 
+// Values written on a thread of their own, one after the other in the order given. Until a
+// value is in the file, this process reads it from here.
+class BackgroundWrites {
+  public:
+    // Never destroyed: a write may still run while the process ends its statics.
+    static BackgroundWrites &instance()
+    {
+        static auto *writes = new BackgroundWrites;
+        return *writes;
+    }
+
+    std::optional<QSet<QString>> pending(const QString &key) const
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto found = m_pending.constFind(key);
+        if (found == m_pending.constEnd())
+            return std::nullopt;
+        return found->second;
+    }
+
+    void write(const QString &key, const QSet<QString> &set)
+    {
+        quint64 number = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            number = ++m_written;
+            m_pending.insert(key, {number, set});
+        }
+        m_thread.start([this, key, number, list = sorted(set)] {
+            {
+                QSettings settings = store();
+                clearAbandonedLock(settings);
+                settings.setValue(key, list);
+            } // written back here
+            QMutexLocker lock(&m_mutex);
+            if (const auto found = m_pending.constFind(key);
+                found != m_pending.constEnd() && found->first == number)
+                m_pending.erase(found);
+        });
+    }
+
+    void wait() { m_thread.waitForDone(); }
+
+  private:
+    BackgroundWrites() { m_thread.setMaxThreadCount(1); }
+
+    mutable QMutex m_mutex;
+    QHash<QString, std::pair<quint64, QSet<QString>>> m_pending; // by key: write number, value
+    quint64 m_written = 0;
+    QThreadPool m_thread;
+};
+
 } // namespace
 
 Settings::Settings(QObject *parent) : QObject(parent) {}
 
+Settings::~Settings()
+{
+    waitForWrites();
+}
+
+void Settings::waitForWrites()
+{
+    BackgroundWrites::instance().wait();
+}
+
 QSet<QString> Settings::readTextSet(const QString &key) const
 {
+    if (auto pending = BackgroundWrites::instance().pending(key))
+        return *std::move(pending);
     const QVariant value = store().value(key);
     // The INI backend stores a one-element list as a plain text and an empty list as
     // an empty text; both read back as lists here.
@@ -89,6 +156,8 @@ void Settings::write(QSettings &settings, const QString &key, const QVariant &va
 
 std::optional<QSet<QString>> Settings::lastRunningContainers() const
 {
+    if (auto pending = BackgroundWrites::instance().pending(lastRunningContainersKey))
+        return pending;
     if (!store().contains(lastRunningContainersKey))
         return std::nullopt;
     return readTextSet(lastRunningContainersKey);
@@ -96,8 +165,11 @@ std::optional<QSet<QString>> Settings::lastRunningContainers() const
 
 void Settings::setLastRunningContainers(const QSet<QString> &keys)
 {
-    if (writeTextSet(lastRunningContainersKey, keys))
-        Q_EMIT lastRunningContainersChanged();
+    if (lastRunningContainers() == keys)
+        return; // the file is left as it is
+    BackgroundWrites::instance().write(lastRunningContainersKey, keys);
+    Q_EMIT written(lastRunningContainersKey);
+    Q_EMIT lastRunningContainersChanged();
 }
 
 QSet<QString> Settings::autoStartContainers() const

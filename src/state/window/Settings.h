@@ -27,10 +27,16 @@ class Settings : public QObject {
     static constexpr double maximumConsoleShare = 0.5;
 
     explicit Settings(QObject *parent = nullptr);
+    // Waits for the writes still under way (see setLastRunningContainers).
+    ~Settings() override;
 
     // Containers that were running at the last remembering reload; none when never written.
     std::optional<QSet<QString>> lastRunningContainers() const;
+    // Reloads call this: the file is written on a thread of its own, so the window never waits
+    // for the settings file's lock and rewrite. This process reads the new value at once.
     void setLastRunningContainers(const QSet<QString> &keys);
+    // Returns once every value handed to that thread is in the file (for another process to read).
+    static void waitForWrites();
 
     QSet<QString> autoStartContainers() const;
     void setAutoStartContainers(const QSet<QString> &keys);
@@ -48,8 +54,8 @@ class Settings : public QObject {
     void autoStartContainersChanged();
     void kernelBinaryPathChanged();
     void consoleShareChanged();
-    // A value was written to the settings file; a setter given what is stored already
-    // writes nothing.
+    // A value was written to the settings file (or handed to the thread that writes it); a
+    // setter given what is stored already writes nothing.
     void written(const QString &key);
 
   private:

@@ -71,37 +71,67 @@ const QHash<QString, QString> &iconFiles()
 }
 
 // Draws a line icon whose strokes use "currentColor" in the colour of the widget's
-// palette for the icon's mode, so icons follow light and dark themes.
+// palette for the icon's mode, so icons follow light and dark themes. Each size and colour is
+// drawn once: buttons ask for their icon's pixmap at every repaint.
 class SymbolIconEngine : public QIconEngine {
   public:
     explicit SymbolIconEngine(QByteArray svg) : m_svg(std::move(svg)) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
-        const QPalette palette = QApplication::palette();
-        const QColor color = mode == QIcon::Disabled ? palette.color(QPalette::Disabled, QPalette::ButtonText)
-                             : mode == QIcon::Selected ? palette.color(QPalette::HighlightedText)
-                                                       : palette.color(QPalette::ButtonText);
-        QByteArray coloured = m_svg;
-        coloured.replace("currentColor", color.name().toLatin1());
-        QSvgRenderer renderer(coloured);
-        renderer.render(painter, QRectF(rect));
+        render(painter, rect, colourFor(mode));
     }
 
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
     {
+        const QColor colour = colourFor(mode);
+        const PixmapKey key{size.width(), size.height(), colour.rgba()};
+        if (const auto found = m_pixmaps.constFind(key); found != m_pixmaps.constEnd())
+            return *found;
         QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        {
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            render(&painter, QRect(QPoint(0, 0), size), colour);
+        }
+        m_pixmaps.insert(key, pixmap);
         return pixmap;
     }
 
     QIconEngine *clone() const override { return new SymbolIconEngine(m_svg); }
 
   private:
+    struct PixmapKey {
+        int width = 0;
+        int height = 0;
+        QRgb colour = 0;
+
+        friend bool operator==(const PixmapKey &, const PixmapKey &) = default;
+        friend size_t qHash(const PixmapKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.width, key.height, key.colour);
+        }
+    };
+
+    static QColor colourFor(QIcon::Mode mode)
+    {
+        const QPalette palette = QApplication::palette();
+        return mode == QIcon::Disabled   ? palette.color(QPalette::Disabled, QPalette::ButtonText)
+               : mode == QIcon::Selected ? palette.color(QPalette::HighlightedText)
+                                         : palette.color(QPalette::ButtonText);
+    }
+
+    void render(QPainter *painter, const QRect &rect, const QColor &colour) const
+    {
+        QByteArray coloured = m_svg;
+        coloured.replace("currentColor", colour.name().toLatin1());
+        QSvgRenderer renderer(coloured);
+        renderer.render(painter, QRectF(rect));
+    }
+
     QByteArray m_svg;
+    QHash<PixmapKey, QPixmap> m_pixmaps;
 };
 
 QByteArray resourceBytes(const QString &path)

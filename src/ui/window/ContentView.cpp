@@ -15,6 +15,7 @@
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/Widgets.h"
 #include "ui/window/LogsView.h"
+#include "ui/window/PageTabs.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -145,7 +146,7 @@ QWidget *ContentView::buildServiceRow()
 
 void ContentView::buildTabs()
 {
-    m_tabs = new QTabWidget;
+    m_tabs = new PageTabs;
     m_tabs->setDocumentMode(true);
     m_tabs->setIconSize(QSize(16, 16));
     ContainerViewModel *model = m_model;
