@@ -3,7 +3,7 @@
 // delegate shows the window at once), over the tool of MOORLINE_CONTAINER_TOOL.
 //
 //   moorline-window-probe [--until paint|first-load|idle|refresh] [--settle-ms N] [--idle-ms N]
-//                         [--refreshes N] [--still-activity-bar]
+//                         [--refreshes N] [--still-activity-bar] [--hidden]
 //
 // Prints main-ns and first-paint-ns; then populated-ns (the Containers table first holds
 // rows), first-load-ns (ContentView::firstLoadFinished) and the row count; the longest
@@ -12,7 +12,8 @@
 // "refresh" line per containerArea().refreshContainers(ReloadRecording::Shown, RunningContainers::Remember)
 // with the Containers table on screen (wall, busy, longest busy stretch and its CPU time, in ms; the repaint
 // that follows the refresh included). --still-activity-bar makes the header's activity bar
-// determinate (no busy animation), to tell its animation from other timers.
+// determinate (no busy animation), to tell its animation from other timers. --hidden hides the
+// window once the first load has ended, before the idle figures are taken.
 #include "window_probe/WindowProbe.h"
 
 #include "models/ResourceTableModels.h"
@@ -77,10 +78,13 @@ int main(int argc, char **argv)
         }
     };
 
+    printMoment("application-ns");
     ViewModelServices services;
     services.platform = makeDesktopActions();
     AppDelegate delegate(std::move(services));
+    printMoment("delegate-ns");
     delegate.launch(false);
+    printMoment("launched-ns");
     MainWindow *window = delegate.mainWindow();
     auto *containers = window ? window->content()->page<ContainersView>() : nullptr;
     if (!containers) {
@@ -117,6 +121,9 @@ int main(int argc, char **argv)
     else
         std::printf("first-load-busy unmeasured: no first paint before the first load ended\n");
 
+    if (std::find_if(argv, argv + argc, [](const char *a) { return std::strcmp(a, "--hidden") == 0; }) !=
+        argv + argc)
+        window->hide(); // as closing it to the tray leaves it
     printValue("window-visible", window->isVisible() ? 1 : 0);
     if (until == "idle")
         measureIdle(app, intArgument(argc, argv, "--settle-ms", 500),

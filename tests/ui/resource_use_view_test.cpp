@@ -7,6 +7,7 @@
 #include "ui/stats/DiskView.h"
 #include "ui/widgets/ResourceTable.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -83,8 +84,12 @@ TEST_F(ResourceUseViewTest, ColumnsAndPanelFollowTheSamplesWhileTheTabIsShown)
 
     // The selected container's figures and charts.
     ContainerUsagePanel *panel = view->usagePanel();
-    EXPECT_EQ(panel->cpuSeries()->count(), 0);
+    EXPECT_EQ(panel->cpuSeries(), nullptr); // no charts until a container is shown
+    const int panelHeight = panel->height();
     view->table()->selectId(u"web"_s);
+    ASSERT_NE(panel->cpuSeries(), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->height(), panelHeight); // their room was kept
     EXPECT_TRUE(panel->titleLabel()->text().endsWith(u"web"_s));
     const int before = panel->cpuSeries()->count();
     EXPECT_GE(before, 1);

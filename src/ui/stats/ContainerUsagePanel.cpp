@@ -43,20 +43,12 @@ ContainerUsagePanel::ContainerUsagePanel(StatsArea *stats, QWidget *parent)
     titleRow->addWidget(m_figures);
     layout->addLayout(titleRow);
 
-    auto *charts = new QHBoxLayout;
-    const Chart cpu = buildChart(tr("CPU"), u"%"_s, QColor(0x00, 0x7a, 0xff));
-    const Chart memory = buildChart(tr("Memory"), u"MB"_s, QColor(0xaf, 0x52, 0xde));
-    m_cpu = cpu.series;
-    m_cpuTime = cpu.time;
-    m_cpuAxis = cpu.values;
-    m_memory = memory.series;
-    m_memoryTime = memory.time;
-    m_memoryAxis = memory.values;
-    cpu.view->setObjectName(u"cpuChart"_s);
-    memory.view->setObjectName(u"memoryChart"_s);
-    charts->addWidget(cpu.view, 1);
-    charts->addWidget(memory.view, 1);
-    layout->addLayout(charts);
+    // The charts are built when a container is first shown; their room is kept from the start.
+    m_chartArea = new QWidget;
+    m_chartArea->setFixedHeight(chartHeight);
+    auto *charts = new QHBoxLayout(m_chartArea);
+    charts->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_chartArea);
 
     connect(stats, &StatsArea::usageChanged, this, &ContainerUsagePanel::update);
     update();
@@ -103,6 +95,23 @@ ContainerUsagePanel::Chart ContainerUsagePanel::buildChart(const QString &name, 
     return {view, series, time, values};
 }
 
+void ContainerUsagePanel::buildCharts()
+{
+    const Chart cpu = buildChart(tr("CPU"), u"%"_s, QColor(0x00, 0x7a, 0xff));
+    const Chart memory = buildChart(tr("Memory"), u"MB"_s, QColor(0xaf, 0x52, 0xde));
+    m_cpu = cpu.series;
+    m_cpuTime = cpu.time;
+    m_cpuAxis = cpu.values;
+    m_memory = memory.series;
+    m_memoryTime = memory.time;
+    m_memoryAxis = memory.values;
+    cpu.view->setObjectName(u"cpuChart"_s);
+    memory.view->setObjectName(u"memoryChart"_s);
+    auto *charts = static_cast<QHBoxLayout *>(m_chartArea->layout());
+    charts->addWidget(cpu.view, 1);
+    charts->addWidget(memory.view, 1);
+}
+
 void ContainerUsagePanel::showContainer(const QString &id, const QString &name)
 {
     if (id == m_id && name == m_name)
@@ -128,6 +137,11 @@ void ContainerUsagePanel::update()
         m_figures->setText(tr("Select a running container to see its use."));
     else
         m_figures->setText(usage == m_stats->usage().constEnd() ? tr("Not running") : figuresText(*usage));
+    if (!m_cpu) {
+        if (m_id.isEmpty())
+            return;
+        buildCharts();
+    }
     const QList<UsagePoint> points = m_stats->history().value(m_id);
     QList<QPointF> cpu;
     QList<QPointF> memory;

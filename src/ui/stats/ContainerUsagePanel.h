@@ -14,7 +14,8 @@ namespace moorline {
 class StatsArea;
 
 // The selected container's resource use: the current figures on one line and the last two
-// minutes of CPU and memory as two charts.
+// minutes of CPU and memory as two charts, built when a container is first shown (a window
+// that never shows one never pays for them).
 class ContainerUsagePanel : public RoundedPanel {
     Q_OBJECT
   public:
@@ -27,6 +28,7 @@ class ContainerUsagePanel : public RoundedPanel {
 
     QLabel *titleLabel() const { return m_title; }
     QLabel *figuresLabel() const { return m_figures; }
+    // The charts' series and axis; nullptr until a container was shown.
     QLineSeries *cpuSeries() const { return m_cpu; }
     QLineSeries *memorySeries() const { return m_memory; }
     QValueAxis *memoryAxis() const { return m_memoryAxis; }
@@ -42,6 +44,7 @@ class ContainerUsagePanel : public RoundedPanel {
         QValueAxis *values;
     };
     Chart buildChart(const QString &name, const QString &unit, const QColor &colour);
+    void buildCharts();
     void update();
 
     StatsArea *m_stats;
@@ -49,12 +52,13 @@ class ContainerUsagePanel : public RoundedPanel {
     QString m_name;
     QLabel *m_title;
     QLabel *m_figures;
-    QLineSeries *m_cpu;
-    QLineSeries *m_memory;
-    QDateTimeAxis *m_cpuTime;
-    QDateTimeAxis *m_memoryTime;
-    QValueAxis *m_cpuAxis;
-    QValueAxis *m_memoryAxis;
+    QWidget *m_chartArea;
+    QLineSeries *m_cpu = nullptr;
+    QLineSeries *m_memory = nullptr;
+    QDateTimeAxis *m_cpuTime = nullptr;
+    QDateTimeAxis *m_memoryTime = nullptr;
+    QValueAxis *m_cpuAxis = nullptr;
+    QValueAxis *m_memoryAxis = nullptr;
 };
 
 } // namespace moorline
