@@ -1,5 +1,7 @@
 #include "models/ResourceTableModel.h"
 
+#include "state/window/ReleaseThread.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -119,10 +121,20 @@ const ResourceTableModelCore::Row *ResourceTableModelCore::rowAt(int row) const
 void ResourceTableModelCore::mergeRows(QList<Row> rows)
 {
     const RowPositions targetOf = keyNewRows(rows);
-    removeRowsNotIn(targetOf);
+    QList<Row> letGo;
+    removeRowsNotIn(targetOf, letGo);
     const QList<bool> existed = moveKeptRowsIntoOrder(rows, targetOf);
     insertNewRows(rows, existed);
     updateKeptRows(rows, existed);
+    letGo.append(std::move(rows));
+    releaseInBackground(std::move(letGo));
+}
+
+void ResourceTableModelCore::releaseInBackground(QList<Row> rows)
+{
+    if (rows.size() < 64)
+        return;
+    releaseOnIdleThread([held = std::move(rows)]() mutable { held = {}; });
 }
 
 void ResourceTableModelCore::appendRow(Row row)
@@ -176,7 +188,7 @@ ResourceTableModelCore::RowPositions ResourceTableModelCore::keyNewRows(QList<Ro
     return targetOf;
 }
 
-void ResourceTableModelCore::removeRowsNotIn(const RowPositions &targetOf)
+void ResourceTableModelCore::removeRowsNotIn(const RowPositions &targetOf, QList<Row> &letGo)
 {
     // One signal per run of adjacent rows, from the bottom up.
     for (qsizetype last = m_rows.size() - 1; last >= 0;) {
@@ -188,6 +200,8 @@ void ResourceTableModelCore::removeRowsNotIn(const RowPositions &targetOf)
         while (first > 0 && !targetOf.contains(keyOf(m_rows[first - 1])))
             --first;
         beginRemoveRows({}, int(first), int(last));
+        for (qsizetype i = first; i <= last; ++i)
+            letGo.append(std::move(m_rows[i]));
         m_rows.remove(first, last - first + 1);
         endRemoveRows();
         last = first - 1;
@@ -304,7 +318,7 @@ void ResourceTableModelCore::updateKeptRows(QList<Row> &rows, const QList<bool> 
         if (!existed[i])
             continue;
         Row &row = m_rows[i];
-        row.record = std::move(rows[i].record);
+        std::swap(row.record, rows[i].record); // the old record goes with the rows let go
         if (row.cells == rows[i].cells)
             continue;
         qsizetype first = 0;
@@ -313,7 +327,7 @@ void ResourceTableModelCore::updateKeptRows(QList<Row> &rows, const QList<bool> 
         qsizetype last = row.cells.size() - 1;
         while (row.cells[last] == rows[i].cells[last])
             --last;
-        row.cells = std::move(rows[i].cells);
+        std::swap(row.cells, rows[i].cells);
         if (runFirst >= 0 && runLast == i - 1) {
             firstColumn = std::min(firstColumn, first);
             lastColumn = std::max(lastColumn, last);

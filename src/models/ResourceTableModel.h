@@ -89,7 +89,7 @@ class ResourceTableModelCore : public QAbstractTableModel {
     // The merge's steps, in order. The new rows get their occurrences and all their cells.
     RowPositions keyNewRows(QList<Row> &rows) const;
     // Rows whose key is gone leave, one signal per run of adjacent rows.
-    void removeRowsNotIn(const RowPositions &targetOf);
+    void removeRowsNotIn(const RowPositions &targetOf, QList<Row> &letGo);
     // The remaining rows take the new order, by a few row moves or else one layout change;
     // gives which new rows were there already.
     QList<bool> moveKeptRowsIntoOrder(const QList<Row> &rows, const RowPositions &targetOf);
@@ -99,6 +99,7 @@ class ResourceTableModelCore : public QAbstractTableModel {
     void insertNewRows(QList<Row> &rows, const QList<bool> &existed);
     // Rows that were there take their new record and cells; changed cells are reported.
     void updateKeptRows(QList<Row> &rows, const QList<bool> &existed);
+    static void releaseInBackground(QList<Row> rows);
 
     QStringList m_headers;
     QList<Row> m_rows;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "state/window/ReleaseThread.h"
+
 #include <QList>
 #include <QObject>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -75,7 +76,7 @@ template <typename Record> class ListPreparation : public QObject {
     {
         if (entry.rows.size() < 64)
             return;
-        QThreadPool::globalInstance()->start([held = std::move(entry)]() mutable { held = {}; });
+        releaseOnIdleThread([held = std::move(entry)]() mutable { held = {}; });
     }
 
     Preparer m_preparer;

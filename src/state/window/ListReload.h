@@ -6,6 +6,7 @@
 #include "state/window/CommandConsole.h"
 #include "state/window/ListPreparation.h"
 #include "state/window/ListStatus.h"
+#include "state/window/ReleaseThread.h"
 #include "state/window/ReloadOrder.h"
 #include "json/JSONValue.h"
 
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcorofuture.h>
@@ -57,7 +57,7 @@ template <typename... Lists> void releaseInBackground(Lists &&...lists)
 {
     if ((... + lists.size()) < 64)
         return;
-    QThreadPool::globalInstance()->start([... held = std::move(lists)]() mutable { ((held = {}), ...); });
+    releaseOnIdleThread([... held = std::move(lists)]() mutable { ((held = {}), ...); });
 }
 
 // Builds the rows off the main thread. A plain function (not a coroutine) so its inputs
@@ -136,8 +136,7 @@ void replaceList(ListPreparation<Record> &preparation, Property &property, Built
     if (unchanged) {
         releaseInBackground(std::move(*built.rows), std::move(basis));
         if (built.prepared.prepared)
-            QThreadPool::globalInstance()->start(
-                [held = std::move(built.prepared.prepared)]() mutable { held.reset(); });
+            releaseOnIdleThread([held = std::move(built.prepared.prepared)]() mutable { held.reset(); });
         return;
     }
     property.setValueBypassingBindings(std::move(*built.rows));
