@@ -130,13 +130,6 @@ void ResourceTableModelCore::mergeRows(QList<Row> rows)
     releaseInBackground(std::move(letGo));
 }
 
-void ResourceTableModelCore::releaseInBackground(QList<Row> rows)
-{
-    if (rows.size() < 64)
-        return;
-    releaseOnIdleThread([held = std::move(rows)]() mutable { held = {}; });
-}
-
 void ResourceTableModelCore::appendRow(Row row)
 {
     Q_ASSERT(rowOf(row.id) < 0);

@@ -99,7 +99,6 @@ class ResourceTableModelCore : public QAbstractTableModel {
     void insertNewRows(QList<Row> &rows, const QList<bool> &existed);
     // Rows that were there take their new record and cells; changed cells are reported.
     void updateKeptRows(QList<Row> &rows, const QList<bool> &existed);
-    static void releaseInBackground(QList<Row> rows);
 
     QStringList m_headers;
     QList<Row> m_rows;

@@ -74,7 +74,7 @@ template <typename Record> class ListPreparation : public QObject {
     // Thousands of rows take milliseconds to free: a worker does it.
     static void release(Entry entry)
     {
-        if (entry.rows.size() < 64)
+        if (entry.rows.size() < releaseInBackgroundFrom)
             return;
         releaseOnIdleThread([held = std::move(entry)]() mutable { held = {}; });
     }

@@ -51,15 +51,6 @@ ListOutput readListOutput(const QByteArray &bytes, bool wantDisplayText);
 void recordListRun(CommandConsole &console, const QString &commandText, const QString &displayText,
                    const CLIResult &result, bool readAsList);
 
-// Frees large lists that are no longer needed on a worker thread: thousands of rows with
-// their JSON take milliseconds to free.
-template <typename... Lists> void releaseInBackground(Lists &&...lists)
-{
-    if ((... + lists.size()) < 64)
-        return;
-    releaseOnIdleThread([... held = std::move(lists)]() mutable { ((held = {}), ...); });
-}
-
 // Builds the rows off the main thread. A plain function (not a coroutine) so its inputs
 // are copied into the job before anything suspends; the result lands in `out`, so no copy
 // of the rows is left behind in the future's result store.

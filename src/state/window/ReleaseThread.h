@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
+#include <utility>
 
 namespace moorline {
 
@@ -9,5 +12,16 @@ namespace moorline {
 // milliseconds; at normal priority, waking that thread in the middle of a refresh would let
 // it take the core from the window's own thread on a busy machine.
 void releaseOnIdleThread(std::function<void()> release);
+
+// Below this many elements together, lists are freed where they are let go.
+inline constexpr qsizetype releaseInBackgroundFrom = 64;
+
+// Lets go of `lists` on that thread, unless they are small.
+template <typename... Lists> void releaseInBackground(Lists &&...lists)
+{
+    if ((... + lists.size()) < releaseInBackgroundFrom)
+        return;
+    releaseOnIdleThread([... held = std::move(lists)]() mutable { ((held = {}), ...); });
+}
 
 } // namespace moorline

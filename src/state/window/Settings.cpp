@@ -97,27 +97,10 @@ class BackgroundWrites {
     QThreadPool m_thread;
 };
 
-} // namespace
-
-Settings::Settings(QObject *parent) : QObject(parent) {}
-
-Settings::~Settings()
+// A stored list of texts; anything else reads as empty. The INI backend stores a one-element
+// list as a plain text and an empty list as an empty text; both read back as lists here.
+QSet<QString> textSet(const QVariant &value)
 {
-    waitForWrites();
-}
-
-void Settings::waitForWrites()
-{
-    BackgroundWrites::instance().wait();
-}
-
-QSet<QString> Settings::readTextSet(const QString &key) const
-{
-    if (auto pending = BackgroundWrites::instance().pending(key))
-        return *std::move(pending);
-    const QVariant value = store().value(key);
-    // The INI backend stores a one-element list as a plain text and an empty list as
-    // an empty text; both read back as lists here.
     if (value.typeId() == QMetaType::QString) {
         const QString text = value.toString();
         return text.isEmpty() ? QSet<QString>() : QSet<QString>{text};
@@ -138,10 +121,24 @@ QSet<QString> Settings::readTextSet(const QString &key) const
     return {};
 }
 
+} // namespace
+
+Settings::Settings(QObject *parent) : QObject(parent) {}
+
+Settings::~Settings()
+{
+    waitForWrites();
+}
+
+void Settings::waitForWrites()
+{
+    BackgroundWrites::instance().wait();
+}
+
 bool Settings::writeTextSet(const QString &key, const QSet<QString> &keys)
 {
     QSettings settings = store();
-    if (settings.contains(key) && readTextSet(key) == keys)
+    if (settings.contains(key) && textSet(settings.value(key)) == keys)
         return false; // the file is left as it is
     write(settings, key, sorted(keys));
     return true;
@@ -158,9 +155,10 @@ std::optional<QSet<QString>> Settings::lastRunningContainers() const
 {
     if (auto pending = BackgroundWrites::instance().pending(lastRunningContainersKey))
         return pending;
-    if (!store().contains(lastRunningContainersKey))
+    const QSettings settings = store();
+    if (!settings.contains(lastRunningContainersKey))
         return std::nullopt;
-    return readTextSet(lastRunningContainersKey);
+    return textSet(settings.value(lastRunningContainersKey));
 }
 
 void Settings::setLastRunningContainers(const QSet<QString> &keys)
@@ -174,7 +172,7 @@ void Settings::setLastRunningContainers(const QSet<QString> &keys)
 
 QSet<QString> Settings::autoStartContainers() const
 {
-    return readTextSet(autoStartContainersKey);
+    return textSet(store().value(autoStartContainersKey));
 }
 
 void Settings::setAutoStartContainers(const QSet<QString> &keys)

@@ -59,8 +59,6 @@ class Settings : public QObject {
     void written(const QString &key);
 
   private:
-    // A stored list of texts; anything else reads as empty.
-    QSet<QString> readTextSet(const QString &key) const;
     // Writes the set unless the file holds it already; gives whether it wrote.
     bool writeTextSet(const QString &key, const QSet<QString> &keys);
     void write(QSettings &settings, const QString &key, const QVariant &value);
