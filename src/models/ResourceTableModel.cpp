@@ -170,6 +170,7 @@ void ResourceTableModelCore::replaceRow(int row, Row replacement)
 ResourceTableModelCore::RowPositions ResourceTableModelCore::keyNewRows(QList<Row> &rows) const
 {
     QHash<QString, int> seen;
+    seen.reserve(rows.size());
     RowPositions targetOf;
     targetOf.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {

@@ -47,7 +47,7 @@ QSet<QString> runningContainerKeys(const QList<ContainerListItem> &containers)
 {
     QSet<QString> running;
     for (const ContainerListItem &container : containers) {
-        if (container.state.toLower().contains(u"running"))
+        if (container.state.contains(u"running", Qt::CaseInsensitive))
             running.insert(containerKey(container));
     }
     return running;

@@ -1,5 +1,7 @@
 #include "state/window/ReleaseThread.h"
 
+#include "state/window/DeferredStart.h"
+
 #include <QThread>
 #include <QThreadPool>
 
@@ -23,7 +25,7 @@ QThreadPool &releasePool()
 
 void releaseOnIdleThread(std::function<void()> release)
 {
-    releasePool().start(std::move(release));
+    startAfterAMoment(releasePool(), std::move(release));
 }
 
 } // namespace moorline

@@ -1,5 +1,7 @@
 #include "state/window/Settings.h"
 
+#include "state/window/DeferredStart.h"
+
 #include <QFile>
 #include <QHash>
 #include <QLockFile>
@@ -73,11 +75,11 @@ class BackgroundWrites {
             number = ++m_written;
             m_pending.insert(key, {number, set});
         }
-        m_thread.start([this, key, number, list = sorted(set)] {
+        startAfterAMoment(m_thread, [this, key, number, set] {
             {
                 QSettings settings = store();
                 clearAbandonedLock(settings);
-                settings.setValue(key, list);
+                settings.setValue(key, sorted(set));
             } // written back here
             QMutexLocker lock(&m_mutex);
             if (const auto found = m_pending.constFind(key);
@@ -86,7 +88,11 @@ class BackgroundWrites {
         });
     }
 
-    void wait() { m_thread.waitForDone(); }
+    void wait()
+    {
+        startWaitingJobs();
+        m_thread.waitForDone();
+    }
 
   private:
     BackgroundWrites() { m_thread.setMaxThreadCount(1); }
