@@ -120,10 +120,10 @@ const ResourceTableModelCore::Row *ResourceTableModelCore::rowAt(int row) const
 
 void ResourceTableModelCore::mergeRows(QList<Row> rows)
 {
-    const RowPositions targetOf = keyNewRows(rows);
+    QList<qsizetype> targets = targetsOfCurrentRows(keyNewRows(rows));
     QList<Row> letGo;
-    removeRowsNotIn(targetOf, letGo);
-    const QList<bool> existed = moveKeptRowsIntoOrder(rows, targetOf);
+    removeRowsNotIn(targets, letGo);
+    const QList<bool> existed = moveKeptRowsIntoOrder(rows, targets);
     insertNewRows(rows, existed);
     updateKeptRows(rows, existed);
     letGo.append(std::move(rows));
@@ -182,39 +182,43 @@ ResourceTableModelCore::RowPositions ResourceTableModelCore::keyNewRows(QList<Ro
     return targetOf;
 }
 
-void ResourceTableModelCore::removeRowsNotIn(const RowPositions &targetOf, QList<Row> &letGo)
+QList<qsizetype> ResourceTableModelCore::targetsOfCurrentRows(const RowPositions &targetOf) const
+{
+    QList<qsizetype> targets;
+    targets.reserve(m_rows.size());
+    for (const Row &row : m_rows)
+        targets.append(targetOf.value(keyOf(row), -1));
+    return targets;
+}
+
+void ResourceTableModelCore::removeRowsNotIn(QList<qsizetype> &targets, QList<Row> &letGo)
 {
     // One signal per run of adjacent rows, from the bottom up.
     for (qsizetype last = m_rows.size() - 1; last >= 0;) {
-        if (targetOf.contains(keyOf(m_rows[last]))) {
+        if (targets[last] >= 0) {
             --last;
             continue;
         }
         qsizetype first = last;
-        while (first > 0 && !targetOf.contains(keyOf(m_rows[first - 1])))
+        while (first > 0 && targets[first - 1] < 0)
             --first;
         beginRemoveRows({}, int(first), int(last));
         for (qsizetype i = first; i <= last; ++i)
             letGo.append(std::move(m_rows[i]));
         m_rows.remove(first, last - first + 1);
+        targets.remove(first, last - first + 1);
         endRemoveRows();
         last = first - 1;
     }
 }
 
-QList<bool> ResourceTableModelCore::moveKeptRowsIntoOrder(const QList<Row> &rows,
-                                                          const RowPositions &targetOf)
+QList<bool> ResourceTableModelCore::moveKeptRowsIntoOrder(const QList<Row> &rows, QList<qsizetype> targets)
 {
     // The rows keep their places along a longest run already in the new order; each other row
     // moves once, in the new order, to just after the nearest kept or moved row before it.
-    QList<qsizetype> targets;
-    targets.reserve(m_rows.size());
     QList<bool> existed(rows.size(), false);
-    for (const Row &row : std::as_const(m_rows)) {
-        const qsizetype target = targetOf.value(keyOf(row));
-        targets.append(target);
+    for (const qsizetype target : std::as_const(targets))
         existed[target] = true;
-    }
     const QList<bool> stays = longestIncreasingRun(targets);
     QList<qsizetype> moving;
     for (qsizetype i = 0; i < targets.size(); ++i) {

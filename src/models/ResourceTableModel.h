@@ -88,11 +88,14 @@ class ResourceTableModelCore : public QAbstractTableModel {
     static RowKey keyOf(const Row &row) { return RowKey(row.id, row.occurrence); }
     // The merge's steps, in order. The new rows get their occurrences and all their cells.
     RowPositions keyNewRows(QList<Row> &rows) const;
-    // Rows whose key is gone leave, one signal per run of adjacent rows.
-    void removeRowsNotIn(const RowPositions &targetOf, QList<Row> &letGo);
+    // Where each current row goes in the new rows; -1 for a row that is gone.
+    QList<qsizetype> targetsOfCurrentRows(const RowPositions &targetOf) const;
+    // Rows whose key is gone leave (and their targets with them), one signal per run of
+    // adjacent rows.
+    void removeRowsNotIn(QList<qsizetype> &targets, QList<Row> &letGo);
     // The remaining rows take the new order, by a few row moves or else one layout change;
     // gives which new rows were there already.
-    QList<bool> moveKeptRowsIntoOrder(const QList<Row> &rows, const RowPositions &targetOf);
+    QList<bool> moveKeptRowsIntoOrder(const QList<Row> &rows, QList<qsizetype> targets);
     // The rows take the order of their `targets` (their places in the new list) at once, in
     // one layout change that carries every persistent index along.
     void reorderRows(const QList<qsizetype> &targets);

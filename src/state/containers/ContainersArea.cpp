@@ -1,5 +1,7 @@
 #include "state/containers/ContainersArea.h"
 
+#include <algorithm>
+
 #include "platform/Folders.h"
 #include "platform/PlatformActions.h"
 #include "platform/TerminalCommand.h"
@@ -41,6 +43,12 @@ QList<ContainerListItem> inactiveContainers(const QList<ContainerListItem> &cont
             inactive.append(container);
     }
     return inactive;
+}
+
+bool hasInactiveContainer(const QList<ContainerListItem> &containers)
+{
+    return std::any_of(containers.cbegin(), containers.cend(),
+                       [](const ContainerListItem &container) { return !isRunningContainer(container); });
 }
 
 QSet<QString> runningContainerKeys(const QList<ContainerListItem> &containers)

@@ -97,6 +97,8 @@ QString containerKey(const ContainerListItem &container);
 bool isRunningContainer(const ContainerListItem &container);
 // The containers a prune removes: those not running, in list order.
 QList<ContainerListItem> inactiveContainers(const QList<ContainerListItem> &containers);
+// Whether a prune would remove any container (without copying them).
+bool hasInactiveContainer(const QList<ContainerListItem> &containers);
 // What "Open Shell" runs: the tool's exec with a terminal, bash when the image has it.
 QStringList containerShellCommand(const QString &toolPath, const QString &containerId);
 // The keys of the containers whose state says running (in any letter case), without duplicates.

@@ -127,7 +127,7 @@ void ContainersView::addListActions()
     addAction(
         u"prune"_s, tr("Clean Up Inactive"), u"trash"_s,
         [containers] { return containers->pruneContainers(); },
-        [containers] { return !inactiveContainers(containers->containers()).isEmpty(); },
+        [containers] { return hasInactiveContainer(containers->containers()); },
         [containers] { return askBeforePruning(containers->containers()); });
     // These act on every selected container.
     using Selection = QList<ContainerListItem>;
