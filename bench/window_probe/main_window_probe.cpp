@@ -21,6 +21,7 @@
 #include "state/window/ContainerViewModel.h"
 #include "support/MainThreadBusyMeter.h"
 #include "ui/containers/ContainersView.h"
+#include "ui/widgets/FocusRingStyle.h"
 #include "ui/widgets/Icons.h"
 #include "ui/window/AppDelegate.h"
 #include "ui/window/ContentView.h"
@@ -66,6 +67,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Moorline"));
     QApplication::setApplicationName(QStringLiteral("Moorline"));
     QApplication::setWindowIcon(appIcon());
+    installFocusRingStyle(); // as the app's main does
     // The start runs in a loop of its own: QApplication::quit() would close the window.
     QEventLoop startup;
     bool metered = false;

@@ -81,6 +81,34 @@ TEST_F(AppDelegateTest, WithoutATrayTheWindowOpensAtLaunchAndClosingItQuits)
     EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
 }
 
+// Starting the tool's process would hold back the window's first paint.
+TEST_F(AppDelegateTest, WithoutATrayTheServiceStartsOnceTheWindowHasDrawnItself)
+{
+    const QString start = u"system start --enable-kernel-install"_s;
+    // Its delays stretched a thousandfold: the latest moment for the start never comes here.
+    AppDelegate unhurried{ViewModelServices{tool, clock, Endpoints{}, nullptr}, 1000.0};
+    unhurried.launch(false);
+    EXPECT_TRUE(tool->calls().isEmpty());
+    QSignalSpy painted(unhurried.mainWindow(), &MainWindow::firstPainted);
+    ASSERT_TRUE(painted.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tool->calls().contains(start); }, 5000));
+    EXPECT_EQ(tool->calls().count(start), 1);
+    unhurried.mainWindow()->close();
+    EXPECT_TRUE(test::waitUntilQuiet([&] {
+        return unhurried.mainWindow()->model()->toolActivity().activeRuns() == 0 &&
+               !unhurried.mainWindow()->model()->isLoading();
+    }));
+}
+
+TEST_F(AppDelegateTest, AWindowThatNeverDrawsStillStartsTheService)
+{
+    delegate.launch(false);
+    delegate.mainWindow()->hide();
+    const QString start = u"system start --enable-kernel-install"_s;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tool->calls().contains(start); }, 5000));
+    EXPECT_EQ(tool->calls().count(start), 1);
+}
+
 TEST_F(AppDelegateTest, OpenTwiceWithinTheDelayShowsOneWindowSizedAndTitled)
 {
     delegate.launch(true);
@@ -113,7 +141,9 @@ TEST_F(AppDelegateTest, StartFromTheMenuLeavesTheConsoleAlone)
     QSignalSpy finished(&delegate, &AppDelegate::systemCommandFinished);
     delegate.startSystem();
     ASSERT_TRUE(finished.wait(5000));
-    EXPECT_EQ(tool->calls().count(u"system start --enable-kernel-install"_s), 2);
+    // The launch's own start comes once the window has drawn itself.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return tool->calls().count(u"system start --enable-kernel-install"_s) == 2; }, 5000));
     EXPECT_EQ(model->console().logEntries(), logBefore);
     EXPECT_TRUE(model->console().lastCommand().isEmpty() ||
                 !model->console().lastCommand().contains(u"system start"_s));

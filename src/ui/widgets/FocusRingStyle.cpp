@@ -1,5 +1,7 @@
 #include "ui/widgets/FocusRingStyle.h"
 
+#include "ui/widgets/Icons.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
@@ -44,6 +46,16 @@ void FocusRingStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
         break;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+QIcon FocusRingStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
+                                   const QWidget *widget) const
+{
+    // The style's own picture is a PNG whose reading loads every image-format plugin first
+    // (a few milliseconds of the start, for the filter field of the first tab).
+    if (standardIcon == SP_LineEditClearButton)
+        return symbolIcon(u"xmark");
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
 
 void installFocusRingStyle()

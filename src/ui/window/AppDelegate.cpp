@@ -13,6 +13,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace moorline {
@@ -75,18 +78,38 @@ void AppDelegate::launch(bool trayAvailable)
                     openWindow();
             });
 
+    // The service is started once; what comes of it is not shown anywhere.
     if (trayAvailable) {
         // The application lives in the tray: closing its windows leaves it running.
         QApplication::setQuitOnLastWindowClosed(false);
         m_statusItem->show();
+        runSystemStart(m_services.runner);
     } else {
         // Without a tray the window is the only way in: show it now, quit with it.
         QApplication::setQuitOnLastWindowClosed(true);
         presentMainWindow();
+        startSystemOnceDrawn(m_mainWindow);
     }
+}
 
-    // The service is started once; what comes of it is not shown anywhere.
-    runSystemStart(m_services.runner);
+void AppDelegate::startSystemOnceDrawn(MainWindow *window)
+{
+    // Starting the tool's process costs the window's thread several milliseconds (a thread, a
+    // fork, the child's start on the other core): after the first paint, or at the latest a
+    // second after the launch.
+    auto *latest = new QTimer(this);
+    latest->setSingleShot(true);
+    const auto start = [this, latest, started = std::make_shared<bool>(false)] {
+        if (std::exchange(*started, true))
+            return;
+        latest->stop();
+        latest->deleteLater();
+        runSystemStart(m_services.runner);
+    };
+    connect(latest, &QTimer::timeout, this, start);
+    if (window)
+        connect(window, &MainWindow::firstPainted, latest, start);
+    latest->start(scaled(1000));
 }
 
 void AppDelegate::startSystem()

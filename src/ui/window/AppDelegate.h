@@ -54,6 +54,7 @@ class AppDelegate : public QObject {
 
   private:
     void presentMainWindow();
+    void startSystemOnceDrawn(MainWindow *window);
     void scheduleFrontmostRetries(MainWindow *window);
     MainWindow *createWindow(QSize size);
     void bringForward(MainWindow *window);

@@ -20,6 +20,17 @@ MainWindow::MainWindow(ViewModelServices services, QWidget *parent) : QMainWindo
     new WindowShortcuts(this, m_content->tabs());
 }
 
+bool MainWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // Queued: the children draw after the window's own paint event, in the same pass.
+        QMetaObject::invokeMethod(this, &MainWindow::firstPainted, Qt::QueuedConnection);
+    }
+    return handled;
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     QMainWindow::closeEvent(event);

@@ -20,13 +20,17 @@ class MainWindow : public QMainWindow {
 
   Q_SIGNALS:
     void closed();
+    // The window has drawn itself for the first time (given once the drawing is done).
+    void firstPainted();
 
   protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
   private:
     ContainerViewModel *m_model;
     ContentView *m_content;
+    bool m_painted = false;
 };
 
 } // namespace moorline
