@@ -188,6 +188,33 @@ void BM_StartToFirstPaintMainWindow(benchmark::State &state)
     startToFirstPaint(state, mainProbe);
 }
 
+// 1b. The same two starts taken in turns, a bare window and then the main window, each pair
+// within a fraction of a second: the machine's load changes far more between two
+// benchmarks than within a pair. The counter holds the median of the pairs' ratios.
+void BM_StartToFirstPaintMainOverBareInTurns(benchmark::State &state)
+{
+    StandInState &demo = demoState();
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const ProbeRun bare =
+            runProbe(bareProbe, {QStringLiteral("--until"), QStringLiteral("paint")}, demo.environment());
+        if (!demo.reseed()) {
+            state.SkipWithError("cannot seed the demo state");
+            break;
+        }
+        const ProbeRun main =
+            runProbe(mainProbe, {QStringLiteral("--until"), QStringLiteral("paint")}, demo.environment());
+        if (failed(state, bare, {"first-paint-ns"}) || failed(state, main, {"first-paint-ns"}))
+            break;
+        state.SetIterationTime(main.secondsTo("first-paint-ns"));
+        ratios.push_back(main.secondsTo("first-paint-ns") / bare.secondsTo("first-paint-ns"));
+    }
+    if (ratios.empty())
+        return;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["main_over_bare"] = ratios[ratios.size() / 2];
+}
+
 // 2. From the first paint to the Containers table's first rows, through the first load
 // the window starts when shown; counters give the same from the spawn, and the end of
 // the whole first load (every staggered list and the service status).
@@ -401,6 +428,10 @@ void BM_RefreshThousandNewContainersOnScreen(benchmark::State &state)
 
 BENCHMARK(BM_StartToFirstPaintBareWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstPaintMainWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstPaintMainOverBareInTurns)
+    ->UseManualTime()
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPaintToPopulatedList)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandInContainerList)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleAfterFirstLoadBareWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -419,8 +450,9 @@ BENCHMARK(BM_RefreshThousandNewContainersOnScreen)
     ->Unit(benchmark::kMillisecond);
 
 const bool ratios =
+    // The goal is held by the starts taken in turns (below); this one compares two separate runs.
     bench::registerRatio({"main window / bare window, start to first paint", "BM_StartToFirstPaintMainWindow",
-                          "BM_StartToFirstPaintBareWindow", 2.0}) &&
+                          "BM_StartToFirstPaintBareWindow", 0}) &&
     bench::registerRatio({"populated list after first paint / stand-in list run",
                           "BM_FirstPaintToPopulatedList", "BM_StandInContainerList", 2.0});
 
@@ -428,6 +460,8 @@ const bool ratios =
 // refresh on screen (the same rows again, and every row new); idling with the window hidden once
 // the start-up's one-off retries to bring the window forward are over; memory with it on screen.
 const bool bounds =
+    bench::registerBound({"main window / bare window, start to first paint, in turns",
+                          "BM_StartToFirstPaintMainOverBareInTurns", "main_over_bare", 2.0, "x"}) &&
     bench::registerBound({"refresh 1,000 on screen: longest main-thread stretch",
                           "BM_RefreshThousandContainersOnScreen", "", 8.0, "ms"}) &&
     bench::registerBound({"refresh 1,000 all new: longest main-thread stretch",

@@ -1,6 +1,10 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +21,15 @@ QByteArray readFixture(const QString &relative)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(relative));
     return file.readAll();
+}
+
+QJsonObject jsonObject(const char *json)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
+    EXPECT_TRUE(document.isObject()) << json;
+    return document.object();
 }
 
 QString writeScript(const QString &dir, const QString &name, const QByteArray &body)

@@ -6,6 +6,7 @@
 #include "support/TempHome.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <qcorotask.h>
@@ -22,6 +23,9 @@ namespace moorline::test {
 
 QString fixturePath(const QString &relative);
 QByteArray readFixture(const QString &relative);
+
+// The JSON object written in `json`; a test failure when it is not one.
+QJsonObject jsonObject(const char *json);
 
 // Writes an executable shell script and returns its path.
 QString writeScript(const QString &dir, const QString &name, const QByteArray &body);

@@ -18,11 +18,6 @@ namespace {
 
 const QString ellipsis = QString(QChar(0x2026));
 
-JSONObject object(const char *json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
 class ImageOperations : public ::testing::Test {
   protected:
     ImageOperations()
@@ -210,20 +205,20 @@ TEST(ImageDigest, ReadsTheKnownPathsInOrder)
         {R"({"id":"hex"})", std::nullopt},
     };
     for (const auto &[json, expected] : cases)
-        EXPECT_EQ(imageDigest(object(json)), expected) << json;
+        EXPECT_EQ(imageDigest(test::jsonObject(json)), expected) << json;
 }
 
 TEST(ImageDigest, ContainerDigestIsTheImageDescriptorOfItsConfiguration)
 {
     EXPECT_EQ(
-        containerImageDigest(object(R"({"configuration":{"image":{"descriptor":{"digest":"sha256:a"}}}})")),
+        containerImageDigest(test::jsonObject(R"({"configuration":{"image":{"descriptor":{"digest":"sha256:a"}}}})")),
         u"sha256:a"_s);
     EXPECT_EQ(containerImageDigest(
-                  object(R"({"configuration":{"image":{"descriptor":{"digest":null,"Digest":"b"}}}})")),
+                  test::jsonObject(R"({"configuration":{"image":{"descriptor":{"digest":null,"Digest":"b"}}}})")),
               u"b"_s);
-    EXPECT_EQ(containerImageDigest(object(R"({"configuration":{"image":{"descriptor":"sha256:a"}}})")),
+    EXPECT_EQ(containerImageDigest(test::jsonObject(R"({"configuration":{"image":{"descriptor":"sha256:a"}}})")),
               std::nullopt);
-    EXPECT_EQ(containerImageDigest(object(R"({"image":{"descriptor":{"digest":"sha256:a"}}})")),
+    EXPECT_EQ(containerImageDigest(test::jsonObject(R"({"image":{"descriptor":{"digest":"sha256:a"}}})")),
               std::nullopt);
 }
 
@@ -308,11 +303,11 @@ TEST_F(ImageOperations, AChallengeFromASignedInRegistrySaysTheCheckIsAnonymous)
 TEST_F(ImageOperations, UpdateFromTheImagesRowUsesItsDigestElseItsId)
 {
     remoteDigest(u"library/app"_s, "sha256:remote");
-    ImageListItem row{u"sha256:remote"_s, u"  app \n"_s, {}, object(R"({"id":"sha256:remote"})")};
+    ImageListItem row{u"sha256:remote"_s, u"  app \n"_s, {}, test::jsonObject(R"({"id":"sha256:remote"})")};
     await(images().updateImage(row));
     EXPECT_EQ(console().lastOutput(), u"Image is up to date: app"_s);
 
-    row.raw = object(R"({"configuration":{"descriptor":{"digest":"sha256:older"}}})");
+    row.raw = test::jsonObject(R"({"configuration":{"descriptor":{"digest":"sha256:older"}}})");
     await(images().updateImage(row));
     EXPECT_EQ(console().logEntries().at(1).output, u"Updating image: app"_s);
 
@@ -334,7 +329,7 @@ TEST_F(ImageOperations, ContainerUpdateUsesTheListedImageIdAndTheContainersDiges
 
     ContainerListItem container;
     container.image = u"web"_s;
-    container.raw = object(R"({"configuration":{"image":{"descriptor":{"digest":"sha256:remote"}}}})");
+    container.raw = test::jsonObject(R"({"configuration":{"image":{"descriptor":{"digest":"sha256:remote"}}}})");
     await(images().updateContainerImage(container));
     EXPECT_EQ(console().lastOutput(), u"Image is up to date: web"_s);
 

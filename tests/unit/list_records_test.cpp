@@ -14,15 +14,6 @@ using namespace moorline;
 
 namespace {
 
-JSONObject object(const char *json)
-{
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
-    EXPECT_TRUE(document.isObject()) << json;
-    return document.object();
-}
-
 QList<JSONObject> fixtureObjects(const char *name)
 {
     const auto objects =
@@ -79,18 +70,18 @@ TEST(ContainerListItem, FieldsFromKeyVariants)
         {R"({"id":"a","status":["running"]})", "a", "a", "", ""},
     };
     for (const Case &c : cases) {
-        const ContainerListItem item = containerListItem(object(c.json));
+        const ContainerListItem item = containerListItem(test::jsonObject(c.json));
         EXPECT_EQ(item.id, QLatin1String(c.id)) << c.json;
         EXPECT_EQ(item.name, QLatin1String(c.name)) << c.json;
         EXPECT_EQ(item.image, QLatin1String(c.image)) << c.json;
         EXPECT_EQ(item.state, QLatin1String(c.state)) << c.json;
-        EXPECT_EQ(item.raw, object(c.json)) << c.json;
+        EXPECT_EQ(item.raw, test::jsonObject(c.json)) << c.json;
     }
 }
 
 TEST(ContainerListItem, WithoutNameGetsNewUUIDOnEveryBuild)
 {
-    const JSONObject source = object(R"({"configuration":{"image":"alpine"},"status":"stopped"})");
+    const JSONObject source = test::jsonObject(R"({"configuration":{"image":"alpine"},"status":"stopped"})");
     const ContainerListItem first = containerListItem(source);
     const ContainerListItem second = containerListItem(source);
     EXPECT_TRUE(isNewUUIDText(first.name)) << first.name.toStdString();
@@ -132,7 +123,7 @@ TEST(ContainerListItem, PublishedPorts)
     for (const Case &c : cases) {
         const QByteArray json =
             QByteArray(R"({"configuration":{"id":"c","publishedPorts":)") + c.ports + "}}";
-        const ContainerListItem item = containerListItem(object(json.constData()));
+        const ContainerListItem item = containerListItem(test::jsonObject(json.constData()));
         EXPECT_EQ(item.portsText(), QLatin1String(c.portsText)) << c.ports;
         QStringList labels;
         QStringList urls;
@@ -148,7 +139,7 @@ TEST(ContainerListItem, PublishedPorts)
 
 TEST(ContainerListItem, PortMappingTexts)
 {
-    const ContainerListItem item = containerListItem(object(
+    const ContainerListItem item = containerListItem(test::jsonObject(
         R"({"configuration":{"id":"c","publishedPorts":[{"hostPort":8080,"containerPort":80.5,"hostAddress":"0.0.0.0"},{"hostPort":true,"containerPort":null,"hostAddress":1}]}})"));
     ASSERT_EQ(item.ports.size(), 2);
     EXPECT_EQ(item.ports[0].hostPort, u"8080");
@@ -164,12 +155,12 @@ TEST(ContainerListItem, PortMappingTexts)
 TEST(ContainerListItem, RebuildEqualsOnlyWithoutPorts)
 {
     const JSONObject withoutPorts =
-        object(R"({"configuration":{"id":"a","publishedPorts":[]},"status":"running"})");
+        test::jsonObject(R"({"configuration":{"id":"a","publishedPorts":[]},"status":"running"})");
     EXPECT_EQ(containerListItem(withoutPorts), containerListItem(withoutPorts));
     EXPECT_EQ(qHash(containerListItem(withoutPorts)), qHash(containerListItem(withoutPorts)));
 
     // port mappings get new ids on every build, so a rebuilt row with ports is a new row
-    const JSONObject withPorts = object(R"({"configuration":{"id":"a","publishedPorts":[{"hostPort":1}]}})");
+    const JSONObject withPorts = test::jsonObject(R"({"configuration":{"id":"a","publishedPorts":[{"hostPort":1}]}})");
     EXPECT_NE(containerListItem(withPorts), containerListItem(withPorts));
 }
 
@@ -194,14 +185,14 @@ TEST(ImageListItem, ReferenceAndId)
         {R"({"configuration":"docker.io/x","id":"i"})", "", "i"},
     };
     for (const Case &c : cases) {
-        const ImageListItem item = imageListItem(object(c.json));
+        const ImageListItem item = imageListItem(test::jsonObject(c.json));
         EXPECT_EQ(item.reference, QLatin1String(c.reference)) << c.json;
         EXPECT_EQ(item.id, QLatin1String(c.id)) << c.json;
     }
 
-    const ImageListItem first = imageListItem(object(R"({"reference":"r"})"));
+    const ImageListItem first = imageListItem(test::jsonObject(R"({"reference":"r"})"));
     EXPECT_TRUE(isNewUUIDText(first.id)) << first.id.toStdString();
-    EXPECT_NE(first.id, imageListItem(object(R"({"reference":"r"})")).id);
+    EXPECT_NE(first.id, imageListItem(test::jsonObject(R"({"reference":"r"})")).id);
 }
 
 TEST(ImageListItem, SizeText)
@@ -236,7 +227,7 @@ TEST(ImageListItem, SizeText)
         {R"({"variants":{"size":1024}})", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(imageListItem(object(c.json)).size, QLatin1String(c.size)) << c.json;
+        EXPECT_EQ(imageListItem(test::jsonObject(c.json)).size, QLatin1String(c.size)) << c.json;
 }
 
 TEST(FormatByteSize, UnitsAndBounds)
@@ -279,34 +270,34 @@ TEST(VolumeAndNetworkListItem, NameAndDriver)
         {R"({"id":"top","configuration":["driver","local"]})", "top", ""},
     };
     for (const Case &c : cases) {
-        const VolumeListItem volume = volumeListItem(object(c.json));
+        const VolumeListItem volume = volumeListItem(test::jsonObject(c.json));
         EXPECT_EQ(volume.name, QLatin1String(c.name)) << c.json;
         EXPECT_EQ(volume.id, volume.name) << c.json;
         EXPECT_EQ(volume.driver, QLatin1String(c.driver)) << c.json;
-        EXPECT_EQ(volume.raw, object(c.json)) << c.json;
+        EXPECT_EQ(volume.raw, test::jsonObject(c.json)) << c.json;
 
-        const NetworkListItem network = networkListItem(object(c.json));
+        const NetworkListItem network = networkListItem(test::jsonObject(c.json));
         EXPECT_EQ(network.name, volume.name) << c.json;
         EXPECT_EQ(network.id, volume.id) << c.json;
         EXPECT_EQ(network.driver, volume.driver) << c.json;
     }
 
-    const VolumeListItem unnamed = volumeListItem(object(R"({"driver":"local"})"));
+    const VolumeListItem unnamed = volumeListItem(test::jsonObject(R"({"driver":"local"})"));
     EXPECT_TRUE(isNewUUIDText(unnamed.name)) << unnamed.name.toStdString();
     EXPECT_EQ(unnamed.id, unnamed.name);
-    EXPECT_NE(unnamed.id, volumeListItem(object(R"({"driver":"local"})")).id);
-    EXPECT_TRUE(isNewUUIDText(networkListItem(object("{}")).id));
+    EXPECT_NE(unnamed.id, volumeListItem(test::jsonObject(R"({"driver":"local"})")).id);
+    EXPECT_TRUE(isNewUUIDText(networkListItem(test::jsonObject("{}")).id));
 }
 
 TEST(ListRecords, EqualRecordsDeduplicateInSets)
 {
-    const JSONObject volume = object(R"({"name":"data","driver":"local"})");
-    const JSONObject image = object(R"({"reference":"r","id":"i","size":1})");
+    const JSONObject volume = test::jsonObject(R"({"name":"data","driver":"local"})");
+    const JSONObject image = test::jsonObject(R"({"reference":"r","id":"i","size":1})");
     EXPECT_EQ(QSet<VolumeListItem>({volumeListItem(volume), volumeListItem(volume)}).size(), 1);
     EXPECT_EQ(QSet<NetworkListItem>({networkListItem(volume), networkListItem(volume)}).size(), 1);
     EXPECT_EQ(QSet<ImageListItem>({imageListItem(image), imageListItem(image)}).size(), 1);
     // the whole source object takes part in equality
-    EXPECT_NE(volumeListItem(volume), volumeListItem(object(R"({"name":"data","driver":"local","x":1})")));
+    EXPECT_NE(volumeListItem(volume), volumeListItem(test::jsonObject(R"({"name":"data","driver":"local","x":1})")));
 }
 
 TEST(ListRecordsFixtures, ContainerList1x)

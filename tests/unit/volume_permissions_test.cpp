@@ -15,16 +15,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-JSONObject object(const char *json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
 ContainerListItem containerWithMounts(const char *mountsJson)
 {
     ContainerListItem container;
     container.name = u"web"_s;
-    container.raw = object(R"({"configuration":{"mounts":)" + QByteArray(mountsJson) + "}}");
+    container.raw = test::jsonObject(R"({"configuration":{"mounts":)" + QByteArray(mountsJson) + "}}");
     return container;
 }
 
@@ -93,7 +88,7 @@ TEST(VolumePermissions, VolumeDestination)
         EXPECT_EQ(volumeDestination(u"data"_s, containerWithMounts(c.mounts)), c.expected) << c.mounts;
 
     ContainerListItem flat;
-    flat.raw = object(R"({"configuration":"text","mounts":[{"source":"data","destination":"/d"}]})");
+    flat.raw = test::jsonObject(R"({"configuration":"text","mounts":[{"source":"data","destination":"/d"}]})");
     EXPECT_EQ(volumeDestination(u"data"_s, flat), std::nullopt);
 }
 
@@ -117,7 +112,7 @@ TEST(VolumePermissions, VolumeMountpoint)
         {R"({"name":"bare"})", std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(volumeMountpoint(object(c.record)), c.expected) << c.record;
+        EXPECT_EQ(volumeMountpoint(test::jsonObject(c.record)), c.expected) << c.record;
 }
 
 TEST(VolumePermissions, ChownPathIsOneShellWord)
@@ -169,7 +164,7 @@ TEST(NetworkRecords, DriverFallsBackToTheNetworkMode)
         {R"({"id":"old","config":{"mode":"nat"}})", QString()},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(networkListItem(object(c.json)).driver, c.driver) << c.json;
+        EXPECT_EQ(networkListItem(test::jsonObject(c.json)).driver, c.driver) << c.json;
     const auto list = parseJSONObjectArray(test::readFixture(u"container-cli/network-list.json"_s));
     ASSERT_TRUE(list && !list->isEmpty());
     EXPECT_EQ(networkListItem(list->first()).driver, u"nat"_s);

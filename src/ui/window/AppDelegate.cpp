@@ -5,6 +5,7 @@
 #include "state/system/SystemCommands.h"
 #include "ui/widgets/Icons.h"
 #include "ui/window/ContentView.h"
+#include "ui/window/FirstPaintMemory.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
@@ -87,16 +88,18 @@ void AppDelegate::launch(bool trayAvailable)
     } else {
         // Without a tray the window is the only way in: show it now, quit with it.
         QApplication::setQuitOnLastWindowClosed(true);
+        m_firstPaintMemory = std::make_unique<FirstPaintMemory>();
         presentMainWindow();
-        startSystemOnceDrawn(m_mainWindow);
+        m_firstPaintMemory->handOver();
+        afterFirstPaint(m_mainWindow);
     }
 }
 
-void AppDelegate::startSystemOnceDrawn(MainWindow *window)
+void AppDelegate::afterFirstPaint(MainWindow *window)
 {
     // Starting the tool's process costs the window's thread several milliseconds (a thread, a
     // fork, the child's start on the other core): after the first paint, or at the latest a
-    // second after the launch.
+    // second after the launch. The allocator then goes back to its usual ways.
     auto *latest = new QTimer(this);
     latest->setSingleShot(true);
     const auto start = [this, latest, started = std::make_shared<bool>(false)] {
@@ -104,6 +107,7 @@ void AppDelegate::startSystemOnceDrawn(MainWindow *window)
             return;
         latest->stop();
         latest->deleteLater();
+        m_firstPaintMemory.reset();
         runSystemStart(m_services.runner);
     };
     connect(latest, &QTimer::timeout, this, start);

@@ -16,6 +16,7 @@ class QTimer;
 
 namespace moorline {
 
+class FirstPaintMemory;
 class MainWindow;
 class ToolRunner;
 
@@ -54,7 +55,7 @@ class AppDelegate : public QObject {
 
   private:
     void presentMainWindow();
-    void startSystemOnceDrawn(MainWindow *window);
+    void afterFirstPaint(MainWindow *window);
     void scheduleFrontmostRetries(MainWindow *window);
     MainWindow *createWindow(QSize size);
     void bringForward(MainWindow *window);
@@ -69,6 +70,7 @@ class AppDelegate : public QObject {
     QPointer<MainWindow> m_mainWindow;
     QList<QPointer<MainWindow>> m_windows;
     QTimer *m_openWindowWorkItem = nullptr;
+    std::unique_ptr<FirstPaintMemory> m_firstPaintMemory;
 };
 
 } // namespace moorline
