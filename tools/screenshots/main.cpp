@@ -138,6 +138,17 @@ void saveSeveralSelected(MainWindow &window, ContainersView *containers)
     containers->table()->selectId(QString());
 }
 
+// The list filtered, the filter field with its clear button.
+void saveFiltered(MainWindow &window, ContainersView *containers)
+{
+    auto *filter = containers->findChild<QLineEdit *>(u"filterField"_s);
+    if (!filter)
+        return;
+    filter->setText(u"web"_s);
+    save(&window, u"containers-filtered"_s);
+    filter->clear();
+}
+
 // The Registries sheet signed in to the stand-in's private registry, and the sign-in sheet
 // after a refused password.
 void saveRegistries(MainWindow &window)
@@ -256,6 +267,7 @@ int main(int argc, char **argv)
     closeDialogs();
 
     saveSeveralSelected(window, containers);
+    saveFiltered(window, containers);
 
     // Sheets whose container has gone meanwhile (deleted here from outside the window).
     for (const char *button : {"editContainer", "inspect"}) {
