@@ -70,7 +70,7 @@ QVariant ResourceTableModelCore::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return cell.text;
     if (role == SortRole)
-        return cell.sortKey;
+        return cell.sortKey.isValid() ? cell.sortKey : QVariant(cell.text);
     return {};
 }
 

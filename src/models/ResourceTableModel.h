@@ -53,10 +53,10 @@ class ResourceTableModelCore : public QAbstractTableModel {
   protected:
     struct Cell {
         Cell() = default;
-        Cell(const QString &text) : text(text), sortKey(text) {}
+        Cell(const QString &text) : text(text) {}
         Cell(QString text, QVariant sortKey) : text(std::move(text)), sortKey(std::move(sortKey)) {}
         QString text;
-        QVariant sortKey;
+        QVariant sortKey; // none: the text sorts (and cells compare without a QVariant's costly equality)
 
         friend bool operator==(const Cell &, const Cell &) = default;
     };
