@@ -123,7 +123,7 @@ void ResourceTableModelCore::mergeRows(QList<Row> rows)
     QList<qsizetype> targets = targetsOfCurrentRows(keyNewRows(rows));
     QList<Row> letGo;
     removeRowsNotIn(targets, letGo);
-    const QList<bool> existed = moveKeptRowsIntoOrder(rows, targets);
+    const QList<bool> existed = moveKeptRowsIntoOrder(rows, std::move(targets));
     insertNewRows(rows, existed);
     updateKeptRows(rows, existed);
     letGo.append(std::move(rows));

@@ -1,7 +1,5 @@
 #include "state/containers/ContainersArea.h"
 
-#include <algorithm>
-
 #include "platform/Folders.h"
 #include "platform/PlatformActions.h"
 #include "platform/TerminalCommand.h"
@@ -14,6 +12,8 @@
 
 #include <QFileInfo>
 #include <QPointer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
