@@ -42,9 +42,38 @@ QList<bool> longestIncreasingRun(const QList<qsizetype> &values)
 
 } // namespace
 
-ResourceTableModelCore::ResourceTableModelCore(QStringList headers, QObject *parent)
-    : QAbstractTableModel(parent), m_headers(std::move(headers))
+ResourceTableModelCore::ResourceTableModelCore(QStringList headers, RowOrder order, QObject *parent)
+    : QAbstractTableModel(parent), m_headers(std::move(headers)), m_order(order)
 {
+}
+
+ResourceTableModelCore::KeyedRows ResourceTableModelCore::keyRows(QList<Row> rows, RowOrder order,
+                                                                  qsizetype columns)
+{
+    if (order == RowOrder::ByName) {
+        const auto before = [](const Row &a, const Row &b) {
+            const QString &nameA = a.cells.isEmpty() ? a.id : a.cells.constFirst().text;
+            const QString &nameB = b.cells.isEmpty() ? b.id : b.cells.constFirst().text;
+            if (const int caseAside = QString::compare(nameA, nameB, Qt::CaseInsensitive))
+                return caseAside < 0;
+            if (const int exact = QString::compare(nameA, nameB))
+                return exact < 0;
+            return a.id < b.id;
+        };
+        if (!std::is_sorted(rows.cbegin(), rows.cend(), before))
+            std::stable_sort(rows.begin(), rows.end(), before);
+    }
+    QHash<QString, int> seen;
+    seen.reserve(rows.size());
+    RowPositions positions;
+    positions.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].cells.size() != columns)
+            rows[i].cells.resize(columns); // a short row shows empty cells
+        rows[i].occurrence = seen[rows[i].id]++;
+        positions.insert(keyOf(rows[i]), i);
+    }
+    return {std::move(rows), std::move(positions)};
 }
 
 int ResourceTableModelCore::rowCount(const QModelIndex &parent) const
@@ -120,7 +149,13 @@ const ResourceTableModelCore::Row *ResourceTableModelCore::rowAt(int row) const
 
 void ResourceTableModelCore::mergeRows(QList<Row> rows)
 {
-    QList<qsizetype> targets = targetsOfCurrentRows(keyNewRows(rows));
+    mergeRows(keyRows(std::move(rows), m_order, m_headers.size()));
+}
+
+void ResourceTableModelCore::mergeRows(KeyedRows keyed)
+{
+    QList<Row> &rows = keyed.rows;
+    QList<qsizetype> targets = targetsOfCurrentRows(keyed.positions);
     QList<Row> letGo;
     removeRowsNotIn(targets, letGo);
     const QList<bool> existed = moveKeptRowsIntoOrder(rows, std::move(targets));
@@ -132,7 +167,7 @@ void ResourceTableModelCore::mergeRows(QList<Row> rows)
 
 void ResourceTableModelCore::appendRow(Row row)
 {
-    Q_ASSERT(rowOf(row.id) < 0);
+    Q_ASSERT(rowOf(row.id) < 0 && m_order == RowOrder::AsGiven);
     if (row.cells.size() != m_headers.size())
         row.cells.resize(m_headers.size());
     row.occurrence = 0;
@@ -167,21 +202,6 @@ void ResourceTableModelCore::replaceRow(int row, Row replacement)
     Q_EMIT dataChanged(index(row, 0), index(row, int(m_headers.size()) - 1));
 }
 
-ResourceTableModelCore::RowPositions ResourceTableModelCore::keyNewRows(QList<Row> &rows) const
-{
-    QHash<QString, int> seen;
-    seen.reserve(rows.size());
-    RowPositions targetOf;
-    targetOf.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i].cells.size() != m_headers.size())
-            rows[i].cells.resize(m_headers.size()); // a short row shows empty cells
-        rows[i].occurrence = seen[rows[i].id]++;
-        targetOf.insert(keyOf(rows[i]), i);
-    }
-    return targetOf;
-}
-
 QList<qsizetype> ResourceTableModelCore::targetsOfCurrentRows(const RowPositions &targetOf) const
 {
     QList<qsizetype> targets;
@@ -193,6 +213,7 @@ QList<qsizetype> ResourceTableModelCore::targetsOfCurrentRows(const RowPositions
 
 void ResourceTableModelCore::removeRowsNotIn(QList<qsizetype> &targets, QList<Row> &letGo)
 {
+    letGo.reserve(std::count(targets.cbegin(), targets.cend(), qsizetype(-1)));
     // One signal per run of adjacent rows, from the bottom up.
     for (qsizetype last = m_rows.size() - 1; last >= 0;) {
         if (targets[last] >= 0) {
@@ -280,6 +301,13 @@ void ResourceTableModelCore::reorderRows(const QList<qsizetype> &targets)
 
 void ResourceTableModelCore::insertNewRows(QList<Row> &rows, const QList<bool> &existed)
 {
+    if (m_rows.isEmpty() && !rows.isEmpty()) {
+        // Every row is new (a first load, or a list with nothing in common with the last one).
+        beginInsertRows({}, 0, int(rows.size() - 1));
+        m_rows = std::exchange(rows, {});
+        endInsertRows();
+        return;
+    }
     // The rows already there stand in the new order; new rows go in between, one signal per run.
     for (qsizetype first = 0; first < rows.size();) {
         if (existed[first]) {

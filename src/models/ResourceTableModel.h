@@ -21,6 +21,10 @@ namespace moorline {
 // are set; a new list is merged in with row removals, moves (one layout change when many rows
 // move) and insertions plus `dataChanged` for rows whose cells changed, so views keep their
 // selection and scroll position.
+//
+// Rows stand in the list's order, or by name for a list the tool gives in no fixed order (its
+// containers and volumes come back shuffled from call to call): there the rows keep their
+// places from one reload to the next, and a list that did not change repaints nothing.
 class ResourceTableModelCore : public QAbstractTableModel {
     Q_OBJECT
 
@@ -28,6 +32,10 @@ class ResourceTableModelCore : public QAbstractTableModel {
     enum Role {
         IdRole = Qt::UserRole, // the row's id, in every column
         SortRole,              // the cell's value for sorting (numbers where the text is a quantity)
+    };
+    enum class RowOrder {
+        AsGiven, // the list's own order
+        ByName,  // the first column's text, case aside first, then the id
     };
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -41,6 +49,8 @@ class ResourceTableModelCore : public QAbstractTableModel {
     int rowOf(const QString &id, int occurrence) const;
     // How many rows above `row` have its id; -1 when `row` is out of range.
     int occurrenceAt(int row) const;
+
+    RowOrder rowOrder() const { return m_order; }
 
     // Whether the rows are older than what the tool holds now (it could not be asked): views
     // draw them greyed and offer nothing that acts on them.
@@ -67,10 +77,24 @@ class ResourceTableModelCore : public QAbstractTableModel {
         int occurrence = 0;                 // rows above with the same id; set by mergeRows
     };
 
-    ResourceTableModelCore(QStringList headers, QObject *parent);
+    using RowKey = std::pair<QString, int>;        // id, occurrence
+    using RowPositions = QHash<RowKey, qsizetype>; // a key's position in the rows
+    // Rows ready to merge: in the table's order, each with its occurrence and a cell per column,
+    // and where each key stands.
+    struct KeyedRows {
+        QList<Row> rows;
+        RowPositions positions;
+    };
 
-    // Makes the rows equal `rows`, in their order.
+    ResourceTableModelCore(QStringList headers, RowOrder order, QObject *parent);
+
+    // Readies `rows` for a table of `columns` columns in `order`; it may run on a worker. Rows that
+    // compare equal keep the list's order.
+    static KeyedRows keyRows(QList<Row> rows, RowOrder order, qsizetype columns);
+
+    // Makes the rows equal `rows`, in the table's order.
     void mergeRows(QList<Row> rows);
+    void mergeRows(KeyedRows rows);
     // The steps of a list that changes only at its ends, each without looking at other rows.
     // An appended row's id is new to the table; a replacement keeps the row's id.
     void appendRow(Row row);
@@ -82,13 +106,9 @@ class ResourceTableModelCore : public QAbstractTableModel {
     const QList<Row> &currentRows() const { return m_rows; }
 
   private:
-    using RowKey = std::pair<QString, int>;        // id, occurrence
-    using RowPositions = QHash<RowKey, qsizetype>; // a key's position in the new rows
-
     static RowKey keyOf(const Row &row) { return RowKey(row.id, row.occurrence); }
-    // The merge's steps, in order. The new rows get their occurrences and all their cells.
-    RowPositions keyNewRows(QList<Row> &rows) const;
-    // Where each current row goes in the new rows; -1 for a row that is gone.
+    // The merge's steps, in order. Where each current row goes in the new rows; -1 for a row
+    // that is gone.
     QList<qsizetype> targetsOfCurrentRows(const RowPositions &targetOf) const;
     // Rows whose key is gone leave (and their targets with them), one signal per run of
     // adjacent rows.
@@ -104,6 +124,7 @@ class ResourceTableModelCore : public QAbstractTableModel {
     void updateKeptRows(QList<Row> &rows, const QList<bool> &existed);
 
     QStringList m_headers;
+    RowOrder m_order;
     QList<Row> m_rows;
     bool m_outOfDate = false;
 };
@@ -115,15 +136,10 @@ template <typename Record> class ResourceTableModel : public ResourceTableModelC
     // as they are; any other list's rows are worked out here.
     void setRows(const QList<Record> &records)
     {
-        QList<Row> rows;
-        if (const auto prepared = preparedFor(records)) {
-            rows = *static_cast<const QList<Row> *>(prepared.get());
-        } else {
-            rows.reserve(records.size());
-            for (const Record &record : records)
-                rows.append(makeRow(record, m_cellsOf));
-        }
-        completeRows(rows);
+        const auto prepared = preparedFor(records);
+        KeyedRows rows = prepared ? *static_cast<const KeyedRows *>(prepared.get())
+                                  : keyRows(makeRows(records, m_cellsOf), rowOrder(), columnCount());
+        completeRows(rows.rows);
         mergeRows(std::move(rows));
     }
 
@@ -141,8 +157,11 @@ template <typename Record> class ResourceTableModel : public ResourceTableModelC
     void prepareWith(ListPreparation<Record> &preparation)
     {
         const CellsOf cellsOf = m_cellsOf;
-        preparation.install(preparationTag(), [cellsOf](const QList<Record> &records) {
-            return std::shared_ptr<const void>(prepareRows(records, cellsOf));
+        const RowOrder order = rowOrder();
+        const qsizetype columns = columnCount();
+        preparation.install(preparationTag(), [cellsOf, order, columns](const QList<Record> &records) {
+            return std::shared_ptr<const void>(
+                std::make_shared<const KeyedRows>(keyRows(makeRows(records, cellsOf), order, columns)));
         });
         m_preparation = &preparation;
     }
@@ -164,8 +183,9 @@ template <typename Record> class ResourceTableModel : public ResourceTableModelC
     // One cell per column, in column order, from the record alone: it may run on a worker.
     using CellsOf = QList<Cell> (*)(const Record &record);
 
-    ResourceTableModel(QStringList headers, CellsOf cellsOf, QObject *parent)
-        : ResourceTableModelCore(std::move(headers), parent), m_cellsOf(cellsOf)
+    ResourceTableModel(QStringList headers, CellsOf cellsOf, QObject *parent,
+                       RowOrder order = RowOrder::AsGiven)
+        : ResourceTableModelCore(std::move(headers), order, parent), m_cellsOf(cellsOf)
     {
     }
 
@@ -184,18 +204,21 @@ template <typename Record> class ResourceTableModel : public ResourceTableModelC
     virtual void completeRows(QList<Row> &rows) const { Q_UNUSED(rows); }
 
   private:
-    // On a worker.
-    static std::shared_ptr<const QList<Row>> prepareRows(const QList<Record> &records, CellsOf cellsOf)
+    // On a worker, when a reload prepares them.
+    static QList<Row> makeRows(const QList<Record> &records, CellsOf cellsOf)
     {
-        auto rows = std::make_shared<QList<Row>>();
-        rows->reserve(records.size());
+        QList<Row> rows;
+        rows.reserve(records.size());
         for (const Record &record : records)
-            rows->append(makeRow(record, cellsOf));
+            rows.append(makeRow(record, cellsOf));
         return rows;
     }
 
-    // Tables with the same cells prepare the same rows.
-    quintptr preparationTag() const { return reinterpret_cast<quintptr>(m_cellsOf); }
+    // Tables with the same cells and order prepare the same rows.
+    quintptr preparationTag() const
+    {
+        return (reinterpret_cast<quintptr>(m_cellsOf) << 1) | quintptr(rowOrder() == RowOrder::ByName);
+    }
 
     std::shared_ptr<const void> preparedFor(const QList<Record> &records) const
     {

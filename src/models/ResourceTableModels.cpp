@@ -4,10 +4,10 @@
 
 namespace moorline {
 
-ContainersTableModel::ContainersTableModel(QObject *parent)
+ContainersTableModel::ContainersTableModel(QObject *parent, RowOrder order)
     : ResourceTableModel(
           {tr("Name"), tr("Image"), tr("State"), tr("CPU"), tr("Memory"), tr("Ports"), tr("ID")},
-          &ContainersTableModel::cellsOf, parent)
+          &ContainersTableModel::cellsOf, parent, order)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
@@ -77,7 +77,7 @@ QList<ResourceTableModelCore::Cell> ImagesTableModel::cellsOf(const ImageListIte
 }
 
 VolumesTableModel::VolumesTableModel(QObject *parent)
-    : ResourceTableModel({tr("Name"), tr("Driver")}, &VolumesTableModel::cellsOf, parent)
+    : ResourceTableModel({tr("Name"), tr("Driver")}, &VolumesTableModel::cellsOf, parent, RowOrder::ByName)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }

@@ -26,7 +26,8 @@ class ContainersTableModel : public ResourceTableModel<ContainerListItem> {
     };
     enum Role { IdRole = ResourceTableModelCore::IdRole, SortRole = ResourceTableModelCore::SortRole };
 
-    explicit ContainersTableModel(QObject *parent = nullptr);
+    // By name: the tool lists its containers in no fixed order.
+    explicit ContainersTableModel(QObject *parent = nullptr, RowOrder order = RowOrder::ByName);
 
     // The usage per container id; rows whose figures changed are reported.
     void setUsage(const QHash<QString, ContainerUsage> &usage);

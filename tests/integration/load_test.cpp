@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace moorline;
@@ -75,19 +76,24 @@ class TenThousandContainers : public ::testing::Test {
         file.write(QJsonDocument(faults).toJson(QJsonDocument::Compact));
     }
 
-    // The model as its view keeps it: replaced from the area's list on every change.
+    // The area's list in the tool's order, and the table as its view keeps it (replaced from the
+    // area's list on every change), by name: here the ids.
     void expectModelShows(const QList<Listed> &expected)
     {
         const QList<ContainerListItem> containers = model->containerArea().containers();
         ASSERT_EQ(containers.size(), expected.size());
-        ASSERT_EQ(table.rowCount(), expected.size());
-        for (qsizetype i = 0; i < expected.size(); ++i) {
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(containers[i].id, expected[i].id) << "item " << i;
+        QList<Listed> byName = expected;
+        std::stable_sort(byName.begin(), byName.end(),
+                         [](const Listed &a, const Listed &b) { return a.id < b.id; });
+        ASSERT_EQ(table.rowCount(), byName.size());
+        for (qsizetype i = 0; i < byName.size(); ++i) {
             const int row = int(i);
-            ASSERT_EQ(containers[i].id, expected[i].id) << "row " << row;
-            ASSERT_EQ(table.data(table.index(row, ContainersTableModel::IdColumn)).toString(), expected[i].id)
+            ASSERT_EQ(table.data(table.index(row, ContainersTableModel::IdColumn)).toString(), byName[i].id)
                 << "row " << row;
             ASSERT_EQ(table.data(table.index(row, ContainersTableModel::StateColumn)).toString(),
-                      expected[i].state)
+                      byName[i].state)
                 << "row " << row;
         }
     }

@@ -94,7 +94,7 @@ class StaleListsTest : public test::ModelOverDemoState {
 TEST_F(StaleListsTest, StoppingKeepsTheRowsOutOfDateAndStartingMakesThemCurrent)
 {
     const qsizetype rows = model.containerArea().containers().size();
-    ASSERT_EQ(model.containerArea().containers().at(containers->rows()->rowOf(u"web"_s)).state, u"running"_s);
+    ASSERT_EQ(containers->rows()->recordAt(containers->rows()->rowOf(u"web"_s))->state, u"running"_s);
     ASSERT_FALSE(links().isEmpty());
     StaleListBanner *banner = containers->staleBanner();
     EXPECT_FALSE(banner->isVisibleTo(&view));
@@ -135,7 +135,7 @@ TEST_F(StaleListsTest, StoppingKeepsTheRowsOutOfDateAndStartingMakesThemCurrent)
     EXPECT_FALSE(banner->isVisibleTo(&view));
     EXPECT_FALSE(containers->rows()->isOutOfDate());
     // The stop stopped every container: the list says so now.
-    EXPECT_EQ(model.containerArea().containers().at(containers->rows()->rowOf(u"web"_s)).state, u"stopped"_s);
+    EXPECT_EQ(containers->rows()->recordAt(containers->rows()->rowOf(u"web"_s))->state, u"stopped"_s);
 }
 
 TEST_F(StaleListsTest, AServiceStoppedOutsideTheWindowIsFoundByTheNextReloadAndCanBeStarted)

@@ -343,7 +343,8 @@ TEST_F(ServiceAndRefresh, ReloadsPrepareTheTablesRows)
         for (int row = 0; row < 2; ++row)
             for (int column = 0; column < ContainersTableModel::ColumnCount; ++column)
                 EXPECT_EQ(table.index(row, column).data(), worked.index(row, column).data()) << row << column;
-        EXPECT_EQ(table.recordAt(0), shown[0]);
+        for (const ContainerListItem &item : shown)
+            EXPECT_EQ(table.recordAt(table.rowOf(item.id)), item);
         EXPECT_EQ(changed.size(), std::strcmp(step, "first") == 0 ? 0 : 1);
     }
 }

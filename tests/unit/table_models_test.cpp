@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 using namespace moorline;
@@ -102,13 +103,28 @@ class ModelSignals {
     std::vector<std::unique_ptr<QSignalSpy>> m_spies;
 };
 
-// Sets `list` and checks what a view relies on: the rows are the list in its order; rows that
+// `list` in the order a table of `order` shows it: by name, case aside first, then by id; rows
+// that compare equal stay in the list's order.
+QList<ContainerListItem> inTableOrder(QList<ContainerListItem> list, ResourceTableModelCore::RowOrder order)
+{
+    if (order == ResourceTableModelCore::RowOrder::ByName) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const ContainerListItem &a, const ContainerListItem &b) {
+                             return std::tuple(a.name.toLower(), a.name, a.id) <
+                                    std::tuple(b.name.toLower(), b.name, b.id);
+                         });
+    }
+    return list;
+}
+
+// Sets `given` and checks what a view relies on: the rows are the list in the table's order; rows that
 // stayed keep their persistent indexes; exactly the rows whose shown cells changed get one
 // `dataChanged` covering those cells; an unchanged list emits nothing. `expectedChanged` (keys
 // "id#occurrence") checks that a case changes what it claims to.
-void setAndCheck(ContainersTableModel &model, const QList<ContainerListItem> &list,
+void setAndCheck(ContainersTableModel &model, const QList<ContainerListItem> &given,
                  const std::optional<QStringList> &expectedChanged = std::nullopt)
 {
+    const QList<ContainerListItem> list = inTableOrder(given, model.rowOrder());
     QStringList keysBefore;
     QHash<QString, QStringList> textsBefore;
     QList<QPair<QPersistentModelIndex, QString>> persistent;
@@ -132,7 +148,7 @@ void setAndCheck(ContainersTableModel &model, const QList<ContainerListItem> &li
                      });
     const ModelSignals emitted(model);
 
-    model.setRows(list);
+    model.setRows(given);
 
     ASSERT_EQ(model.rowCount(), list.size());
     QStringList keysAfter;
@@ -229,7 +245,7 @@ TEST(ResourceTableModel, MergesByIdKeepingOrderIndexesAndQuiet)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ContainersTableModel model;
+        ContainersTableModel model(nullptr, ContainersTableModel::RowOrder::AsGiven);
         Tester tester(&model, Tester::FailureReportingMode::Fatal);
         setAndCheck(model, containers(c.before));
         const QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
@@ -245,17 +261,25 @@ TEST(ResourceTableModel, MergesByIdKeepingOrderIndexesAndQuiet)
     }
 }
 
-// Random lists, with duplicates and changing states and ports, one after the other: short lists
-// over a few ids (rows move one by one) and long ones over many (many rows move at once).
+// Random lists, with duplicates and changing states and ports, one after the other, in a table of
+// the list's order and in one by name: short lists over a few ids (rows move one by one) and long
+// ones over many (many rows move at once).
 TEST(ResourceTableModel, MergesRandomListSequences)
 {
     const quint32 seed = 20240611;
-    for (const auto &[idCount, maxLength] : {std::pair{6, 9}, std::pair{30, 40}}) {
+    using Order = ContainersTableModel::RowOrder;
+    struct Run {
+        Order order;
+        int idCount;
+        int maxLength;
+    };
+    for (const auto &[order, idCount, maxLength] : {Run{Order::AsGiven, 6, 9}, Run{Order::AsGiven, 30, 40},
+                                                    Run{Order::ByName, 6, 9}, Run{Order::ByName, 30, 40}}) {
         QRandomGenerator random(seed);
         QStringList ids;
         for (int i = 0; i < idCount; ++i)
             ids.append(u"c%1"_s.arg(i));
-        ContainersTableModel model;
+        ContainersTableModel model(nullptr, order);
         Tester tester(&model, Tester::FailureReportingMode::Fatal);
         for (int step = 0; step < 400; ++step) {
             QStringList tokens;
@@ -269,8 +293,9 @@ TEST(ResourceTableModel, MergesRandomListSequences)
                 tokens.append(token);
             }
             const QString list = tokens.join(u' ');
-            SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << idCount << " ids, step " << step
-                                            << ": " << list.toStdString());
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << seed << ", " << idCount << " ids, step " << step
+                         << (order == Order::ByName ? ", by name" : "") << ": " << list.toStdString());
             setAndCheck(model, containers(list));
             if (testing::Test::HasFailure())
                 return;
@@ -278,9 +303,38 @@ TEST(ResourceTableModel, MergesRandomListSequences)
     }
 }
 
-TEST(ResourceTableModel, SelectionFollowsItsRowThroughARefresh)
+// The tool gives its containers in an order that changes from call to call: the table shows
+// them by name, so rows keep their places and a list that is only shuffled changes nothing.
+TEST(ResourceTableModel, ByNameRowsKeepTheirPlacesWhateverTheListsOrder)
 {
     ContainersTableModel model;
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    const auto names = [&model] {
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown.append(model.index(row, ContainersTableModel::NameColumn).data().toString());
+        return shown;
+    };
+    auto list = containers(u"c B a"_s);
+    list[1].name = u"Name-b"_s; // case aside first
+    model.setRows(list);
+    EXPECT_EQ(names(), (QStringList{u"name-a"_s, u"Name-b"_s, u"name-c"_s}));
+
+    {
+        const ModelSignals emitted(model);
+        model.setRows({list[2], list[0], list[1]});
+        EXPECT_EQ(emitted.emitted(), QStringList()) << "the same containers in another order";
+    }
+    const ModelSignals emitted(model);
+    model.setRows(containers(u"d a c:stopped"_s));
+    EXPECT_EQ(names(), (QStringList{u"name-a"_s, u"name-c"_s, u"name-d"_s}));
+    for (const QString &signal : emitted.emitted())
+        EXPECT_FALSE(signal.contains(u"Moved"_s) || signal.contains(u"layout"_s)) << signal.toStdString();
+}
+
+TEST(ResourceTableModel, SelectionFollowsItsRowThroughARefresh)
+{
+    ContainersTableModel model(nullptr, ContainersTableModel::RowOrder::AsGiven);
     Tester tester(&model, Tester::FailureReportingMode::Fatal);
     QItemSelectionModel selection(&model);
     model.setRows(containers(u"a b c d"_s));
@@ -349,9 +403,10 @@ TEST(ResourceTableModels, EachShowsItsColumns)
     idle.name = u"idle"_s;
     idle.state = u"stopped"_s;
     expectTable<ContainersTableModel>(
-        QList{web, idle}, {u"Name"_s, u"Image"_s, u"State"_s, u"CPU"_s, u"Memory"_s, u"Ports"_s, u"ID"_s},
-        {{u"web"_s, u"nginx:1.25"_s, u"running"_s, u"\u2014"_s, u"\u2014"_s, u"8080:80, ?:443"_s, u"3f2a"_s},
-         {u"idle"_s, u""_s, u"stopped"_s, u"\u2014"_s, u"\u2014"_s, u"-"_s, u"idle"_s}});
+        QList{idle, web}, {u"Name"_s, u"Image"_s, u"State"_s, u"CPU"_s, u"Memory"_s, u"Ports"_s, u"ID"_s},
+        {{u"idle"_s, u""_s, u"stopped"_s, u"\u2014"_s, u"\u2014"_s, u"-"_s, u"idle"_s},
+         {u"web"_s, u"nginx:1.25"_s, u"running"_s, u"\u2014"_s, u"\u2014"_s, u"8080:80, ?:443"_s,
+          u"3f2a"_s}});
 
     // One image under two references shares its digest, so ids repeat.
     expectTable<ImagesTableModel>(QList{ImageListItem{u"sha256:ab"_s, u"alpine:3"_s, u"7.5 MB"_s, {}},
