@@ -4,7 +4,6 @@
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
-#include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,7 +31,7 @@ QModelIndex sourceIndex(const QModelIndex &index)
 
 ContainerCellDelegate::ContainerCellDelegate(const ContainersTableModel *model, OpenURL openURL,
                                              QObject *parent)
-    : QStyledItemDelegate(parent), m_model(model), m_openURL(std::move(openURL))
+    : TextCellDelegate(parent), m_model(model), m_openURL(std::move(openURL))
 {
 }
 
@@ -50,19 +49,30 @@ QColor ContainerCellDelegate::badgeColor(const QString &state)
     return color;
 }
 
+QList<ContainerPortLink> ContainerCellDelegate::portLinksAt(const QModelIndex &index) const
+{
+    const std::optional<ContainerListItem> item = m_model->recordAt(sourceIndex(index).row());
+    if (!item || m_model->isOutOfDate())
+        return {};
+    return item->portLinks();
+}
+
 QList<std::pair<QRect, QUrl>> ContainerCellDelegate::linkRects(const QStyleOptionViewItem &option,
                                                                const QModelIndex &index) const
 {
+    return linkRects(option, portLinksAt(index));
+}
+
+QList<std::pair<QRect, QUrl>> ContainerCellDelegate::linkRects(const QStyleOptionViewItem &option,
+                                                               const QList<ContainerPortLink> &links)
+{
     QList<std::pair<QRect, QUrl>> rects;
-    const std::optional<ContainerListItem> item = m_model->recordAt(sourceIndex(index).row());
-    if (!item || m_model->isOutOfDate())
-        return rects;
     const QFontMetrics metrics(option.font);
     // Links end at the cell's edge: one cut there is clickable only where it shows, and one
     // beyond it has no place at all.
     const int right = option.rect.right() - cellPadding;
     int x = option.rect.left() + cellPadding;
-    for (const ContainerPortLink &link : item->portLinks()) {
+    for (const ContainerPortLink &link : links) {
         if (x > right)
             break;
         const int width = std::min(metrics.horizontalAdvance(link.label), right - x + 1);
@@ -77,19 +87,16 @@ void ContainerCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 {
     const int column = sourceIndex(index).column();
     if (column != ContainersTableModel::StateColumn && column != ContainersTableModel::PortsColumn) {
-        QStyledItemDelegate::paint(painter, option, index);
+        TextCellDelegate::paint(painter, option, index);
         return;
     }
-    // The row background and selection, without the text.
-    QStyleOptionViewItem background = option;
-    initStyleOption(&background, index);
-    background.text.clear();
-    QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    paintCellWithoutText(painter, cell);
 
     painter->save();
     painter->setFont(option.font);
-    const bool selected = option.state & QStyle::State_Selected;
-    const QColor textColor = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor textColor = TextCellDelegate::textColor(cell);
     if (column == ContainersTableModel::StateColumn) {
         const QString state = index.data().toString();
         const QFontMetrics metrics(option.font);
@@ -106,25 +113,22 @@ void ContainerCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->setPen(textColor);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, state);
     } else {
-        const QList<std::pair<QRect, QUrl>> links = linkRects(option, index);
+        const QList<ContainerPortLink> links = portLinksAt(index);
         if (links.isEmpty()) {
             painter->setPen(textColor);
             painter->drawText(option.rect.adjusted(cellPadding, 0, -cellPadding, 0),
                               Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
         } else {
-            paintPortLinks(painter, option, index, links, textColor);
+            paintPortLinks(painter, option, links, textColor);
         }
     }
     painter->restore();
 }
 
 void ContainerCellDelegate::paintPortLinks(QPainter *painter, const QStyleOptionViewItem &option,
-                                           const QModelIndex &index,
-                                           const QList<std::pair<QRect, QUrl>> &links,
-                                           const QColor &textColor) const
+                                           const QList<ContainerPortLink> &portLinks, const QColor &textColor)
 {
-    const std::optional<ContainerListItem> item = m_model->recordAt(sourceIndex(index).row());
-    const QList<ContainerPortLink> portLinks = item ? item->portLinks() : QList<ContainerPortLink>();
+    const QList<std::pair<QRect, QUrl>> links = linkRects(option, portLinks);
     QFont linkFont = option.font;
     linkFont.setUnderline(true);
     const bool selected = option.state & QStyle::State_Selected;
@@ -153,7 +157,7 @@ void ContainerCellDelegate::paintPortLinks(QPainter *painter, const QStyleOption
 
 QSize ContainerCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    QSize size = TextCellDelegate::sizeHint(option, index);
     if (sourceIndex(index).column() != ContainersTableModel::PortsColumn)
         return size;
     // The width every link needs, whatever the cell has now.
@@ -186,7 +190,7 @@ bool ContainerCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *model
             }
         }
     }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
+    return TextCellDelegate::editorEvent(event, model, option, index);
 }
 
 bool ContainerCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
@@ -201,7 +205,7 @@ bool ContainerCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view
             }
         }
     }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
+    return TextCellDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace moorline

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "ui/widgets/TextCellDelegate.h"
 
 #include <functional>
 
 namespace moorline {
 
 class ContainersTableModel;
+struct ContainerPortLink;
 
 // Draws the containers table's state as a coloured badge and its ports as links that open
 // in the browser when clicked. Rows the model marks out of date get neither: their states and
 // ports are no longer known to hold.
-class ContainerCellDelegate : public QStyledItemDelegate {
+class ContainerCellDelegate : public TextCellDelegate {
     Q_OBJECT
   public:
     using OpenURL = std::function<void(const QUrl &)>;
@@ -34,8 +35,12 @@ class ContainerCellDelegate : public QStyledItemDelegate {
                                             const QModelIndex &index) const;
 
   private:
-    void paintPortLinks(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
-                        const QList<std::pair<QRect, QUrl>> &links, const QColor &textColor) const;
+    // The row's port links; none for rows out of date.
+    QList<ContainerPortLink> portLinksAt(const QModelIndex &index) const;
+    static QList<std::pair<QRect, QUrl>> linkRects(const QStyleOptionViewItem &option,
+                                                   const QList<ContainerPortLink> &links);
+    static void paintPortLinks(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QList<ContainerPortLink> &portLinks, const QColor &textColor);
 
     const ContainersTableModel *m_model;
     OpenURL m_openURL;

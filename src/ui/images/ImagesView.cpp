@@ -4,7 +4,7 @@
 #include "ui/widgets/ResourceTable.h"
 #include "ui/widgets/Widgets.h"
 
-#include <QStyledItemDelegate>
+#include "ui/widgets/TextCellDelegate.h"
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
@@ -14,14 +14,14 @@ namespace moorline {
 namespace {
 
 // Draws a column's text in the caption font.
-class CaptionDelegate : public QStyledItemDelegate {
+class CaptionDelegate : public TextCellDelegate {
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TextCellDelegate::TextCellDelegate;
 
   protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        TextCellDelegate::initStyleOption(option, index);
         option->font = monospaceCaptionFont();
     }
 };

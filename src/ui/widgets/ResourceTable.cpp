@@ -2,6 +2,7 @@
 
 #include "models/ResourceTableModel.h"
 #include "ui/widgets/Icons.h"
+#include "ui/widgets/TextCellDelegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -81,6 +82,7 @@ ResourceTable::ResourceTable(ResourceTableModelCore *model, QWidget *parent) : Q
     };
     m_view = view;
     m_view->setModel(m_proxy);
+    m_view->setItemDelegate(new TextCellDelegate(m_view));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     // Tab moves on to the next control; the arrow keys move between rows.
