@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcorofuture.h>
 
 #include <filesystem>
 #include <system_error>
@@ -32,6 +34,33 @@ QString scriptFileName(const QString &imageReference)
 bool reportsNotFound(const CLIResult &result)
 {
     return result.stderr.toLower().contains(u"not found");
+}
+
+// Makes the scripts' folder when it is missing; what went wrong, if anything.
+std::optional<QString> createFolder(const QString &folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), error);
+    if (error)
+        return QString::fromStdString(error.message());
+    return std::nullopt;
+}
+
+struct ScriptListing {
+    QStringList scripts;
+    std::optional<QString> failure;
+};
+
+// The scripts in the folder (made when missing). It reads the disk: the sweep runs it on a worker.
+ScriptListing listScripts(const QString &folder)
+{
+    if (auto failure = createFolder(folder))
+        return {{}, std::move(failure)};
+    // Name filters ignore case unless told otherwise: "Entrypoint_notes.txt" is not a script.
+    return {QDir(folder).entryList({scriptPrefix + u'*'},
+                                   QDir::Files | QDir::System | QDir::Hidden | QDir::CaseSensitive,
+                                   QDir::Name),
+            std::nullopt};
 }
 
 } // namespace
@@ -72,14 +101,16 @@ std::optional<QString> EntrypointScripts::entrypointsDirectory()
     if (data.isEmpty())
         return std::nullopt;
     const QString folder = data + u"/entrypoints"_s;
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), error);
-    if (error) {
-        m_context.console->show({.shownError = u"Could not create entrypoint folder: "_s +
-                                               QString::fromStdString(error.message())});
+    if (const auto failure = createFolder(folder)) {
+        showFolderFailure(*failure);
         return std::nullopt;
     }
     return folder;
+}
+
+void EntrypointScripts::showFolderFailure(const QString &failure)
+{
+    m_context.console->show({.shownError = u"Could not create entrypoint folder: "_s + failure});
 }
 
 ProtectedScript EntrypointScripts::protect(const QString &path)
@@ -173,12 +204,19 @@ QCoro::Task<> EntrypointScripts::removeOrphanedEntrypointScripts(QList<Container
                                                                  EntrypointScriptGuard::SweepMark listBegan)
 {
     QPointer<EntrypointScripts> self(this);
-    const auto folder = entrypointsDirectory();
-    if (!folder)
+    const QString data = moorlineDataDirectory();
+    if (data.isEmpty())
         co_return;
-    // Name filters ignore case unless told otherwise: "Entrypoint_notes.txt" is not a script.
-    const QStringList scripts = QDir(*folder).entryList(
-        {scriptPrefix + u'*'}, QDir::Files | QDir::System | QDir::Hidden | QDir::CaseSensitive, QDir::Name);
+    const QString folder = data + u"/entrypoints"_s;
+    // Every list reload sweeps: the disk is read on a worker, not in the window's time.
+    const ScriptListing listing = co_await QtConcurrent::run(&listScripts, folder);
+    if (!self)
+        co_return;
+    if (listing.failure) {
+        showFolderFailure(*listing.failure);
+        co_return;
+    }
+    const QStringList &scripts = listing.scripts;
     if (scripts.isEmpty())
         co_return; // nothing that could be removed: no inspections needed
 
@@ -186,7 +224,7 @@ QCoro::Task<> EntrypointScripts::removeOrphanedEntrypointScripts(QList<Container
     if (!self || !inUse)
         co_return; // when it cannot be told what is mounted, nothing is removed
     for (const QString &name : scripts) {
-        const QString path = *folder + u'/' + name;
+        const QString path = folder + u'/' + name;
         if (!inUse->contains(path) && !m_scriptGuard->protectedSince(path, listBegan))
             QFile::remove(path);
     }

@@ -43,6 +43,7 @@ class EntrypointScripts : public QObject {
     const EntrypointScriptGuard &entrypointScriptGuard() const { return *m_scriptGuard; }
 
   private:
+    void showFolderFailure(const QString &failure);
     std::optional<ProtectedScript> writeScript(const QString &reference, const QString &text);
     // The scripts the containers mount; none when that cannot be told.
     QCoro::Task<std::optional<QSet<QString>>> mountedScripts(QList<ContainerListItem> containers);
