@@ -73,3 +73,17 @@ TEST(DeferredStart, JobsFromAnotherThreadStartAtOnce)
     pool.waitForDone();
     EXPECT_EQ(ran.seen(), QStringList{QStringLiteral("from a worker")});
 }
+
+// A loop that hands jobs over without ever returning to the event loop (a benchmark did) must not
+// keep them, and what they hold, waiting without end.
+TEST(DeferredStart, JobsPilingUpWithoutAnEventLoopStartWithoutIt)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(1); // one after the other, in their order
+    Ran ran;
+    for (int i = 0; i < 10 * jobsWaitingAtMost; ++i)
+        startAfterAMoment(pool, ran.job(QString::number(i)));
+    pool.waitForDone();
+    ASSERT_EQ(ran.seen().size(), 10 * jobsWaitingAtMost) << "without an event loop";
+    EXPECT_EQ(ran.seen().first(), QStringLiteral("0"));
+}

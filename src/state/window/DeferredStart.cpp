@@ -56,7 +56,10 @@ void startAfterAMoment(QThreadPool &pool, std::function<void()> job)
         return;
     }
     waitingJobs().push_back({&pool, std::move(job)});
-    startSoon();
+    if (waitingJobs().size() >= std::size_t(jobsWaitingAtMost))
+        startWaitingJobs();
+    else
+        startSoon();
 }
 
 void startWaitingJobs()

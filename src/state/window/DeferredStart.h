@@ -11,8 +11,11 @@ namespace moorline {
 // finished the work that handed the job over: a thread woken from the window's thread starts on
 // that thread's core, and on a machine whose cores share no cache it stays there even while the
 // other core idles, taking the core from the window's thread until the next scheduler tick.
-// Called on any other thread, the job starts at once.
+// Called on any other thread, the job starts at once. A window's thread that hands over more
+// jobs without returning to its event loop starts them at once past `jobsWaitingAtMost`: what
+// they hold (rows to free, settings to write) must not pile up.
 void startAfterAMoment(QThreadPool &pool, std::function<void()> job);
+inline constexpr int jobsWaitingAtMost = 32;
 
 // Starts every job still waiting now (before waiting for a pool's jobs to finish). Only on the
 // window's thread; elsewhere nothing waits.
