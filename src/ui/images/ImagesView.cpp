@@ -2,9 +2,9 @@
 
 #include "state/window/ContainerViewModel.h"
 #include "ui/widgets/ResourceTable.h"
+#include "ui/widgets/TextCellDelegate.h"
 #include "ui/widgets/Widgets.h"
 
-#include "ui/widgets/TextCellDelegate.h"
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
