@@ -36,6 +36,13 @@ bool reportsNotFound(const CLIResult &result)
     return result.stderr.toLower().contains(u"not found");
 }
 
+// Where the scripts live; empty when there is no application data folder.
+QString scriptsFolder()
+{
+    const QString data = moorlineDataDirectory();
+    return data.isEmpty() ? QString() : data + u"/entrypoints"_s;
+}
+
 // Makes the scripts' folder when it is missing; what went wrong, if anything.
 std::optional<QString> createFolder(const QString &folder)
 {
@@ -97,10 +104,9 @@ EntrypointScripts::EntrypointScripts(AreaContext context, QObject *parent)
 
 std::optional<QString> EntrypointScripts::entrypointsDirectory()
 {
-    const QString data = moorlineDataDirectory();
-    if (data.isEmpty())
+    const QString folder = scriptsFolder();
+    if (folder.isEmpty())
         return std::nullopt;
-    const QString folder = data + u"/entrypoints"_s;
     if (const auto failure = createFolder(folder)) {
         showFolderFailure(*failure);
         return std::nullopt;
@@ -204,10 +210,9 @@ QCoro::Task<> EntrypointScripts::removeOrphanedEntrypointScripts(QList<Container
                                                                  EntrypointScriptGuard::SweepMark listBegan)
 {
     QPointer<EntrypointScripts> self(this);
-    const QString data = moorlineDataDirectory();
-    if (data.isEmpty())
+    const QString folder = scriptsFolder();
+    if (folder.isEmpty())
         co_return;
-    const QString folder = data + u"/entrypoints"_s;
     // Every list reload sweeps: the disk is read on a worker, not in the window's time.
     const ScriptListing listing = co_await QtConcurrent::run(&listScripts, folder);
     if (!self)

@@ -5,11 +5,10 @@
 namespace moorline {
 
 // The delegate of the resource tables. A cell of plain text (no icon, no check box, one line,
-// not the one with the keyboard's focus) is
-// drawn with a single text layout: the style draws the cell's background, selection and focus,
-// then the text goes on top, elided as the view says when it does not fit. Qt's own path lays
-// the same text out three times over, which made repainting a full table the larger part of a
-// list's refresh. Any other cell is drawn by Qt's delegate.
+// not the one with the keyboard's focus) is drawn with a single text layout: the style draws the
+// cell's background and selection, then the text goes on top, elided as the view says when it
+// does not fit. Qt's own path lays the same text out three times over, which made repainting a
+// full table the larger part of a list's refresh. Any other cell is drawn by Qt's delegate.
 class TextCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:
