@@ -5,7 +5,7 @@
 #include "state/system/SystemCommands.h"
 #include "ui/widgets/Icons.h"
 #include "ui/window/ContentView.h"
-#include "ui/window/FirstPaintMemory.h"
+#include "platform/FirstPaintMemory.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>

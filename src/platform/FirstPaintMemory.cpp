@@ -1,4 +1,4 @@
-#include "ui/window/FirstPaintMemory.h"
+#include "platform/FirstPaintMemory.h"
 
 #include <cstdlib>
 
