@@ -116,7 +116,9 @@ TEST_F(VolumeOwners, AnExistingVolumeKeepsItsOwnerWhileOneTheRunCreatedIsGivenTo
 
 TEST_F(VolumeOwners, AVolumeListThatCannotBeReadLeavesEveryVolumeAsItWas)
 {
-    sim.setVariable("CONTAINER_SIM_FAULTS", uR"({"volume list": {"exit": 1, "stderr": "Error: boom\n"}})"_s);
+    // A failed list is no list, whatever it printed.
+    sim.setVariable("CONTAINER_SIM_FAULTS",
+                    uR"({"volume list": {"exit": 1, "stdout": "[]", "stderr": "Error: boom\n"}})"_s);
     runWithVolume(Flow::RunSheet, u"uploads"_s, u"php:8.3-apache"_s, u"uploads"_s, u"/srv"_s);
     EXPECT_EQ(ownerIn(u"uploads"_s, u"/srv"_s), u"0:0"_s);
     EXPECT_TRUE(loggedChowns(u"uploads"_s).isEmpty());
