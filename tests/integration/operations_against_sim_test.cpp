@@ -270,7 +270,7 @@ TEST_F(OperationsAgainstSim, RunFollowsTheContainerWhoseIdItPrinted)
     }
     RunImageConfig config;
     config.detach = true;
-    config.volumes = {mount(u"data"_s, u"/fresh"_s)};
+    config.volumes = {mount(u"fresh"_s, u"/fresh"_s)}; // new: data is left to its containers
     const qsizetype logged = console.logEntries().size();
     await(model.runImageArea().runImage(u"redis:7"_s, config));
     const QList<LogEntry> log = console.logEntries().mid(logged);

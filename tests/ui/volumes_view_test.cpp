@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QJsonDocument>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -23,12 +24,16 @@ using test::await;
 
 namespace {
 
-ContainerListItem containerRow(const QString &id, const QString &state)
+// A container row that mounts the named volume at /data.
+ContainerListItem containerRow(const QString &id, const QString &state, const QString &volume)
 {
     ContainerListItem item;
     item.id = id;
     item.name = id;
     item.state = state;
+    const QByteArray raw = R"({"configuration":{"id":")" + id.toUtf8() + R"(","mounts":[{"source":")" +
+                           volume.toUtf8() + R"(","destination":"/data"}]}})";
+    item.raw = QJsonDocument::fromJson(raw).object();
     return item;
 }
 
@@ -65,7 +70,7 @@ TEST_F(VolumesViewTest, FixPermissionsNeedsAContainer)
     EXPECT_TRUE(button(u"delete"_s)->isEnabled());
 }
 
-TEST_F(VolumesViewTest, DefaultContainerIsTheFirstRunningOneElseTheFirst)
+TEST_F(VolumesViewTest, DefaultContainerIsTheFirstRunningOneThatMountsTheVolumeElseTheFirstThatDoes)
 {
     const struct {
         const char *what;
@@ -73,38 +78,80 @@ TEST_F(VolumesViewTest, DefaultContainerIsTheFirstRunningOneElseTheFirst)
         std::optional<QString> chosen;
     } cases[] = {
         {"a running one after a stopped one",
-         {containerRow(u"db"_s, u"stopped"_s), containerRow(u"web"_s, u"running"_s)},
+         {containerRow(u"db"_s, u"stopped"_s, u"data"_s), containerRow(u"web"_s, u"running"_s, u"data"_s)},
          u"web"_s},
         {"state in capitals",
-         {containerRow(u"db"_s, u"stopped"_s), containerRow(u"web"_s, u"Running"_s)},
+         {containerRow(u"db"_s, u"stopped"_s, u"data"_s), containerRow(u"web"_s, u"Running"_s, u"data"_s)},
          u"web"_s},
         {"none running",
-         {containerRow(u"db"_s, u"stopped"_s), containerRow(u"web"_s, u"stopped"_s)},
+         {containerRow(u"db"_s, u"stopped"_s, u"data"_s), containerRow(u"web"_s, u"stopped"_s, u"data"_s)},
          u"db"_s},
+        {"the running one mounts another volume",
+         {containerRow(u"web"_s, u"running"_s, u"data2"_s), containerRow(u"db"_s, u"stopped"_s, u"data"_s)},
+         u"db"_s},
+        {"none mounts it", {containerRow(u"web"_s, u"running"_s, u"other"_s)}, std::nullopt},
         {"no containers", {}, std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(VolumesView::defaultFixContainerId(c.containers), c.chosen) << c.what;
+        EXPECT_EQ(VolumesView::defaultFixContainerId(u"data"_s, c.containers), c.chosen) << c.what;
 }
 
-TEST_F(VolumesViewTest, SheetListsContainersByNameAndStateAndApplyClosesWhenTheFixIsDone)
+TEST_F(VolumesViewTest, SheetListsTheContainersThatMountTheVolumeAndOpensOnOne)
+{
+    ASSERT_EQ(await(runner->run({u"volume"_s, u"create"_s, u"spare"_s})).exitCode, 0);
+    await(model.volumeArea().refreshVolumes(ReloadRecording::Silent));
+    const struct {
+        QString volume;
+        QStringList listed; // "name (state)"
+        std::optional<QString> chosen;
+    } cases[] = {
+        {u"webdata"_s, {u"web (running)"_s}, u"web"_s},
+        {u"pgdata"_s, {u"db (stopped)"_s}, u"db"_s}, // a stopped one: it can be started first
+        {u"spare"_s, {}, std::nullopt},              // mounted nowhere: nobody to give it to
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.volume.toStdString());
+        view.table()->selectId(c.volume);
+        button(u"fixPermissions"_s)->click();
+        FixVolumePermissionsSheet *sheet = view.fixPermissionsSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        QComboBox *picker = sheet->containerPicker();
+        QStringList listed;
+        for (int i = 0; i < picker->count(); ++i)
+            listed.append(picker->itemText(i));
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(sheet->selectedContainerId(), c.chosen);
+        EXPECT_EQ(picker->currentIndex(), c.chosen ? 0 : -1);
+        EXPECT_EQ(sheet->applyButton()->isEnabled(), c.chosen.has_value());
+        if (!c.chosen) {
+            EXPECT_EQ(picker->placeholderText(), u"No container mounts this volume"_s);
+        }
+        sheet->reject();
+    }
+
+    // A container that mounts it later joins the list when the containers are read again.
+    ASSERT_EQ(await(runner->run({u"run"_s, u"-d"_s, u"--name"_s, u"late"_s, u"-v"_s, u"spare:/late"_s,
+                                 u"alpine:3.20"_s, u"sleep"_s, u"1000"_s}))
+                  .exitCode,
+              0);
+    view.table()->selectId(u"spare"_s);
+    button(u"fixPermissions"_s)->click();
+    FixVolumePermissionsSheet *sheet = view.fixPermissionsSheet();
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
+    EXPECT_EQ(sheet->containerPicker()->count(), 1);
+    EXPECT_EQ(sheet->containerPicker()->itemData(0).toString(), u"late"_s);
+}
+
+TEST_F(VolumesViewTest, ApplyRunsTheFixAndClosesWhenItIsDone)
 {
     view.table()->selectId(u"site-html"_s);
     button(u"fixPermissions"_s)->click();
     FixVolumePermissionsSheet *sheet = view.fixPermissionsSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_TRUE(sheet->isVisible());
     QComboBox *picker = sheet->containerPicker();
-    const QList<ContainerListItem> containers = model.containerArea().containers();
-    ASSERT_EQ(picker->count(), containers.size());
-    for (int i = 0; i < picker->count(); ++i) {
-        EXPECT_EQ(picker->itemText(i), containers[i].name + u" ("_s + containers[i].state + u")"_s);
-        EXPECT_EQ(picker->itemData(i).toString(), containers[i].id);
-    }
-    // It opens on the first running container.
-    EXPECT_EQ(sheet->selectedContainerId(), VolumesView::defaultFixContainerId(containers));
-    EXPECT_TRUE(picker->currentText().endsWith(u"(running)"_s)) << picker->currentText().toStdString();
-
+    EXPECT_EQ(picker->count(), 1);
     picker->setCurrentIndex(picker->findData(u"php-site"_s));
     Q_EMIT picker->activated(picker->currentIndex());
     EXPECT_EQ(sheet->selectedContainerId(), u"php-site"_s);

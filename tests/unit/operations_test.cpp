@@ -461,6 +461,7 @@ TEST_F(Operations, RunWithoutNameFixesTheContainerWhoseIdTheRunPrinted)
         {"configuration":{"id":"new","mounts":[{"source":"data","destination":"/srv/data"}]},"status":{"state":"running"}},
         {"configuration":{"id":"other","mounts":[{"source":"data","destination":"/d"}]},"status":{"state":"running"}}])";
     tool->setTable({{u"list *"_s, {{0, list, {}}}},
+                    {u"volume list *"_s, {{0, "[]", {}}}},
                     {u"run -d *"_s, {{0, "new\n", {}}}},
                     {u"exec new id"_s, {{0, "uid=5(app) gid=6(app)\n", {}}}}});
     RunImageConfig detached;

@@ -189,6 +189,27 @@ void saveDiskSheet(MainWindow &window)
     closeDialogs();
 }
 
+// The Volumes tab's permission sheet: for a volume a running container mounts, and for one
+// that no container mounts (made for the picture and deleted again).
+void saveFixPermissionsSheets(MainWindow &window)
+{
+    ContainerViewModel *model = window.model();
+    window.content()->tabs()->setCurrentIndex(window.content()->pageIndex<VolumesView>());
+    auto *volumes = window.content()->page<VolumesView>();
+    QCoro::waitFor(model->services().runner->run({u"volume"_s, u"create"_s, u"unused"_s}));
+    QCoro::waitFor(model->volumeArea().refreshVolumes(ReloadRecording::Silent));
+    for (const QString &volume : {u"webdata"_s, u"unused"_s}) {
+        volumes->table()->selectId(volume);
+        volumes->findChild<QPushButton *>(u"fixPermissions"_s)->click();
+        if (QWidget *sheet = topDialog())
+            save(sheet,
+                 volume == u"unused"_s ? u"sheet-fix-permissions-unmounted"_s : u"sheet-fix-permissions"_s);
+        closeDialogs();
+    }
+    QCoro::waitFor(model->services().runner->run({u"volume"_s, u"delete"_s, u"unused"_s}));
+    QCoro::waitFor(model->volumeArea().refreshVolumes(ReloadRecording::Silent));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -221,6 +242,7 @@ int main(int argc, char **argv)
         save(&window, u"tab-"_s + fileName(tabs->tabText(i)));
     }
     saveDiskSheet(window);
+    saveFixPermissionsSheets(window);
 
     // The Containers tab's sheets, for its first running container, once its use has a history.
     tabs->setCurrentIndex(0);

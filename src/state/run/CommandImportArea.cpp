@@ -72,11 +72,15 @@ QCoro::Task<> CommandImportArea::runImportedCommand(QString text, bool overrideE
     if (!self)
         co_return;
     const QStringList &args = prepared.arguments;
+    StartedRun started;
+    started.namedVolumes = namedVolumesInArguments(args);
+    started.volumesBefore = co_await m_runImage->volumesBeforeRun(started.namedVolumes);
+    if (!self)
+        co_return;
     const CLIResult result = co_await runShowingOutput(args, label);
     if (!self)
         co_return;
 
-    StartedRun started;
     started.script = std::move(prepared.script);
     started.containerName = startedContainerName(args, result.exitCode, result.stdout);
     const QString restart = restartPolicy(typed).value_or(QString()).toLower();
@@ -94,7 +98,6 @@ QCoro::Task<> CommandImportArea::runImportedCommand(QString text, bool overrideE
     started.hostPaths = prepared.hostPaths;
     started.reload = isContainerChangingCommand(args) ? StartedRun::Reload::ContainersAndImages
                                                       : StartedRun::Reload::Nothing;
-    started.namedVolumes = namedVolumesInArguments(args);
     co_await m_runImage->followUpRun(std::move(started));
     if (self)
         countCommand(-1);

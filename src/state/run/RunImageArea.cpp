@@ -21,6 +21,10 @@ namespace moorline {
 
 namespace {
 
+const QString volumesUnknownMessage =
+    u"The volumes were left as they are: the volume list could not be read to tell which of them this run "
+    u"created. Fix Permissions in Volumes gives a volume to a container's user."_s;
+
 const QString permissionRemedyIntro =
     u"The container could not change the owner of its files. To give the host folders to its user, run:"_s;
 
@@ -103,16 +107,19 @@ QCoro::Task<RunImageOutcome> RunImageArea::runImageWithOutcome(QString reference
     outcome.arguments = co_await prepareImageRun(image, config, scriptPath);
     if (!self)
         co_return outcome;
+    StartedRun started;
+    started.namedVolumes = namedVolumes(config.volumes);
+    started.volumesBefore = co_await volumesBeforeRun(started.namedVolumes);
+    if (!self)
+        co_return outcome;
     const CLIResult result = co_await console->runCommand(outcome.arguments);
     if (!self)
         co_return outcome;
     outcome.result = result;
 
-    StartedRun started;
     started.script = std::move(script);
     started.containerName = startedContainerName(outcome.arguments, result.exitCode, result.stdout);
     started.hostPaths = bindHostPaths(config.volumes);
-    started.namedVolumes = namedVolumes(config.volumes);
     co_await followUpRun(std::move(started));
     if (!self)
         co_return outcome;
@@ -146,6 +153,13 @@ QCoro::Task<QStringList> RunImageArea::prepareImageRun(QString image, RunImageCo
     co_return arguments;
 }
 
+QCoro::Task<std::optional<QSet<QString>>> RunImageArea::volumesBeforeRun(QStringList namedVolumes)
+{
+    if (namedVolumes.isEmpty())
+        co_return QSet<QString>();
+    co_return co_await m_volumes->listedVolumeNames();
+}
+
 QCoro::Task<> RunImageArea::followUpRun(StartedRun run)
 {
     QPointer<RunImageArea> self(this);
@@ -166,7 +180,7 @@ QCoro::Task<> RunImageArea::followUpRun(StartedRun run)
     if (self && run.reload == StartedRun::Reload::ContainersAndImages)
         co_await m_images->refreshImages(ReloadRecording::Silent);
     if (self && name)
-        co_await fixNamedVolumes(*name, run.namedVolumes);
+        co_await fixCreatedVolumes(*name, run.namedVolumes, run.volumesBefore);
 }
 
 QCoro::Task<> RunImageArea::showPermissionRemedy(QString containerName, QStringList hostPaths)
@@ -182,23 +196,30 @@ QCoro::Task<> RunImageArea::showPermissionRemedy(QString containerName, QStringL
                         LogAs::AmendmentOfLast);
 }
 
-QCoro::Task<> RunImageArea::fixNamedVolumes(QString containerName, QStringList volumeNames)
+QCoro::Task<> RunImageArea::fixCreatedVolumes(QString containerName, QStringList volumeNames,
+                                              std::optional<QSet<QString>> volumesBefore)
 {
     QPointer<RunImageArea> self(this);
     if (volumeNames.isEmpty())
         co_return;
     const QList<ContainerListItem> containers = m_containers->containers();
-    for (const ContainerListItem &container : containers) {
-        if (container.name != containerName && container.id != containerName)
-            continue;
-        if (!container.state.toLower().contains(u"running"))
-            co_return;
-        for (const QString &volume : std::as_const(volumeNames)) {
-            co_await m_volumes->fixVolumePermissions(volume, container);
-            if (!self)
-                co_return;
-        }
+    const auto found = std::find_if(containers.begin(), containers.end(), [&](const ContainerListItem &row) {
+        return row.name == containerName || row.id == containerName;
+    });
+    if (found == containers.end() || !found->state.toLower().contains(u"running"))
         co_return;
+    if (!volumesBefore) {
+        m_context.console->record(
+            ConsoleEntry::note(u"volume fix permissions"_s, QString(), volumesUnknownMessage));
+        co_return;
+    }
+    // A volume that was there before holds someone's files: only the user changes their owner.
+    for (const QString &volume : std::as_const(volumeNames)) {
+        if (volumesBefore->contains(volume))
+            continue;
+        co_await m_volumes->fixVolumePermissions(volume, *found);
+        if (!self)
+            co_return;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QProperty>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -47,16 +48,19 @@ struct StartedRun {
     // change; the remedy names these host folders.
     bool checkOwnership = true;
     QStringList hostPaths;
-    // The lists reloaded (silently) afterwards; then the named volumes are given to the
-    // container's user.
+    // The lists reloaded (silently) afterwards; then the named volumes the run created are
+    // given to the container's user.
     Reload reload = Reload::Containers;
     QStringList namedVolumes;
+    // The volumes that existed before the run (volumesBeforeRun): their files keep their owners
+    // (a database's files stay the database's). None: not known, so no volume is changed.
+    std::optional<QSet<QString>> volumesBefore;
 };
 
 // Running an image with the options of the run sheet, editing a container by making it again
 // with new settings, and duplicating one; also what the run flows share (preparing a run and
 // what follows it). After a run the container list is reloaded, a refused ownership change is answered with
-// the commands that fix it, and the new container's named volumes are given to its user.
+// the commands that fix it, and the named volumes the run created are given to the new container's user.
 class RunImageArea : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRunningImage READ isRunningImage NOTIFY isRunningImageChanged)
@@ -101,8 +105,11 @@ class RunImageArea : public QObject {
     // Creates the missing host folders of a run's mounts (failures show in the console), then
     // pauses before the run.
     QCoro::Task<> createHostFolders(QStringList hostPaths);
+    // The volumes the tool lists before a run that mounts the named volumes (none mounted: an
+    // empty set, and nothing runs), for StartedRun::volumesBefore.
+    QCoro::Task<std::optional<QSet<QString>>> volumesBeforeRun(QStringList namedVolumes);
     // Releases the run's script, appends the remedy for a refused ownership change to the run's
-    // recorded error, reloads, and fixes the named volumes.
+    // recorded error, reloads, and fixes the named volumes the run created.
     QCoro::Task<> followUpRun(StartedRun run);
 
   Q_SIGNALS:
@@ -138,8 +145,10 @@ class RunImageArea : public QObject {
     // Appends the remedy to the run's recorded error when the run's message or the
     // container's log tells of a refused ownership change.
     QCoro::Task<> showPermissionRemedy(QString containerName, QStringList hostPaths);
-    // Gives each named volume to the user of the container, when that container is running.
-    QCoro::Task<> fixNamedVolumes(QString containerName, QStringList volumeNames);
+    // Gives each named volume the run created to the user of the container, when that
+    // container is running.
+    QCoro::Task<> fixCreatedVolumes(QString containerName, QStringList volumeNames,
+                                    std::optional<QSet<QString>> volumesBefore);
 
     AreaContext m_context;
     int m_activeRuns = 0;

@@ -91,6 +91,17 @@ std::optional<QString> volumeDestination(const QString &volumeName, const Contai
     return std::nullopt;
 }
 
+QList<ContainerListItem> containersMounting(const QString &volumeName,
+                                            const QList<ContainerListItem> &containers)
+{
+    QList<ContainerListItem> mounting;
+    for (const ContainerListItem &container : containers) {
+        if (volumeDestination(volumeName, container))
+            mounting.append(container);
+    }
+    return mounting;
+}
+
 std::optional<QString> volumeMountpoint(const JSONObject &record)
 {
     if (auto found = mountpointIn(record))

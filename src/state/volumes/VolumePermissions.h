@@ -29,6 +29,9 @@ std::optional<qint64> signedInteger(const QString &text);
 std::optional<OwnerIds> parseOwnerPair(const QString &text);
 // Where a volume is mounted in the container, read from its list record.
 std::optional<QString> volumeDestination(const QString &volumeName, const ContainerListItem &container);
+// The containers that mount the volume (volumeDestination finds it), in list order.
+QList<ContainerListItem> containersMounting(const QString &volumeName,
+                                            const QList<ContainerListItem> &containers);
 // The host folder of a volume record: its mount point, else the folder of its source,
 // else the same inside "config", "Config" or "configuration".
 std::optional<QString> volumeMountpoint(const JSONObject &record);

@@ -81,6 +81,20 @@ QCoro::Task<std::optional<QString>> VolumesArea::inspectVolumeMountpoint(QString
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QSet<QString>>> VolumesArea::listedVolumeNames()
+{
+    const auto runner = m_context.runner;
+    const QStringList args = volumeListArguments;
+    const CLIResult result = co_await runner->run(args);
+    const auto objects = result.exitCode == 0 ? parseJSONObjectArray(result.stdout.toUtf8()) : std::nullopt;
+    if (!objects)
+        co_return std::nullopt;
+    QSet<QString> names;
+    for (const JSONObject &object : *objects)
+        names.insert(volumeListItem(object).name);
+    co_return names;
+}
+
 QCoro::Task<> VolumesArea::revealVolume(VolumeListItem volume)
 {
     QPointer<VolumesArea> self(this);

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QProperty>
+#include <QSet>
 
 #include <qcorotask.h>
 
@@ -44,6 +45,9 @@ class VolumesArea : public QObject {
     QCoro::Task<> revealVolume(VolumeListItem volume);
     // The host folder of a volume as `volume inspect` tells it (recorded nowhere).
     QCoro::Task<std::optional<QString>> inspectVolumeMountpoint(QString name);
+    // The names of the volumes the tool lists now (recorded nowhere); none when the list cannot
+    // be read.
+    QCoro::Task<std::optional<QSet<QString>>> listedVolumeNames();
     // Gives the contents of a named volume to the user the container runs its service as.
     QCoro::Task<> fixVolumePermissions(QString volumeName, ContainerListItem container);
 

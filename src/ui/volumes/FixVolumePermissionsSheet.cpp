@@ -1,6 +1,7 @@
 #include "ui/volumes/FixVolumePermissionsSheet.h"
 
 #include "state/containers/ContainersArea.h"
+#include "state/volumes/VolumePermissions.h"
 #include "state/volumes/VolumesArea.h"
 #include "ui/widgets/ButtonActions.h"
 #include "ui/widgets/Widgets.h"
@@ -55,6 +56,7 @@ FixVolumePermissionsSheet::FixVolumePermissionsSheet(VolumesArea *volumes, Conta
     m_picker = new QComboBox;
     m_picker->setObjectName(u"containerPicker"_s);
     m_picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_picker->setPlaceholderText(tr("No container mounts this volume"));
     auto *pickerLabel = new QLabel(tr("Container"));
     pickerLabel->setBuddy(m_picker);
     pickerRow->addWidget(pickerLabel);
@@ -92,7 +94,7 @@ void FixVolumePermissionsSheet::fillPicker()
 {
     const QSignalBlocker blocker(m_picker);
     m_picker->clear();
-    for (const ContainerListItem &container : m_containers->containers())
+    for (const ContainerListItem &container : containersMounting(m_volume.name, m_containers->containers()))
         m_picker->addItem(tr("%1 (%2)").arg(container.name, container.state), container.id);
     // A choice that is no longer listed shows as none but stays the choice.
     m_picker->setCurrentIndex(m_selectedId ? m_picker->findData(*m_selectedId) : -1);

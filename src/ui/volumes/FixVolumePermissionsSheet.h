@@ -14,8 +14,9 @@ namespace moorline {
 class ContainersArea;
 class VolumesArea;
 
-// Gives a volume's files to the user a chosen container runs as. "Apply Fix" runs the fix
-// and closes the sheet once it has finished; the outcome shows in the console.
+// Gives a volume's files to the user a chosen container runs as; the picker lists the
+// containers that mount the volume. "Apply Fix" runs the fix and closes the sheet once it has
+// finished; the outcome shows in the console.
 class FixVolumePermissionsSheet : public QDialog {
     Q_OBJECT
   public:

@@ -1,5 +1,6 @@
 #include "ui/volumes/VolumesView.h"
 
+#include "state/volumes/VolumePermissions.h"
 #include "state/window/ContainerViewModel.h"
 #include "ui/widgets/ResourceTable.h"
 
@@ -69,8 +70,10 @@ QString VolumesView::revealButtonTitle()
 #endif
 }
 
-std::optional<QString> VolumesView::defaultFixContainerId(const QList<ContainerListItem> &containers)
+std::optional<QString> VolumesView::defaultFixContainerId(const QString &volumeName,
+                                                          const QList<ContainerListItem> &allContainers)
 {
+    const QList<ContainerListItem> containers = containersMounting(volumeName, allContainers);
     for (const ContainerListItem &container : containers) {
         if (container.state.toLower().contains(u"running"))
             return container.id;
@@ -84,7 +87,7 @@ void VolumesView::showFixPermissions(const VolumeListItem &volume)
 {
     ContainersArea *containers = &m_model->containerArea();
     openSheet(m_fixSheet, &m_model->volumeArea(), containers, volume,
-              defaultFixContainerId(containers->containers()));
+              defaultFixContainerId(volume.name, containers->containers()));
 }
 
 } // namespace moorline

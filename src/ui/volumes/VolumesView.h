@@ -26,9 +26,10 @@ class VolumesView : public ListSection<VolumesTableModel> {
 
     // The title of the button that shows a volume's folder: named after the desktop's file viewer.
     static QString revealButtonTitle();
-    // The container the permission sheet starts with: the first running one, else the
-    // first one; none without containers.
-    static std::optional<QString> defaultFixContainerId(const QList<ContainerListItem> &containers);
+    // The container the permission sheet starts with: of those that mount the volume, the
+    // first running one, else the first one; none when no container mounts it.
+    static std::optional<QString> defaultFixContainerId(const QString &volumeName,
+                                                        const QList<ContainerListItem> &containers);
 
     // The permission-fix sheet of a volume.
     void showFixPermissions(const VolumeListItem &volume);
