@@ -221,6 +221,8 @@ TEST_F(ContainersViewTest, OpenShellFollowsTheSelectedContainersState)
 {
     view.table()->selectId(u"web"_s);
     EXPECT_TRUE(button(u"openShell"_s)->isEnabled());
+    EXPECT_TRUE(button(u"stop"_s)->isEnabled());
+    EXPECT_FALSE(button(u"start"_s)->isEnabled());
     // The row stays selected while its container stops: only the rule's answer changes.
     ASSERT_EQ(await(runner->run({u"stop"_s, u"web"_s})).exitCode, 0);
     await(
@@ -229,6 +231,40 @@ TEST_F(ContainersViewTest, OpenShellFollowsTheSelectedContainersState)
     EXPECT_NE(view.selected()->state, u"running"_s);
     EXPECT_FALSE(button(u"openShell"_s)->isEnabled());
     EXPECT_TRUE(button(u"start"_s)->isEnabled());
+    EXPECT_FALSE(button(u"stop"_s)->isEnabled());
+}
+
+// With running and stopped containers selected, Start starts the stopped ones and Stop stops
+// the running ones; neither touches the others.
+TEST_F(ContainersViewTest, StartAndStopActOnTheSelectedRowsTheyFit)
+{
+    const auto names = [this](bool wantRunning) {
+        QSet<QString> names;
+        for (const ContainerListItem &c : model.containerArea().containers())
+            if (isRunningContainer(c) == wantRunning)
+                names.insert(c.name);
+        return names;
+    };
+    ASSERT_FALSE(names(true).isEmpty());
+    ASSERT_FALSE(names(false).isEmpty());
+    for (const auto &[action, running] : {std::pair{u"start"_s, false}, std::pair{u"stop"_s, true}}) {
+        const QSet<QString> fitting = names(running);
+        view.table()->view()->selectAll();
+        ASSERT_TRUE(button(action)->isEnabled()) << action.toStdString();
+        const qsizetype before = model.console().logEntries().size();
+        button(action)->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !commandsSince(before).isEmpty() && model.toolActivity().activeRuns() == 0; }, 20000));
+        // "container stop a b", or "container start a; container start b"
+        QSet<QString> named;
+        for (QString word : commandsSince(before).first().split(u' ', Qt::SkipEmptyParts)) {
+            word.remove(u';');
+            if (word != u"container"_s && word != action)
+                named.insert(word);
+        }
+        EXPECT_EQ(named, fitting) << action.toStdString();
+        reload();
+    }
 }
 
 TEST_F(ContainersViewTest, StateBadgeColours)

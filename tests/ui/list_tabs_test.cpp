@@ -58,10 +58,10 @@ struct ContainersTab {
     static QString rowName() { return u"db"_s; }
     static QString inspectTitle() { return u"Container db"_s; }
     static QStringList idle() { return {u"refresh"_s, u"prune"_s}; }
-    // db is stopped: no shell.
+    // db is stopped: no shell, nothing to stop.
     static QStringList selected()
     {
-        return idle() + QStringList{u"start"_s,     u"stop"_s,        u"delete"_s,     u"editContainer"_s,
+        return idle() + QStringList{u"start"_s,     u"delete"_s,     u"editContainer"_s,
                                     u"duplicate"_s, u"updateImage"_s, u"openFolder"_s, u"openBindMounts"_s,
                                     u"inspect"_s,   u"logs"_s};
     }

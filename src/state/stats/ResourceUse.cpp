@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -143,6 +144,16 @@ void UsageTracker::clear()
     m_previous.clear();
     m_usage.clear();
     m_history.clear();
+}
+
+bool UsageTracker::retainOnly(const QSet<QString> &running)
+{
+    const auto gone = [&running](auto it) { return !running.contains(it.key()); };
+    const qsizetype before = m_usage.size() + m_history.size() + m_previous.size();
+    m_usage.removeIf(gone);
+    m_history.removeIf(gone);
+    m_previous.removeIf(gone);
+    return m_usage.size() + m_history.size() + m_previous.size() != before;
 }
 
 QString cpuPercentText(const std::optional<double> &percent)

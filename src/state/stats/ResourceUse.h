@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -74,6 +75,9 @@ class UsageTracker {
 
     void apply(const QList<StatsSample> &samples, const QDateTime &at);
     void clear();
+    // Drops the figures, points and baselines of every container not in `running`; whether any
+    // were dropped.
+    bool retainOnly(const QSet<QString> &running);
     // The next reading starts new baselines (after a gap in the readings); figures stay.
     void forgetBaselines() { m_previous.clear(); }
 

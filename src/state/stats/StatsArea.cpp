@@ -12,11 +12,55 @@ using namespace Qt::StringLiterals;
 
 namespace moorline {
 
+namespace {
+
+QSet<QString> runningContainerIds(const QList<ContainerListItem> &containers)
+{
+    QSet<QString> running;
+    for (const ContainerListItem &container : containers) {
+        if (isRunningContainer(container))
+            running.insert(container.id);
+    }
+    return running;
+}
+
+} // namespace
+
+RunningSetComparison compareRunningSets(const QList<ContainerListItem> &listed,
+                                        const QList<StatsSample> &samples, const QSet<QString> &unlistedBefore)
+{
+    QHash<QString, bool> runningById;
+    runningById.reserve(listed.size());
+    for (const ContainerListItem &container : listed)
+        runningById.insert(container.id, isRunningContainer(container));
+    RunningSetComparison comparison;
+    QSet<QString> listedRunningRead;
+    for (const StatsSample &sample : samples) {
+        const auto found = runningById.constFind(sample.id);
+        if (found == runningById.constEnd()) {
+            comparison.unlisted.insert(sample.id);
+            comparison.differs = comparison.differs || !unlistedBefore.contains(sample.id);
+        } else if (!*found) {
+            comparison.differs = true; // shown stopped, read running
+        } else {
+            listedRunningRead.insert(sample.id);
+        }
+    }
+    // Fewer of the listed running containers read than listed: one has stopped.
+    const auto listedRunning = std::count(runningById.cbegin(), runningById.cend(), true);
+    comparison.differs = comparison.differs || listedRunningRead.size() != listedRunning;
+    return comparison;
+}
+
 StatsArea::StatsArea(AreaContext context, ContainersArea *containers, QObject *parent)
     : QObject(parent), m_context(std::move(context)), m_containers(containers)
 {
-    connect(containers, &ContainersArea::containersChanged, this, &StatsArea::updateSampling);
-    connect(&containers->listStatus(), &ListStatus::isOutOfDateChanged, this, &StatsArea::updateSampling);
+    const auto listChanged = [this] {
+        dropFiguresOfStoppedContainers();
+        updateSampling();
+    };
+    connect(containers, &ContainersArea::containersChanged, this, listChanged);
+    connect(&containers->listStatus(), &ListStatus::isOutOfDateChanged, this, listChanged);
 }
 
 StatsArea::~StatsArea()
@@ -51,6 +95,15 @@ void StatsArea::updateSampling()
         return;
     }
     sampleLoop(m_generation);
+}
+
+void StatsArea::dropFiguresOfStoppedContainers()
+{
+    const QSet<QString> running = m_containers->listStatus().isOutOfDate()
+                                      ? QSet<QString>()
+                                      : runningContainerIds(m_containers->containers());
+    if (m_tracker.retainOnly(running))
+        Q_EMIT usageChanged();
 }
 
 QCoro::Task<> StatsArea::sampleLoop(int generation)
@@ -102,6 +155,10 @@ void StatsArea::apply(const CLIResult &result)
     m_failureReported = false;
     m_tracker.apply(*samples, m_context.clock->now());
     Q_EMIT usageChanged();
+    RunningSetComparison comparison = compareRunningSets(m_containers->containers(), *samples, m_unlistedRead);
+    m_unlistedRead = std::move(comparison.unlisted);
+    if (comparison.differs)
+        Q_EMIT runningContainersDiffer();
 }
 
 // Recorded once: a run that fails every second says so only the first time.

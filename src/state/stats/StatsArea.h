@@ -2,6 +2,7 @@
 
 #include "cli/CLIResult.h"
 #include "cli/RunOptions.h"
+#include "records/ListRecords.h"
 #include "state/stats/ResourceUse.h"
 #include "state/window/AreaContext.h"
 
@@ -17,6 +18,16 @@
 namespace moorline {
 
 class ContainersArea;
+
+// How a reading of the live figures compares with the containers list. The figures name the
+// running containers, and also the machines the list leaves out, so a container the list does
+// not have differs only when the previous reading did not name it either.
+struct RunningSetComparison {
+    bool differs = false;
+    QSet<QString> unlisted; // the ids read that the list does not have, for the next comparison
+};
+RunningSetComparison compareRunningSets(const QList<ContainerListItem> &listed,
+                                        const QList<StatsSample> &samples, const QSet<QString> &unlistedBefore);
 
 using ContainerUsages = QHash<QString, ContainerUsage>;
 using UsageHistories = QHash<QString, QList<UsagePoint>>;
@@ -53,11 +64,16 @@ class StatsArea : public QObject {
 
   Q_SIGNALS:
     void isSamplingChanged();
-    // The usage and the history changed (after every reading).
+    // The usage and the history changed (after every reading, and when figures of containers
+    // that stopped were dropped).
     void usageChanged();
+    // A reading named other running containers than the list shows (see compareRunningSets).
+    void runningContainersDiffer();
 
   private:
     void updateSampling();
+    // Only running containers keep figures: none at all while the list is out of date.
+    void dropFiguresOfStoppedContainers();
     QCoro::Task<> sampleLoop(int generation);
     void apply(const CLIResult &result);
     void reportFailure(const CLIResult &result, const QString &message);
@@ -68,6 +84,7 @@ class StatsArea : public QObject {
     bool m_shown = false;
     int m_generation = 0;
     bool m_failureReported = false;
+    QSet<QString> m_unlistedRead; // what the last reading named that the list did not have
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
     std::shared_ptr<RunCancellation> m_cancellation;
     Q_OBJECT_BINDABLE_PROPERTY(StatsArea, bool, m_isSampling, &StatsArea::isSamplingChanged)

@@ -1,6 +1,7 @@
 #include "state/window/ContainerViewModel.h"
 
 #include "cli/ContainerCLI.h"
+#include "platform/Folders.h"
 
 #include <QPointer>
 
@@ -56,8 +57,14 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
       m_runImage(areaContext(), &m_entrypoints, &m_containers, &m_images, &m_volumes, this),
       m_commandImport(areaContext(), &m_runImage, &m_containers, this), m_registries(areaContext(), this),
       m_stats(areaContext(), &m_containers, this),
-      m_disk(areaContext(), &m_containers, &m_images, &m_volumes, &m_networks, this)
+      m_disk(areaContext(), &m_containers, &m_images, &m_volumes, &m_networks, this),
+      m_follower(
+          m_services.clock, [this](FollowedLists lists) { return reloadFollowedLists(lists); }, this)
 {
+    m_follower.setDataFolder(containerDataDirectory());
+    // The live figures name other running containers than the list: started or stopped outside.
+    connect(&m_stats, &StatsArea::runningContainersDiffer, this,
+            [this] { m_follower.request(FollowedList::Containers); });
     // The containers' states, ports, images and the rest change with the service.
     for (auto changed : {&ServiceArea::serviceStarted, &ServiceArea::serviceStopped})
         connect(&m_service, changed, this, [this] { reloadLists(); });
@@ -115,6 +122,35 @@ QCoro::Task<> ContainerViewModel::reloadOtherLists()
         co_await m_networks.refreshNetworks(ReloadRecording::Silent);
 }
 
+QCoro::Task<> ContainerViewModel::reloadFollowedLists(FollowedLists lists)
+{
+    QPointer<ContainerViewModel> self(this);
+    if (lists & FollowedList::Containers)
+        co_await m_containers.refreshContainers(ReloadRecording::Silent, RunningContainers::Remember);
+    if (self && (lists & FollowedList::Images))
+        co_await m_images.refreshImages(ReloadRecording::Silent);
+    if (self && (lists & FollowedList::Volumes))
+        co_await m_volumes.refreshVolumes(ReloadRecording::Silent);
+    if (self && (lists & FollowedList::Networks))
+        co_await m_networks.refreshNetworks(ReloadRecording::Silent);
+}
+
+void ContainerViewModel::setWindowShown(bool shown)
+{
+    m_windowShown = shown;
+    updateFollowing();
+}
+
+void ContainerViewModel::windowActivated()
+{
+    m_follower.request(everyFollowedList);
+}
+
+void ContainerViewModel::updateFollowing()
+{
+    m_follower.setShown(m_windowShown && m_firstLoadDone);
+}
+
 QCoro::Task<> ContainerViewModel::initialLoad()
 {
     QPointer<ContainerViewModel> self(this);
@@ -152,6 +188,10 @@ QCoro::Task<> ContainerViewModel::initialLoad()
     co_await images;
     co_await volumes;
     co_await networks;
+    if (!self)
+        co_return;
+    m_firstLoadDone = true;
+    updateFollowing();
 }
 
 } // namespace moorline

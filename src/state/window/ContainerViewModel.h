@@ -21,6 +21,7 @@
 #include "state/window/AreaContext.h"
 #include "state/window/Clock.h"
 #include "state/window/CommandConsole.h"
+#include "state/window/ListFollower.h"
 #include "state/window/Settings.h"
 
 #include <QObject>
@@ -72,6 +73,8 @@ class ContainerViewModel : public QObject {
     RegistriesArea &registriesArea() { return m_registries; }
     StatsArea &statsArea() { return m_stats; }
     DiskArea &diskArea() { return m_disk; }
+    // Reloads the lists when something outside the window may have changed them.
+    ListFollower &listFollower() { return m_follower; }
 
     bool isLoading() const { return m_isLoading; }
 
@@ -87,6 +90,11 @@ class ContainerViewModel : public QObject {
     // when all of it has settled; has the install area open its prompt instead when there is no tool.
     QCoro::Task<> initialLoad();
 
+    // Whether the window is on screen (shown and not minimised) and whether it became the
+    // active window: the lists follow the tool only while it is, once the first load is done.
+    void setWindowShown(bool shown);
+    void windowActivated();
+
   Q_SIGNALS:
     void isLoadingChanged();
 
@@ -94,6 +102,9 @@ class ContainerViewModel : public QObject {
     AreaContext areaContext();
     // The images, volumes and networks, one after the other, silently.
     QCoro::Task<> reloadOtherLists();
+    // The lists the follower asks for, silently, one after the other.
+    QCoro::Task<> reloadFollowedLists(FollowedLists lists);
+    void updateFollowing();
 
     ToolActivity m_activity; // before the services: their runner reports to it
     ViewModelServices m_services;
@@ -114,7 +125,10 @@ class ContainerViewModel : public QObject {
     RegistriesArea m_registries;
     StatsArea m_stats;
     DiskArea m_disk;
+    ListFollower m_follower;
     int m_listReloadsRunning = 0;
+    bool m_windowShown = false;
+    bool m_firstLoadDone = false;
     Q_OBJECT_BINDABLE_PROPERTY(ContainerViewModel, bool, m_isLoading, &ContainerViewModel::isLoadingChanged)
 };
 

@@ -129,14 +129,16 @@ void ContainersView::addListActions()
         [containers] { return containers->pruneContainers(); },
         [containers] { return hasInactiveContainer(containers->containers()); },
         [containers] { return askBeforePruning(containers->containers()); });
-    // These act on every selected container.
+    // These act on every selected container: Start on those not running, Stop on those running.
     using Selection = QList<ContainerListItem>;
     addBulkSelectionAction(
         u"start"_s, tr("Start Container"), u"play.fill"_s,
-        [containers](const Selection &items) { return containers->startContainers(items); });
+        [containers](const Selection &items) { return containers->startContainers(items); },
+        [](const ContainerListItem &item) { return !isRunningContainer(item); });
     addBulkSelectionAction(
         u"stop"_s, tr("Stop Container"), u"stop.fill"_s,
-        [containers](const Selection &items) { return containers->stopContainers(items); });
+        [containers](const Selection &items) { return containers->stopContainers(items); },
+        isRunningContainer);
     addBulkSelectionAction(
         u"delete"_s, tr("Delete Container"), u"trash"_s,
         [containers](const Selection &items) { return containers->deleteContainers(items); }, {},

@@ -171,9 +171,10 @@ template <typename Model> class ListSection : public ListSectionCore {
                                     Operation operation, std::function<bool(const Record &)> rule = {},
                                     std::function<std::optional<Confirmation>(const Record &)> ask = {});
     // An action on every selected row at once: pressing it calls `operation` with their
-    // records (see `start`). Enabled while one row or more is selected and `rule`, if given,
-    // holds for each. When `ask` gives a question for the records, the operation runs only
-    // once it is confirmed. The table lets the user select several rows from then on (actions
+    // records (see `start`). With a `rule`, only the selected rows it holds for: the action is
+    // enabled while it holds for one of them at least (Start for a selection with one stopped
+    // container starts that one). When `ask` gives a question for the records, the operation
+    // runs only once it is confirmed. The table lets the user select several rows from then on (actions
     // added with addSelectionAction need exactly one).
     template <typename Operation>
     QPushButton *
@@ -352,8 +353,14 @@ QPushButton *ListSection<Model>::addBulkSelectionAction(
     table()->allowSeveralRows();
     // Shared with a confirmation that may still be open.
     auto shared = std::make_shared<Operation>(std::move(operation));
-    auto trigger = [this, shared, ask = std::move(ask)](QPushButton *button) {
-        const QList<Record> records = selectedRecords();
+    auto fitting = [this, rule] {
+        QList<Record> records = selectedRecords();
+        if (rule)
+            records.removeIf([&rule](const Record &record) { return !rule(record); });
+        return records;
+    };
+    auto trigger = [this, shared, fitting, ask = std::move(ask)](QPushButton *button) {
+        const QList<Record> records = fitting();
         if (records.isEmpty())
             return;
         const std::optional<Confirmation> question = ask ? ask(records) : std::nullopt;
@@ -364,7 +371,7 @@ QPushButton *ListSection<Model>::addBulkSelectionAction(
     };
     auto enabled = [this, rule = std::move(rule)] {
         const QList<Record> records = selectedRecords();
-        return !records.isEmpty() && (!rule || std::all_of(records.begin(), records.end(), rule));
+        return !records.isEmpty() && (!rule || std::any_of(records.begin(), records.end(), rule));
     };
     return addButton(name, text, symbol, std::move(trigger), std::move(enabled), true);
 }

@@ -23,6 +23,20 @@ MainWindow::MainWindow(ViewModelServices services, QWidget *parent) : QMainWindo
 bool MainWindow::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        // The lists follow the tool only while the window can be seen.
+        m_model->setWindowShown(isVisible() && !isMinimized());
+        break;
+    case QEvent::WindowActivate:
+        // Back from a terminal, say: what was done there shows at once.
+        m_model->windowActivated();
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
         // Queued: the children draw after the window's own paint event, in the same pass.
