@@ -298,4 +298,18 @@ TEST_F(AgainstSim, StoppingAPullFromTheHeaderStopsThatPullOnly)
     EXPECT_EQ(model->console().lastError(), QString());
     EXPECT_TRUE(listed(u"httpd:2.4"_s));
     EXPECT_FALSE(images.isPullingImage());
+
+    // Stopping the pulls stops every one in progress.
+    sim.setVariable("CONTAINER_SIM_PULL_DELAY_MS", u"20000"_s);
+    const qsizetype before = model->console().logEntries().size();
+    QCoro::Task<> one = images.pullImage(u"alpine:3.20"_s);
+    QCoro::Task<> two = images.pullImage(u"redis:7"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.pullStatusText().startsWith(u"[1/2]"_s); }, 10000));
+    images.cancelPull();
+    await(std::move(one));
+    await(std::move(two));
+    const QList<LogEntry> pulls = model->console().logEntries().mid(before);
+    ASSERT_EQ(pulls.size(), 2);
+    for (const LogEntry &entry : pulls)
+        EXPECT_TRUE(entry.error.contains(u"Cancelled."_s)) << entry.command.toStdString();
 }
