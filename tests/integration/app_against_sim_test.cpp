@@ -254,3 +254,62 @@ TEST_F(AgainstSim, PullStreamsProgressAsItArrives)
     EXPECT_EQ(pieces.join(QString()), result.stderr);
     EXPECT_EQ(model->console().logEntries().last().command, u"container image pull alpine:3.20"_s);
 }
+
+TEST_F(AgainstSim, StoppingAPullFromTheHeaderStopsThatPullOnly)
+{
+    seedTwoContainers();
+    ImagesArea &images = model->imageArea();
+    ToolActivity &activity = model->toolActivity();
+    const auto logged = [&](const QString &reference) {
+        for (const LogEntry &entry : model->console().logEntries()) {
+            if (entry.command == u"container image pull "_s + reference)
+                return std::optional(entry);
+        }
+        return std::optional<LogEntry>();
+    };
+    const auto listed = [&](const QString &reference) {
+        const QList<ImageListItem> rows = images.images();
+        return std::any_of(rows.cbegin(), rows.cend(),
+                           [&](const ImageListItem &row) { return row.reference.endsWith(reference); });
+    };
+
+    // The first pull hangs between its progress lines; a second starts while it does.
+    sim.setVariable("CONTAINER_SIM_PULL_DELAY_MS", u"20000"_s);
+    QCoro::Task<> hung = images.pullImage(u"alpine:3.20"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.pullStatusText().startsWith(u"[1/2]"_s); }, 10000));
+    sim.setVariable("CONTAINER_SIM_PULL_DELAY_MS", u"0"_s);
+    QCoro::Task<> meanwhile = images.pullImage(u"postgres:16"_s);
+    ASSERT_EQ(activity.oldestCommand(), u"container image pull alpine:3.20"_s);
+
+    activity.cancelOldest(); // the header's stop button
+    await(std::move(hung));
+    await(std::move(meanwhile));
+    ASSERT_TRUE(logged(u"alpine:3.20"_s) && logged(u"postgres:16"_s));
+    EXPECT_TRUE(logged(u"alpine:3.20"_s)->error.contains(u"Cancelled."_s))
+        << logged(u"alpine:3.20"_s)->error.toStdString();
+    EXPECT_FALSE(logged(u"postgres:16"_s)->error.contains(u"Cancelled."_s))
+        << logged(u"postgres:16"_s)->error.toStdString();
+    EXPECT_TRUE(listed(u"postgres:16"_s));
+    EXPECT_FALSE(listed(u"alpine:3.20"_s));
+
+    // A pull started afterwards runs to its end.
+    await(images.pullImage(u"httpd:2.4"_s));
+    EXPECT_EQ(model->console().lastCommand(), u"container image pull httpd:2.4"_s);
+    EXPECT_EQ(model->console().lastError(), QString());
+    EXPECT_TRUE(listed(u"httpd:2.4"_s));
+    EXPECT_FALSE(images.isPullingImage());
+
+    // Stopping the pulls stops every one in progress.
+    sim.setVariable("CONTAINER_SIM_PULL_DELAY_MS", u"20000"_s);
+    const qsizetype before = model->console().logEntries().size();
+    QCoro::Task<> one = images.pullImage(u"alpine:3.20"_s);
+    QCoro::Task<> two = images.pullImage(u"redis:7"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images.pullStatusText().startsWith(u"[1/2]"_s); }, 10000));
+    images.cancelPull();
+    await(std::move(one));
+    await(std::move(two));
+    const QList<LogEntry> pulls = model->console().logEntries().mid(before);
+    ASSERT_EQ(pulls.size(), 2);
+    for (const LogEntry &entry : pulls)
+        EXPECT_TRUE(entry.error.contains(u"Cancelled."_s)) << entry.command.toStdString();
+}

@@ -122,6 +122,107 @@ TEST_F(SearchViewTest, ReturnSearchesAndPullPrefersTheSelectedResult)
         << toolCalls().join(u" | ").toStdString();
 }
 
+// The Search view on screen, for picking rows with the mouse.
+class SearchViewShown : public SearchViewTest {
+  protected:
+    void SetUp() override
+    {
+        SearchViewTest::SetUp();
+        hub.setRoute(u"/v2/search/repositories/?query=busy"_s, test::HttpResponse{429, "slow down", {}});
+        view.resize(1180, 700);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    // Types the query and presses "Search"; waits until the search has changed what it changes.
+    void search(const QString &query, const char *changes)
+    {
+        QSignalSpy changed(&model.imageSearchArea(), changes);
+        view.queryField()->setText(query);
+        view.findChild<QPushButton *>(u"search"_s)->click();
+        ASSERT_TRUE(changed.wait(5000)) << query.toStdString();
+    }
+    // Clicks the result row of this id, as the user does.
+    void pick(const QString &id)
+    {
+        QTableView *table = view.results()->view();
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QModelIndex index = table->model()->index(row, 0);
+            if (index.data().toString() == id) {
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no result " << id.toStdString();
+    }
+    // Presses "Pull" and gives the reference the tool was asked to pull.
+    QString pull()
+    {
+        const qsizetype before = toolCalls().filter(u"image pull"_s).size();
+        view.findChild<QPushButton *>(u"pull"_s)->click();
+        if (!QTest::qWaitFor([&] { return toolCalls().filter(u"image pull"_s).size() > before; }, 5000))
+            return u"(nothing pulled)"_s;
+        return toolCalls().filter(u"image pull"_s).last().section(u' ', 2);
+    }
+};
+
+TEST_F(SearchViewShown, PullTakesARowOnlyWhenItWasPickedAfterTheLastSearch)
+{
+    const QString dockerHub = Endpoints{}.dockerHubRegistry;
+    hub.setRoute(u"/v2/search/repositories/?query=web"_s,
+                 test::HttpResponse{200,
+                                    R"({"results":[{"repo_name":"bitnami/nginx"},
+                                                   {"repo_name":"nginxinc/nginx-unprivileged"}]})",
+                                    {}});
+    // A row picked, then another search after which that row is still there and selected.
+    const struct {
+        const char *name;
+        const char16_t *query;
+        const char *changes;
+    } searches[] = {
+        {"new results holding the row", u"web", SIGNAL(dockerHubResultsChanged())},
+        {"a search that failed", u"busy", SIGNAL(dockerHubErrorChanged())},
+    };
+    for (const auto &c : searches) {
+        SCOPED_TRACE(c.name);
+        search(u"nginx"_s, SIGNAL(dockerHubResultsChanged()));
+        pick(u"bitnami/nginx"_s);
+        const QString query = QString::fromUtf16(c.query);
+        search(query, c.changes);
+        ASSERT_EQ(view.selectedResult(), u"bitnami/nginx"_s);
+        EXPECT_EQ(pull(), dockerHub + u"/library/"_s + query);
+        // The typed reference's pull ends by clearing the results.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return model.imageSearchArea().dockerHubResults().isEmpty(); }, 5000));
+    }
+
+    // Picked after the search, also by a click on the row that is selected already.
+    search(u"nginx"_s, SIGNAL(dockerHubResultsChanged()));
+    pick(u"bitnami/nginx"_s);
+    EXPECT_EQ(pull(), dockerHub + u"/bitnami/nginx"_s);
+    search(u"web"_s, SIGNAL(dockerHubResultsChanged()));
+    pick(u"bitnami/nginx"_s);
+    EXPECT_EQ(pull(), dockerHub + u"/bitnami/nginx"_s);
+}
+
+TEST_F(SearchViewShown, ChangingTheRegistryClearsTheRowsAndTheError)
+{
+    auto *error = view.findChild<QLabel *>(u"searchError"_s);
+    search(u"nginx"_s, SIGNAL(dockerHubResultsChanged()));
+    search(u"busy"_s, SIGNAL(dockerHubErrorChanged()));
+    ASSERT_TRUE(error->isVisible());
+    ASSERT_EQ(view.results()->view()->model()->rowCount(), 2);
+    pick(u"bitnami/nginx"_s);
+
+    view.registryPicker()->setCurrentIndex(4); // "Custom Registry"
+    EXPECT_EQ(view.results()->view()->model()->rowCount(), 0);
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_EQ(model.imageSearchArea().dockerHubError(), QString());
+    // What the field says is pulled from the typed host, not the Docker Hub row picked before.
+    view.hostField()->setText(u"registry.local:5000"_s);
+    view.queryField()->setText(u"team/app:1.0"_s);
+    EXPECT_EQ(pull(), u"registry.local:5000/team/app:1.0"_s);
+}
+
 TEST_F(SearchViewTest, ErrorAndInfoLinesShowOnlyWithText)
 {
     auto *error = view.findChild<QLabel *>(u"searchError"_s);

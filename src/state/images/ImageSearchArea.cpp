@@ -29,6 +29,15 @@ ImageSearchArea::ImageSearchArea(ImagesArea *images, Endpoints endpoints, QObjec
 {
 }
 
+void ImageSearchArea::setSelectedRegistry(RegistryOption registry)
+{
+    if (registry == m_selectedRegistry)
+        return;
+    m_dockerHubResults = QList<DockerHubRepository>();
+    m_dockerHubError = QString();
+    m_selectedRegistry = registry;
+}
+
 QString ImageSearchArea::qualifiedReference(const QString &text, RegistryOption registry,
                                             const std::optional<QString> &customHost) const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "records/ImageSearchRecords.h"
 #include "endpoints/Endpoints.h"
+#include "records/ImageSearchRecords.h"
 
 #include <QList>
 #include <QObject>
@@ -37,7 +37,8 @@ class ImageSearchArea : public QObject {
     QString searchQuery() const { return m_searchQuery; }
     void setSearchQuery(const QString &query) { m_searchQuery = query; }
     RegistryOption selectedRegistry() const { return m_selectedRegistry; }
-    void setSelectedRegistry(RegistryOption registry) { m_selectedRegistry = registry; }
+    // Another registry clears the results and the error line: they belong to the one before.
+    void setSelectedRegistry(RegistryOption registry);
     QString customRegistryHost() const { return m_customRegistryHost; }
     void setCustomRegistryHost(const QString &host) { m_customRegistryHost = host; }
 

@@ -57,7 +57,7 @@ std::optional<QString> firstTextAlong(const JSONObject &record, std::initializer
 ImagesArea::ImagesArea(AreaContext context, const ContainersArea *containers, Endpoints endpoints,
                        QObject *parent)
     : QObject(parent), m_context(std::move(context)), m_containers(containers),
-      m_registry(std::move(endpoints)), m_pullCancellation(std::make_shared<RunCancellation>())
+      m_registry(std::move(endpoints))
 {
 }
 
@@ -84,7 +84,8 @@ QCoro::Task<> ImagesArea::pullImage(QString reference)
         console->show({label, QString(), QString(), optionLikeReferenceMessage(reference)});
         co_return;
     }
-    ++m_pullsRunning;
+    const auto cancellation = std::make_shared<RunCancellation>();
+    m_pullCancellations.append(cancellation);
     m_isPullingImage = true;
     m_pullStatusText = u"Pulling "_s + reference + ellipsis;
 
@@ -98,7 +99,7 @@ QCoro::Task<> ImagesArea::pullImage(QString reference)
             self->m_pullStatusText = *line;
     };
     RunOptions options;
-    options.cancellation = m_pullCancellation;
+    options.cancellation = cancellation;
     const CLIResult result =
         co_await console->runStreamingCommand(args, label, showProgress, showProgress, options);
     if (!self)
@@ -106,7 +107,8 @@ QCoro::Task<> ImagesArea::pullImage(QString reference)
     // The streamed run has logged itself; the console shows its result.
     console->show({label, result.stdout, result.stderr, errorMessage(result.exitCode, result.stderr)});
     console->showPlainResult(args, result, u"Pulled "_s + reference);
-    if (--m_pullsRunning == 0) {
+    m_pullCancellations.removeOne(cancellation);
+    if (m_pullCancellations.isEmpty()) {
         m_isPullingImage = false;
         m_pullStatusText = QString();
     }
@@ -115,8 +117,10 @@ QCoro::Task<> ImagesArea::pullImage(QString reference)
 
 void ImagesArea::cancelPull()
 {
-    m_pullCancellation->cancel();
-    m_pullCancellation = std::make_shared<RunCancellation>();
+    // A copy: a cancelled run may end, and leave the list, before the loop is done.
+    const QList<std::shared_ptr<RunCancellation>> running = m_pullCancellations;
+    for (const std::shared_ptr<RunCancellation> &cancellation : running)
+        cancellation->cancel();
 }
 
 bool ImagesArea::isImageInUse(const ImageListItem &image) const

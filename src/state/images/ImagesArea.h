@@ -54,10 +54,10 @@ class ImagesArea : public QObject {
     // Pulls an image, showing the tool's progress lines as they arrive; the console shows
     // the result, the run logs itself, and the list is reloaded quietly, whatever the outcome.
     QCoro::Task<> pullImage(QString reference);
-    // Stops the pulls in progress (each still shows its result and reloads the list).
+    // Stops the pulls in progress (each still shows its result and reloads the list). Each
+    // pull has a cancellation of its own, so stopping one (the header's stop button) leaves
+    // the others and every later pull alone.
     void cancelPull();
-    // What the pulls starting now can be stopped with.
-    std::shared_ptr<RunCancellation> pullCancellation() const { return m_pullCancellation; }
 
     // Whether a container's image text equals the image's reference exactly.
     bool isImageInUse(const ImageListItem &image) const;
@@ -97,8 +97,7 @@ class ImagesArea : public QObject {
     ListPreparation<ImageListItem> m_listPreparation{this};
     const ContainersArea *m_containers;
     RegistryClient m_registry;
-    std::shared_ptr<RunCancellation> m_pullCancellation;
-    int m_pullsRunning = 0;
+    QList<std::shared_ptr<RunCancellation>> m_pullCancellations; // of the pulls running
     Q_OBJECT_BINDABLE_PROPERTY(ImagesArea, QList<ImageListItem>, m_images, &ImagesArea::imagesChanged)
     Q_OBJECT_BINDABLE_PROPERTY(ImagesArea, bool, m_isPullingImage, &ImagesArea::isPullingImageChanged)
     Q_OBJECT_BINDABLE_PROPERTY(ImagesArea, QString, m_pullStatusText, &ImagesArea::pullStatusTextChanged)

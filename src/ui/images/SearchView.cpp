@@ -163,8 +163,13 @@ void SearchView::buildResults()
         if (const std::optional<QString> id = selectedResult())
             search->pullSearchResult(*id);
     });
-    connect(m_table, &ResourceTable::selectionChanged, this,
-            [this] { setActionEnabled(m_pullSelected, selectedResult().has_value()); });
+    connect(m_table, &ResourceTable::selectionChanged, this, [this] {
+        const std::optional<QString> id = selectedResult();
+        setActionEnabled(m_pullSelected, id.has_value());
+        m_pickedSinceSearch = m_pickedSinceSearch || (id && id != m_selectedAtSearch);
+    });
+    // A click on the row that is selected already picks it too.
+    connect(m_table->view(), &QAbstractItemView::pressed, this, [this] { m_pickedSinceSearch = true; });
     connect(m_table, &ResourceTable::rowActivated, m_pullSelected, &QPushButton::click);
 }
 
@@ -226,13 +231,16 @@ void SearchView::updatePullProgress()
 
 void SearchView::search()
 {
+    m_pickedSinceSearch = false;
+    m_selectedAtSearch = selectedResult();
     m_model->imageSearchArea().searchImages();
 }
 
 void SearchView::pull()
 {
     ImageSearchArea &search = m_model->imageSearchArea();
-    if (const std::optional<QString> id = selectedResult())
+    const std::optional<QString> id = m_pickedSinceSearch ? selectedResult() : std::nullopt;
+    if (id)
         search.pullSearchResult(*id);
     else
         search.pullSearchQuery();

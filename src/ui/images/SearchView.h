@@ -60,6 +60,11 @@ class SearchView : public QWidget {
     QWidget *m_pullProgress;
     QLabel *m_pullStatus;
     QPointer<RegistriesSheet> m_registriesSheet;
+    // Whether the user picked a result since the last search: only then does "Pull" pull the
+    // selected result rather than what the query field says. A search's new rows keep the
+    // selection of a row that stays (and may move it): that is no pick.
+    bool m_pickedSinceSearch = false;
+    std::optional<QString> m_selectedAtSearch;
 };
 
 } // namespace moorline
