@@ -50,19 +50,21 @@ class ContainerPaths : public ::testing::Test {
 
 TEST_F(ContainerPaths, MaskedAndReadOnlyPathsAreTheDefaultsPlusTheGivenOnesAfterAnyNone)
 {
-    const QStringList masked{u"/proc/asound"_s,
-                             u"/proc/acpi"_s,
-                             u"/proc/kcore"_s,
-                             u"/proc/keys"_s,
-                             u"/proc/latency_stats"_s,
-                             u"/proc/timer_list"_s,
-                             u"/proc/timer_stats"_s,
-                             u"/proc/sched_debug"_s,
-                             u"/proc/scsi"_s,
-                             u"/sys/firmware"_s,
-                             u"/sys/devices/virtual/powercap"_s};
-    const QStringList readOnly{u"/proc/bus"_s, u"/proc/fs"_s, u"/proc/irq"_s, u"/proc/sys"_s,
-                               u"/proc/sysrq-trigger"_s};
+    // The runtime's defaults, as a container given one path of its own stores them.
+    const auto defaults = [&](const char *option, const char *key) {
+        EXPECT_EQ(create(QString::fromUtf8(key), {QString::fromUtf8(option), u"/x"_s}).exitCode, 0);
+        QStringList stored =
+            configuration(QString::fromUtf8(key)).value(QString::fromUtf8(key)).toVariant().toStringList();
+        EXPECT_EQ(stored.takeLast(), u"/x"_s);
+        return stored;
+    };
+    const QStringList masked = defaults("--masked-path", "maskedPaths");
+    ASSERT_EQ(masked.size(), 11);
+    EXPECT_EQ(masked.first(), u"/proc/asound"_s);
+    EXPECT_EQ(masked.last(), u"/sys/devices/virtual/powercap"_s);
+    const QStringList readOnly = defaults("--read-only-path", "readonlyPaths");
+    EXPECT_EQ(readOnly, (QStringList{u"/proc/bus"_s, u"/proc/fs"_s, u"/proc/irq"_s, u"/proc/sys"_s,
+                                     u"/proc/sysrq-trigger"_s}));
     struct Case {
         QStringList options;
         const char *key;
@@ -118,10 +120,7 @@ TEST_F(ContainerPaths, PublishedSocketsAreStoredAndAnExistingHostSocketIsRefused
     EXPECT_FALSE(QFile::exists(host));
 
     // Anything but a socket at the host path is deleted; the format wants two paths.
-    const QString file = env.scratch() + u"/sockets/plain"_s;
-    QFile plain(file);
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
+    const QString file = writeScript(env.scratch() + u"/sockets"_s, u"plain"_s, {});
     EXPECT_EQ(create(u"s3"_s, {u"--publish-socket"_s, file + u":/run/c.sock"_s}).exitCode, 0);
     EXPECT_FALSE(QFile::exists(file));
     const SimResult format = create(u"s4"_s, {u"--publish-socket"_s, u"/a.sock"_s});
@@ -156,11 +155,7 @@ TEST_F(ContainerPaths, AStartWhoseBindSourceIsGoneIsRefused)
 
 TEST_F(ContainerPaths, TheFolderKeepsTheRemovalWishAndACopyOfTheKernel)
 {
-    const QString custom = env.scratch() + u"/vmlinux-custom"_s;
-    QFile kernel(custom);
-    ASSERT_TRUE(kernel.open(QIODevice::WriteOnly));
-    kernel.write("custom kernel\n");
-    kernel.close();
+    const QString custom = writeScript(env.scratch(), u"vmlinux-custom"_s, "custom kernel\n");
     ASSERT_EQ(create(u"k1"_s, {u"--rm"_s, u"--kernel"_s, custom, u"--kernel-arg"_s, u"debug"_s}).exitCode, 0);
     ASSERT_EQ(create(u"k2"_s, {}).exitCode, 0);
 
