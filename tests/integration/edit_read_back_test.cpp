@@ -98,6 +98,14 @@ TEST_F(EditReadBack, AnEditKeepsTheRemovalWishAndTheContainersOwnKernel)
     // The kernel the container was made with is gone since: its folder's copy is what it boots.
     ASSERT_TRUE(QFile::remove(custom));
 
+    // Where the kernel cannot be kept, the container stays as it is.
+    const QString keep = test::writeScript(home.dataHome() + u"/Moorline"_s, u"container-kernels"_s, {});
+    EXPECT_EQ(editCpus(u"own"_s, u"2"_s), QStringList{u"Edit own"_s});
+    EXPECT_EQ(model.console().lastError(),
+              u"Could not create the folder "_s + keep + u".\nThe container own was left as it was."_s);
+    EXPECT_EQ(cpus(u"own"_s), 4);
+    ASSERT_TRUE(QFile::remove(keep));
+
     const QStringList commands = editCpus(u"own"_s, u"2"_s);
     EXPECT_EQ(model.console().lastError(), QString()) << model.console().lastRawError().toStdString();
     EXPECT_EQ(cpus(u"own"_s), 2);
