@@ -97,8 +97,12 @@ struct ContainerSettings {
     QStringList capDrop;
     QString shmSize; // bytes with a unit ("67108864b")
     QList<PublishedSocket> sockets;
+    // The whole stored lists, the runtime's defaults included; none when the record has none.
     std::optional<QStringList> maskedPaths;
     std::optional<QStringList> readOnlyPaths;
+    // Not in the record: the tool keeps these in the container's folder (ContainerFolder).
+    bool autoRemove = false; // --rm
+    QString kernel;          // a kernel file other than the tool's default; empty: the default
 
     friend bool operator==(const ContainerSettings &, const ContainerSettings &) = default;
 };

@@ -67,17 +67,6 @@ class ContainerEdit : public test::ModelOverDemoState {
     {
         return inspected(name).value(u"status").toObject().value(u"state").toString();
     }
-    ContainerListItem row(const QString &name)
-    {
-        await(model.containerArea().refreshContainers(ReloadRecording::Silent,
-                                                      RunningContainers::LeaveRemembered));
-        for (const ContainerListItem &item : model.containerArea().containers()) {
-            if (item.name == name)
-                return item;
-        }
-        ADD_FAILURE() << "no container " << name.toStdString();
-        return {};
-    }
     QStringList loggedCommandsSince(qsizetype first)
     {
         QStringList commands;

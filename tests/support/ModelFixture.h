@@ -60,6 +60,19 @@ template <typename ClockType> class ModelOverDemoStateWith : public ::testing::T
     }
     void TearDown() override { settleListReloads(model); }
 
+    // The container's row in a list read again now.
+    ContainerListItem row(const QString &name)
+    {
+        await(model.containerArea().refreshContainers(ReloadRecording::Silent,
+                                                      RunningContainers::LeaveRemembered));
+        for (const ContainerListItem &item : model.containerArea().containers()) {
+            if (item.name == name)
+                return item;
+        }
+        ADD_FAILURE() << "no container " << name.toStdString();
+        return {};
+    }
+
     TempHome home;
     SimEnvironment sim{home, SimEnvironment::Seed::Demo};
     std::shared_ptr<ContainerCLI> runner = std::make_shared<ContainerCLI>(QStringList{simToolPath()});

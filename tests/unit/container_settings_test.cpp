@@ -188,7 +188,8 @@ TEST(RecreateArguments, EachSettingAsTheToolTakesIt)
              "maskedPaths":["/proc/kcore"],"readonlyPaths":[]})",
          {u"--runtime"_s, u"other-runtime"_s, u"--cap-add"_s, u"CAP_NET_RAW"_s, u"--cap-drop"_s, u"ALL"_s,
           u"--shm-size"_s, u"67108864b"_s, u"--publish-socket"_s, u"/tmp/s.sock:/run/s.sock"_s,
-          u"--masked-path"_s, u"/proc/kcore"_s, u"alpine"_s}},
+          u"--masked-path"_s, u"NONE"_s, u"--masked-path"_s, u"/proc/kcore"_s, u"--read-only-path"_s,
+          u"NONE"_s, u"alpine"_s}},
         {R"({"mounts":[{"destination":"/a","options":[],"source":"/v/0f4c0d1e-8d4a-4e6b-9a7c-1d2e3f4a5b6c/volume.img",
                         "type":{"volume":{"name":"0f4c0d1e-8d4a-4e6b-9a7c-1d2e3f4a5b6c"}}},
                        {"destination":"/t","options":[],"source":"","type":{"tmpfs":{}}}]})",
@@ -201,6 +202,13 @@ TEST(RecreateArguments, EachSettingAsTheToolTakesIt)
         const QStringList options = containerOptions(settings);
         EXPECT_TRUE(containsRun(options, c.expected)) << options.join(u' ').toStdString();
     }
+    // What the container's folder keeps: removal on stop and a kernel of its own.
+    ContainerSettings folder;
+    folder.image = u"alpine"_s;
+    folder.autoRemove = true;
+    folder.kernel = u"/kernels/custom"_s;
+    EXPECT_TRUE(
+        containsRun(containerOptions(folder), {u"--rm"_s, u"--kernel"_s, u"/kernels/custom"_s, u"alpine"_s}));
 }
 
 TEST(RecreateArguments, ACopyGetsNewAnonymousVolumesAndNoFixedAddress)

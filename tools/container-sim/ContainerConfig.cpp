@@ -5,6 +5,7 @@
 #include "Cli.h"
 #include "Mounts.h"
 #include "Order.h"
+#include "RunPaths.h"
 #include "RunValues.h"
 #include "StateView.h"
 
@@ -171,9 +172,11 @@ void addOptionalSettings(QJsonObject &configuration, const ParsedArgs &parsed, c
     if (parsed.has(u"shm-size"_s))
         configuration.insert(u"shmSize"_s, std::floor(parseSizeText(parsed.value(u"shm-size"_s))));
     if (parsed.has(u"masked-path"_s))
-        configuration.insert(u"maskedPaths"_s, toArray(parsed.values(u"masked-path"_s)));
+        configuration.insert(u"maskedPaths"_s,
+                             pathOverrides(parsed.values(u"masked-path"_s), u"masked-path"_s));
     if (parsed.has(u"read-only-path"_s))
-        configuration.insert(u"readonlyPaths"_s, toArray(parsed.values(u"read-only-path"_s)));
+        configuration.insert(u"readonlyPaths"_s,
+                             pathOverrides(parsed.values(u"read-only-path"_s), u"read-only-path"_s));
 }
 
 } // namespace
@@ -190,12 +193,15 @@ QJsonObject buildContainer(StateStore &store, const ParsedArgs &parsed, const QJ
     const QJsonArray mounts = containerMounts(store, parsed, autoCreatedVolumes);
     const QJsonArray ports = publishedPorts(parsed.values(u"publish"_s));
     const QJsonArray networks = containerNetworks(store, parsed, id);
+    const QJsonArray capAdd = capabilities(parsed.values(u"cap-add"_s));
+    const QJsonArray capDrop = capabilities(parsed.values(u"cap-drop"_s));
+    const QJsonArray sockets = publishedSockets(parsed.values(u"publish-socket"_s));
     const QJsonObject descriptor{{u"digest"_s, image.value(u"digest"_s)},
                                  {u"mediaType"_s, u"application/vnd.oci.image.index.v1+json"_s},
                                  {u"size"_s, image.value(u"indexSize"_s)}};
     QJsonObject configuration{
-        {u"capAdd"_s, capabilities(parsed.values(u"cap-add"_s))},
-        {u"capDrop"_s, capabilities(parsed.values(u"cap-drop"_s))},
+        {u"capAdd"_s, capAdd},
+        {u"capDrop"_s, capDrop},
         {u"creationDate"_s, isoDate(nowUtc())},
         {u"id"_s, id},
         {u"image"_s, QJsonObject{{u"descriptor"_s, descriptor}, {u"reference"_s, reference}}},
@@ -205,7 +211,7 @@ QJsonObject buildContainer(StateStore &store, const ParsedArgs &parsed, const QJ
         {u"networks"_s, networks},
         {u"platform"_s, containerPlatform(parsed)},
         {u"publishedPorts"_s, ports},
-        {u"publishedSockets"_s, QJsonArray{}},
+        {u"publishedSockets"_s, sockets},
         {u"readOnly"_s, parsed.has(u"read-only"_s)},
         {u"resources"_s, resources},
         {u"rosetta"_s, parsed.has(u"rosetta"_s)},

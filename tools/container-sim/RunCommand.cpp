@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "ContainerConfig.h"
 #include "ImageStore.h"
+#include "RunPaths.h"
 #include "Runtime.h"
 
 #include <QFile>
@@ -35,17 +36,18 @@ void runOrCreate(StateStore &store, const QStringList &args, bool run)
     requireService(store, true);
     if (run) // run checks the name before it fetches anything; create leaves it to the service
         newContainerId(store, parsed);
-    if (store.kernel().isEmpty())
+    if (store.kernel().isEmpty() && !parsed.has(u"kernel"_s))
         fail(u"default kernel not configured for architecture arm64, please use the `container system kernel "
              u"set` "
              "command to configure it"_s);
+    const QString kernel = kernelSource(store.path(u"kernels/"_s + store.kernel()), parsed);
     const QJsonObject image = ensureImage(store, reference); // a missing image is fetched, as the tool does
     QStringList autoCreated;
     ContainerRecord record(buildContainer(store, parsed, image, reference, &autoCreated));
     const QString id = record.id();
     for (const QString &volume : autoCreated)
         printErrLine(u"named volume was automatically created: [\"volume\": %1]"_s.arg(volume));
-    writeBundle(store, record);
+    writeBundle(store, record, kernel, parsed.values(u"kernel-arg"_s));
 
     StartOutcome outcome;
     if (run)

@@ -134,10 +134,59 @@ QJsonObject containerLabels(const QStringList &labels)
 
 QJsonArray capabilities(const QStringList &names)
 {
+    // The capabilities the runtime knows, without their CAP_ prefix.
+    static const QStringList known{u"CHOWN"_s,
+                                   u"DAC_OVERRIDE"_s,
+                                   u"DAC_READ_SEARCH"_s,
+                                   u"FOWNER"_s,
+                                   u"FSETID"_s,
+                                   u"KILL"_s,
+                                   u"SETGID"_s,
+                                   u"SETUID"_s,
+                                   u"SETPCAP"_s,
+                                   u"LINUX_IMMUTABLE"_s,
+                                   u"NET_BIND_SERVICE"_s,
+                                   u"NET_BROADCAST"_s,
+                                   u"NET_ADMIN"_s,
+                                   u"NET_RAW"_s,
+                                   u"IPC_LOCK"_s,
+                                   u"IPC_OWNER"_s,
+                                   u"SYS_MODULE"_s,
+                                   u"SYS_RAWIO"_s,
+                                   u"SYS_CHROOT"_s,
+                                   u"SYS_PTRACE"_s,
+                                   u"SYS_PACCT"_s,
+                                   u"SYS_ADMIN"_s,
+                                   u"SYS_BOOT"_s,
+                                   u"SYS_NICE"_s,
+                                   u"SYS_RESOURCE"_s,
+                                   u"SYS_TIME"_s,
+                                   u"SYS_TTY_CONFIG"_s,
+                                   u"MKNOD"_s,
+                                   u"LEASE"_s,
+                                   u"AUDIT_WRITE"_s,
+                                   u"AUDIT_CONTROL"_s,
+                                   u"SETFCAP"_s,
+                                   u"MAC_OVERRIDE"_s,
+                                   u"MAC_ADMIN"_s,
+                                   u"SYSLOG"_s,
+                                   u"WAKE_ALARM"_s,
+                                   u"BLOCK_SUSPEND"_s,
+                                   u"AUDIT_READ"_s,
+                                   u"PERFMON"_s,
+                                   u"BPF"_s,
+                                   u"CHECKPOINT_RESTORE"_s};
     QJsonArray caps;
     for (const QString &name : names) {
         const QString upper = name.toUpper();
-        caps.append(upper == u"ALL"_s || upper.startsWith(u"CAP_"_s) ? upper : u"CAP_"_s + upper);
+        if (upper == u"ALL"_s) {
+            caps.append(upper);
+            continue;
+        }
+        const QString bare = upper.startsWith(u"CAP_"_s) ? upper.mid(4) : upper;
+        if (!known.contains(bare))
+            fail(u"invalid CapabilityName '%1'"_s.arg(upper));
+        caps.append(u"CAP_"_s + bare);
     }
     return caps;
 }

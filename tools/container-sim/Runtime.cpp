@@ -2,7 +2,9 @@
 
 #include "Catalog.h"
 #include "Cli.h"
+#include "JsonWriter.h"
 #include "Resources.h"
+#include "RunPaths.h"
 #include "ShellInterpreter.h"
 
 #include <QDir>
@@ -292,6 +294,7 @@ StartOutcome startContainer(StateStore &store, ContainerRecord &record)
     }
     assignAddresses(store, record);
     record.markRunning(isoDate(nowUtc()));
+    openPublishedSockets(record.configuration().value(u"publishedSockets"_s).toArray());
 
     ContainerView view = containerView(store, record, QString(), {});
     const QJsonObject process = record.initProcess();
@@ -323,7 +326,8 @@ StartOutcome startContainer(StateStore &store, ContainerRecord &record)
     return outcome;
 }
 
-void writeBundle(const StateStore &store, const ContainerRecord &record)
+void writeBundle(const StateStore &store, const ContainerRecord &record, const QString &kernel,
+                 const QStringList &kernelArgs)
 {
     QJsonObject configuration = record.configuration();
     const QString dir = bundlePath(store, record.id());
@@ -333,15 +337,25 @@ void writeBundle(const StateStore &store, const ContainerRecord &record)
         QDateTime::fromString(configuration.value(u"creationDate"_s).toString(), Qt::ISODate);
     configuration.insert(u"creationDate"_s, referenceDateSeconds(created));
     writeFile(dir + u"/config.json"_s, QJsonDocument(configuration).toJson(QJsonDocument::Compact));
-    writeFile(
-        dir + u"/options.json"_s,
-        QJsonDocument(QJsonObject{{u"autoRemove"_s, record.autoRemove()}}).toJson(QJsonDocument::Compact));
+    writeFile(dir + u"/options.json"_s,
+              writeCompactJson(QJsonObject{{u"autoRemove"_s, record.autoRemove()}}));
+    // The container keeps a copy of its kernel, and kernel.json names that copy.
+    const QString binary = dir + u"/kernel.bin"_s;
+    QFile::remove(binary);
+    if (!kernel.isEmpty())
+        QFile::copy(kernel, binary);
+    writeFile(dir + u"/kernel.json"_s,
+              writeCompactJson(
+                  kernelDescription(binary, configuration.value(u"platform"_s).toObject(), kernelArgs)));
     if (!QFileInfo::exists(dir + u"/stdio.log"_s))
         writeFile(dir + u"/stdio.log"_s, {});
 }
 
 void forgetContainer(StateStore &store, const QString &id)
 {
+    const ContainerRecord record = findContainer(store, id);
+    if (!record.isNull() && record.isRunning())
+        closePublishedSockets(record.configuration().value(u"publishedSockets"_s).toArray());
     removeContainer(store, id);
     deleteBundle(store, id);
 }

@@ -20,8 +20,10 @@ struct StartOutcome {
 // system) and writes its stdio.log. The record is updated; the caller saves the state.
 StartOutcome startContainer(StateStore &store, ContainerRecord &record);
 
-// The bundle folder containers/<id>/ with config.json and options.json.
-void writeBundle(const StateStore &store, const ContainerRecord &record);
+// The bundle folder containers/<id>/ with config.json, options.json ({"autoRemove"}), a copy of
+// the kernel file as kernel.bin (none when kernel is empty) and kernel.json naming that copy.
+void writeBundle(const StateStore &store, const ContainerRecord &record, const QString &kernel,
+                 const QStringList &kernelArgs);
 // Removes a container from the state together with its bundle folder.
 void forgetContainer(StateStore &store, const QString &id);
 // After a container stopped or exited: an auto-remove container is forgotten, any other is stored.

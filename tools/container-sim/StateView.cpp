@@ -1,5 +1,7 @@
 #include "StateView.h"
 
+#include "RunPaths.h"
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -124,6 +126,9 @@ void ContainerRecord::markRunning(const QString &startedDate)
 
 void ContainerRecord::markStopped()
 {
+    // The runtime's listeners of the published sockets go with it.
+    if (isRunning())
+        closePublishedSockets(configuration().value(u"publishedSockets"_s).toArray());
     m_json.insert(u"state"_s, u"stopped"_s);
     m_json.remove(u"addresses"_s);
 }

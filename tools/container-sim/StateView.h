@@ -56,7 +56,7 @@ class ContainerRecord {
     QJsonObject ownership() const; // path -> "uid:gid", as changed by chown
 
     void markRunning(const QString &startedDate);
-    void markStopped(); // gives up the addresses too
+    void markStopped(); // gives up the addresses and the published sockets too
     void forgetStartedDate();
     void setAddresses(const QJsonObject &addresses);
     void setOwnership(const QJsonObject &ownership);

@@ -2,6 +2,8 @@
 
 #include "state/run/HomePaths.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace moorline {
@@ -172,8 +174,16 @@ QStringList managementArguments(const ContainerSettings &settings)
         args << u"--shm-size"_s << settings.shmSize;
     for (const PublishedSocket &socket : settings.sockets)
         args << u"--publish-socket"_s << socket.hostPath + u':' + socket.containerPath;
-    args << repeated(u"--masked-path"_s, settings.maskedPaths.value_or(QStringList()))
-         << repeated(u"--read-only-path"_s, settings.readOnlyPaths.value_or(QStringList()));
+    // The tool stores its defaults plus the paths given; NONE first clears them, so the stored
+    // list comes back as it is (an empty one too).
+    if (settings.maskedPaths)
+        args << repeated(u"--masked-path"_s, QStringList{u"NONE"_s} + *settings.maskedPaths);
+    if (settings.readOnlyPaths)
+        args << repeated(u"--read-only-path"_s, QStringList{u"NONE"_s} + *settings.readOnlyPaths);
+    if (settings.autoRemove)
+        args << u"--rm"_s;
+    if (!settings.kernel.isEmpty())
+        args << u"--kernel"_s << settings.kernel;
     return args;
 }
 
@@ -261,6 +271,20 @@ ContainerSettings settingsForCheck(ContainerSettings settings, const QString &na
             mount.source = u"tmpfs"_s;
             mount.options.clear();
         }
+    }
+    return settings;
+}
+
+ContainerSettings socketsForCheck(ContainerSettings settings, const QList<PublishedSocket> &own,
+                                  const QString &folder)
+{
+    int count = 0;
+    for (PublishedSocket &socket : settings.sockets) {
+        const bool owned = std::any_of(own.cbegin(), own.cend(), [&socket](const PublishedSocket &mine) {
+            return mine.hostPath == socket.hostPath;
+        });
+        if (owned)
+            socket.hostPath = folder + u"/socket-"_s + QString::number(++count) + u".sock"_s;
     }
     return settings;
 }

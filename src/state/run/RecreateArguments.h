@@ -12,7 +12,8 @@ namespace moorline {
 //   --name <name> [--cpus C] [--memory M] [--entrypoint <executable>] [-p …] [--tmpfs …] [-v …]
 //   [--mount …] [-e KEY=value …] [-w dir] [--user U | --uid U --gid G | --gid G] [-t]
 //   [--ulimit …] [-l key=value …] [--network …] [--dns … | --no-dns] [--os/--arch | --platform]
-//   [--read-only] [--init] [...the other stored switches] <image> [<arguments>…]
+//   [--read-only] [--init] [...the other stored switches] [--masked-path NONE …]
+//   [--read-only-path NONE …] [--rm] [--kernel <file>] <image> [<arguments>…]
 // Each mount goes back as its kind: a bind mount as its host path ("~" expanded), a volume
 // (named or anonymous) by its name, so the same volume is attached again (one without a name
 // gets a new anonymous volume), a tmpfs as a tmpfs (--tmpfs for one the tool named "tmpfs",
@@ -42,5 +43,11 @@ ContainerSettings duplicateSettings(ContainerSettings settings, const QString &n
 // deleted): a new anonymous volume becomes a tmpfs at its place, so the proof leaves no volume
 // behind.
 ContainerSettings settingsForCheck(ContainerSettings settings, const QString &name);
+
+// The settings for that proof with each published socket whose host path is in own published at
+// a path of its own in folder instead ("socket-1.sock", …): the tool refuses a host socket that
+// exists, and a running container's own sockets exist.
+ContainerSettings socketsForCheck(ContainerSettings settings, const QList<PublishedSocket> &own,
+                                  const QString &folder);
 
 } // namespace moorline

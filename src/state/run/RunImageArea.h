@@ -132,8 +132,9 @@ class RunImageArea : public QObject {
     QCoro::Task<std::optional<SavedContainer>> savedContainer(QString key);
     // Proves, checks, stops, deletes and makes the container again; restores it on failure.
     QCoro::Task<> replaceContainer(QString key, ContainerSettings edited);
-    // Creates a container with the settings under a name that is free, then deletes it.
-    QCoro::Task<bool> proveSettings(ContainerSettings edited, QString key);
+    // Creates a container with the settings under a name that is free, then deletes it. The
+    // sockets the container publishes itself while it runs (running) are proven at free paths.
+    QCoro::Task<bool> proveSettings(ContainerSettings edited, QString key, QList<PublishedSocket> running);
     // Stops (when running) and deletes the container; a failed delete is noted on its own log
     // entry and a container that was running is started again.
     QCoro::Task<Removal> removeForRecreate(QString key, bool running);

@@ -7,13 +7,16 @@
 #include "state/containers/ContainersArea.h"
 #include "state/containers/EntrypointScripts.h"
 #include "state/run/CommandImportArguments.h"
+#include "state/run/ContainerFolder.h"
 #include "state/run/RecreateArguments.h"
 #include "state/run/RunArguments.h"
 #include "state/run/RunOptionChecks.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/Settings.h"
 
+#include <QDir>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -153,9 +156,21 @@ QCoro::Task<> RunImageArea::duplicateContainer(ContainerSettings settings)
 QCoro::Task<> RunImageArea::replaceContainer(QString key, ContainerSettings edited)
 {
     QPointer<RunImageArea> self(this);
-    const std::optional<SavedContainer> saved = co_await savedContainer(key);
+    std::optional<SavedContainer> saved = co_await savedContainer(key);
     if (!self || !saved)
         co_return;
+    // What the container's folder keeps goes back with both the old and the new settings.
+    const FolderReading folder = co_await withContainerFolder(saved->settings, key);
+    if (!self)
+        co_return;
+    if (!folder.error.isEmpty()) {
+        m_context.console->record(
+            ConsoleEntry::note(u"Edit "_s + key, QString(), folder.error + u'\n' + leftAsItWas(key)));
+        co_return;
+    }
+    saved->settings = folder.settings;
+    edited.autoRemove = folder.settings.autoRemove;
+    edited.kernel = folder.settings.kernel;
     // The sweep must take neither script while the container is away.
     const ProtectedScript savedScript = m_scripts->protect(scriptPathOf(saved->settings));
     StartedRun started;
@@ -165,7 +180,11 @@ QCoro::Task<> RunImageArea::replaceContainer(QString key, ContainerSettings edit
     co_await createHostFolders(started.hostPaths);
     if (!self)
         co_return;
-    const bool proven = co_await proveSettings(edited, key);
+    // A local, not a conditional inside the co_await: GCC destroys such temporaries twice.
+    QList<PublishedSocket> runningSockets;
+    if (saved->running)
+        runningSockets = saved->settings.sockets;
+    const bool proven = co_await proveSettings(edited, key, runningSockets);
     if (!self || !proven)
         co_return;
     const Removal removal = co_await removeForRecreate(key, saved->running);
@@ -211,12 +230,19 @@ QCoro::Task<std::optional<RunImageArea::SavedContainer>> RunImageArea::savedCont
     co_return saved;
 }
 
-QCoro::Task<bool> RunImageArea::proveSettings(ContainerSettings edited, QString key)
+QCoro::Task<bool> RunImageArea::proveSettings(ContainerSettings edited, QString key,
+                                              QList<PublishedSocket> running)
 {
     QPointer<RunImageArea> self(this);
     // A new name is proven free on the way.
     const QString name = edited.name != key ? edited.name : checkName();
-    const QStringList args = createArguments(settingsForCheck(edited, name));
+    // The tool refuses a host socket that exists, and a running container's own do: the proof
+    // publishes those at paths of its own, which the tool checks as it would the real ones.
+    const QTemporaryDir socketFolder(QDir::tempPath() + u"/moorline-check-XXXXXX"_s);
+    if (!socketFolder.isValid())
+        running.clear(); // proven as they are, which the tool refuses while they exist
+    const QStringList args =
+        createArguments(socketsForCheck(settingsForCheck(edited, name), running, socketFolder.path()));
     const QString refused =
         u"The tool refused the new settings, so the container "_s + key + u" was left as it was."_s;
     const CLIResult created = co_await runAndRecord(args, refused);
