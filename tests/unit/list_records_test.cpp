@@ -116,15 +116,34 @@ TEST(ContainerListItem, PublishedPorts)
          "5432:5432, 8443:443",
          {QStringLiteral("5432:5432"), QStringLiteral("8443:443")},
          {QStringLiteral("http://localhost:5432"), QStringLiteral("http://localhost:8443")}},
-        {R"([])", "-", {}, {}},
-        {R"({"hostPort":8080})", "-", {}, {}},
-        {R"("8080:80")", "-", {}, {}},
+        // the address where it is not every interface, the protocol where it is not TCP, ranges
+        {R"([{"hostAddress":"127.0.0.1","hostPort":8080,"containerPort":80,"proto":"tcp","count":1}])",
+         "127.0.0.1:8080:80",
+         {QStringLiteral("127.0.0.1:8080:80")},
+         {QStringLiteral("http://127.0.0.1:8080")}},
+        {R"([{"hostAddress":"::1","hostPort":8080,"containerPort":80}])",
+         "[::1]:8080:80",
+         {QStringLiteral("[::1]:8080:80")},
+         {QStringLiteral("http://[::1]:8080")}},
+        {R"([{"hostAddress":"0.0.0.0","hostPort":8000,"containerPort":9000,"count":10}])",
+         "8000-8009:9000-9009",
+         {QStringLiteral("8000-8009:9000-9009")},
+         {QStringLiteral("http://localhost:8000")}},
+        {R"([{"hostAddress":"0.0.0.0","hostPort":53,"containerPort":53,"proto":"UDP"}])", "53:53/udp", {}, {}},
+        {R"([{"hostPort":8080,"containerPort":80,"count":0},{"hostPort":1,"containerPort":1,"count":"x"}])",
+         "8080:80, 1:1",
+         {QStringLiteral("8080:80"), QStringLiteral("1:1")},
+         {QStringLiteral("http://localhost:8080"), QStringLiteral("http://localhost:1")}},
+        // no ports: the dash of the other missing figures
+        {R"([])", "\u2014", {}, {}},
+        {R"({"hostPort":8080})", "\u2014", {}, {}},
+        {R"("8080:80")", "\u2014", {}, {}},
     };
     for (const Case &c : cases) {
         const QByteArray json =
             QByteArray(R"({"configuration":{"id":"c","publishedPorts":)") + c.ports + "}}";
         const ContainerListItem item = containerListItem(test::jsonObject(json.constData()));
-        EXPECT_EQ(item.portsText(), QLatin1String(c.portsText)) << c.ports;
+        EXPECT_EQ(item.portsText(), QString::fromUtf8(c.portsText)) << c.ports;
         QStringList labels;
         QStringList urls;
         for (const ContainerPortLink &link : item.portLinks()) {
