@@ -335,14 +335,14 @@ TEST(ListRecordsFixtures, ContainerList1x)
     EXPECT_EQ(items[0].id, u"web");
     EXPECT_EQ(items[0].state, u"running");
     EXPECT_EQ(items[0].image, u"docker.io/library/nginx:latest");
-    EXPECT_EQ(items[0].portsText(), u"8080:80, 8443:443");
+    EXPECT_EQ(items[0].portsText(), u"8080:80, 127.0.0.1:8443:443");
     ASSERT_EQ(items[0].ports.size(), 2);
     EXPECT_EQ(items[0].ports[1].hostAddress, u"127.0.0.1");
     EXPECT_EQ(items[1].id, u"db");
     EXPECT_EQ(items[1].state, u"stopped");
-    EXPECT_EQ(items[1].portsText(), u"5432:5432");
+    EXPECT_EQ(items[1].portsText(), u"127.0.0.1:5432:5432");
     EXPECT_EQ(items[2].id, u"3f2b9c1e-8d4a-4e6b-9a7c-1d2e3f4a5b6c");
-    EXPECT_EQ(items[2].portsText(), u"-");
+    EXPECT_EQ(items[2].portsText(), u"\u2014");
     EXPECT_EQ(items[2].raw, objects[2]);
 }
 
@@ -355,7 +355,7 @@ TEST(ListRecordsFixtures, ContainerListBefore1x)
     EXPECT_EQ(web.id, u"web");
     EXPECT_EQ(web.state, u"running");
     EXPECT_EQ(web.image, u"docker.io/library/nginx:latest");
-    EXPECT_EQ(web.portsText(), u"8080:80, 8443:443");
+    EXPECT_EQ(web.portsText(), u"8080:80, 127.0.0.1:8443:443");
     EXPECT_EQ(containerListItem(objects[1]).state, u"stopped");
     EXPECT_EQ(containerListItem(objects[2]).image, u"docker.io/library/alpine:3.20");
 }
