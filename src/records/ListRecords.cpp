@@ -59,6 +59,10 @@ QList<ContainerPortMapping> containerPorts(const JSONObject &configuration)
         mapping.hostPort = portText(member(port, u"hostPort"));
         mapping.containerPort = portText(member(port, u"containerPort"));
         mapping.hostAddress = textValue(member(port, u"hostAddress")).value_or(QString());
+        mapping.protocol = textValue(member(port, u"proto")).value_or(QString()).toLower();
+        bool whole = false;
+        const int count = portText(member(port, u"count")).toInt(&whole);
+        mapping.count = whole && count > 1 && count <= 65535 ? count : 1;
         ports.append(std::move(mapping));
     }
     return ports;
@@ -138,37 +142,77 @@ QStringView orQuestionMark(const QString &text)
     return text.isEmpty() ? QStringView(u"?") : QStringView(text);
 }
 
+bool isEveryInterface(const QString &address)
+{
+    return address.isEmpty() || address == u"0.0.0.0" || address == u"::" || address == u"[::]";
+}
+
+// An address as it stands before ":port": IPv6 in brackets.
+QString addressBeforePort(const QString &address)
+{
+    return address.contains(u':') && !address.startsWith(u'[') ? u'[' + address + u']' : address;
+}
+
+// "8000-8009" for a range of `count` ports from `first`; `first` alone otherwise.
+QString rangeOf(const QString &first, int count)
+{
+    bool whole = false;
+    const int start = first.toInt(&whole);
+    if (count <= 1 || !whole)
+        return orQuestionMark(first).toString();
+    return first + u'-' + QString::number(start + count - 1);
+}
+
 } // namespace
+
+QString ContainerPortMapping::text() const
+{
+    QString text;
+    if (!isEveryInterface(hostAddress))
+        text = addressBeforePort(hostAddress) + u':';
+    text += rangeOf(hostPort, count);
+    text += u':';
+    text += rangeOf(containerPort, count);
+    if (!protocol.isEmpty() && protocol != u"tcp")
+        text += u'/' + protocol;
+    return text;
+}
 
 QString ContainerListItem::portsText() const
 {
     if (ports.isEmpty())
-        return QStringLiteral("-");
+        return QStringLiteral("\u2014");
     QString text;
     for (const ContainerPortMapping &port : ports) {
         if (!text.isEmpty())
             text += u", ";
-        text += orQuestionMark(port.hostPort);
-        text += u':';
-        text += orQuestionMark(port.containerPort);
+        text += port.text();
     }
     return text;
+}
+
+std::optional<QUrl> ContainerPortMapping::browserUrl() const
+{
+    if (hostPort.isEmpty() || (!protocol.isEmpty() && protocol != u"tcp"))
+        return std::nullopt;
+    const QString host =
+        isEveryInterface(hostAddress) ? QStringLiteral("localhost") : addressBeforePort(hostAddress);
+    QUrl url(QStringLiteral("http://") + host + u':' + hostPort, QUrl::StrictMode);
+    if (!url.isValid() || url.port() < 1)
+        return std::nullopt;
+    return url;
 }
 
 QList<ContainerPortLink> ContainerListItem::portLinks() const
 {
     QList<ContainerPortLink> links;
     for (const ContainerPortMapping &port : ports) {
-        if (port.hostPort.isEmpty())
-            continue;
-        const QUrl url(QStringLiteral("http://localhost:") + port.hostPort, QUrl::StrictMode);
-        if (!url.isValid())
+        std::optional<QUrl> url = port.browserUrl();
+        if (!url)
             continue;
         ContainerPortLink link;
-        link.label = port.hostPort;
-        link.label += u':';
-        link.label += orQuestionMark(port.containerPort);
-        link.url = url;
+        link.label = port.text();
+        link.url = std::move(*url);
         links.append(std::move(link));
     }
     return links;
@@ -264,7 +308,8 @@ double byteCountOfText(const QString &text)
 
 size_t qHash(const ContainerPortMapping &mapping, size_t seed) noexcept
 {
-    return qHashMulti(seed, mapping.id, mapping.hostPort, mapping.containerPort, mapping.hostAddress);
+    return qHashMulti(seed, mapping.id, mapping.hostPort, mapping.containerPort, mapping.hostAddress,
+                      mapping.protocol, mapping.count);
 }
 
 size_t qHash(const ContainerPortLink &link, size_t seed) noexcept

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <optional>
+
 namespace moorline {
 
 // One published port of a container. Rebuilt with a new id on every list refresh.
@@ -15,7 +17,16 @@ struct ContainerPortMapping {
     QUuid id = QUuid::createUuid();
     QString hostPort;
     QString containerPort;
-    QString hostAddress;
+    QString hostAddress; // empty, "0.0.0.0" or "::": every interface
+    QString protocol;    // "tcp" (also when empty) or "udp"
+    int count = 1;       // a range: hostPort… and containerPort… `count` ports each
+
+    // "[address:]host:container[/udp]", each side a range "8000-8009" where there are several;
+    // "?" for an empty side. The address only when it is not every interface (IPv6 in brackets).
+    QString text() const;
+    // Where a browser opens the port: a TCP port with a host port, on this machine (at the
+    // address it is published on when it is one address), the first port of a range.
+    std::optional<QUrl> browserUrl() const;
 
     friend bool operator==(const ContainerPortMapping &, const ContainerPortMapping &) = default;
 };
@@ -38,9 +49,9 @@ struct ContainerListItem {
     QList<ContainerPortMapping> ports;
     JSONObject raw;
 
-    // "host:container" per port joined with ", " ("?" for an empty side); "-" without ports.
+    // Each port's text joined with ", "; "—" without ports, as for the other figures missing.
     QString portsText() const;
-    // A loopback link per port that has a host port.
+    // A link per port a browser opens (see browserUrl), its text as label.
     QList<ContainerPortLink> portLinks() const;
 
     friend bool operator==(const ContainerListItem &, const ContainerListItem &) = default;

@@ -318,7 +318,35 @@ TEST_F(ContainersViewTest, TwoPortLinksSeparatedByACommaOpenTheirOwnAddresses)
     const QModelIndex none = cell(withoutPorts, ContainersTableModel::PortsColumn);
     option.rect = table->visualRect(none);
     EXPECT_TRUE(delegate->linkRects(option, none).isEmpty());
-    EXPECT_EQ(none.data().toString(), u"-"_s);
+    EXPECT_EQ(none.data().toString(), u"\u2014"_s); // the dash of CPU and Memory
+}
+
+// A UDP port stands as text beside the TCP port's link, with its protocol; only the link opens.
+TEST_F(ContainersViewTest, APortThatNoBrowserOpensIsTextBesideTheLinks)
+{
+    ASSERT_EQ(await(runner->run({u"run"_s, u"-d"_s, u"--name"_s, u"mixed"_s, u"-p"_s, u"127.0.0.1:5353:53/udp"_s,
+                                 u"-p"_s, u"8000-8001:80-81"_s, u"nginx:latest"_s}))
+                  .exitCode,
+              0);
+    reload();
+    view.resize(1400, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTableView *table = view.table()->view();
+    const QModelIndex ports = cell(u"mixed"_s, ContainersTableModel::PortsColumn);
+    EXPECT_EQ(ports.data().toString(), u"127.0.0.1:5353:53/udp, 8000-8001:80-81"_s);
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.rect = table->visualRect(ports);
+    auto *delegate = static_cast<ContainerCellDelegate *>(table->itemDelegate());
+    const auto links = delegate->linkRects(option, ports);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_TRUE(links[0].second.isEmpty());
+    EXPECT_EQ(links[1].second, QUrl(u"http://localhost:8000"_s));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, links[0].first.center());
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, links[1].first.center());
+    EXPECT_EQ(opened, QList<QUrl>{links[1].second});
 }
 
 TEST_F(ContainersViewTest, EditSheetShowsTheLimitsAndApplyClosesAtOnceThenRecreates)

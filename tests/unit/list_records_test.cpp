@@ -116,15 +116,34 @@ TEST(ContainerListItem, PublishedPorts)
          "5432:5432, 8443:443",
          {QStringLiteral("5432:5432"), QStringLiteral("8443:443")},
          {QStringLiteral("http://localhost:5432"), QStringLiteral("http://localhost:8443")}},
-        {R"([])", "-", {}, {}},
-        {R"({"hostPort":8080})", "-", {}, {}},
-        {R"("8080:80")", "-", {}, {}},
+        // the address where it is not every interface, the protocol where it is not TCP, ranges
+        {R"([{"hostAddress":"127.0.0.1","hostPort":8080,"containerPort":80,"proto":"tcp","count":1}])",
+         "127.0.0.1:8080:80",
+         {QStringLiteral("127.0.0.1:8080:80")},
+         {QStringLiteral("http://127.0.0.1:8080")}},
+        {R"([{"hostAddress":"::1","hostPort":8080,"containerPort":80}])",
+         "[::1]:8080:80",
+         {QStringLiteral("[::1]:8080:80")},
+         {QStringLiteral("http://[::1]:8080")}},
+        {R"([{"hostAddress":"0.0.0.0","hostPort":8000,"containerPort":9000,"count":10}])",
+         "8000-8009:9000-9009",
+         {QStringLiteral("8000-8009:9000-9009")},
+         {QStringLiteral("http://localhost:8000")}},
+        {R"([{"hostAddress":"0.0.0.0","hostPort":53,"containerPort":53,"proto":"UDP"}])", "53:53/udp", {}, {}},
+        {R"([{"hostPort":8080,"containerPort":80,"count":0},{"hostPort":1,"containerPort":1,"count":"x"}])",
+         "8080:80, 1:1",
+         {QStringLiteral("8080:80"), QStringLiteral("1:1")},
+         {QStringLiteral("http://localhost:8080"), QStringLiteral("http://localhost:1")}},
+        // no ports: the dash of the other missing figures
+        {R"([])", "\u2014", {}, {}},
+        {R"({"hostPort":8080})", "\u2014", {}, {}},
+        {R"("8080:80")", "\u2014", {}, {}},
     };
     for (const Case &c : cases) {
         const QByteArray json =
             QByteArray(R"({"configuration":{"id":"c","publishedPorts":)") + c.ports + "}}";
         const ContainerListItem item = containerListItem(test::jsonObject(json.constData()));
-        EXPECT_EQ(item.portsText(), QLatin1String(c.portsText)) << c.ports;
+        EXPECT_EQ(item.portsText(), QString::fromUtf8(c.portsText)) << c.ports;
         QStringList labels;
         QStringList urls;
         for (const ContainerPortLink &link : item.portLinks()) {
@@ -316,14 +335,14 @@ TEST(ListRecordsFixtures, ContainerList1x)
     EXPECT_EQ(items[0].id, u"web");
     EXPECT_EQ(items[0].state, u"running");
     EXPECT_EQ(items[0].image, u"docker.io/library/nginx:latest");
-    EXPECT_EQ(items[0].portsText(), u"8080:80, 8443:443");
+    EXPECT_EQ(items[0].portsText(), u"8080:80, 127.0.0.1:8443:443");
     ASSERT_EQ(items[0].ports.size(), 2);
     EXPECT_EQ(items[0].ports[1].hostAddress, u"127.0.0.1");
     EXPECT_EQ(items[1].id, u"db");
     EXPECT_EQ(items[1].state, u"stopped");
-    EXPECT_EQ(items[1].portsText(), u"5432:5432");
+    EXPECT_EQ(items[1].portsText(), u"127.0.0.1:5432:5432");
     EXPECT_EQ(items[2].id, u"3f2b9c1e-8d4a-4e6b-9a7c-1d2e3f4a5b6c");
-    EXPECT_EQ(items[2].portsText(), u"-");
+    EXPECT_EQ(items[2].portsText(), u"\u2014");
     EXPECT_EQ(items[2].raw, objects[2]);
 }
 
@@ -336,7 +355,7 @@ TEST(ListRecordsFixtures, ContainerListBefore1x)
     EXPECT_EQ(web.id, u"web");
     EXPECT_EQ(web.state, u"running");
     EXPECT_EQ(web.image, u"docker.io/library/nginx:latest");
-    EXPECT_EQ(web.portsText(), u"8080:80, 8443:443");
+    EXPECT_EQ(web.portsText(), u"8080:80, 127.0.0.1:8443:443");
     EXPECT_EQ(containerListItem(objects[1]).state, u"stopped");
     EXPECT_EQ(containerListItem(objects[2]).image, u"docker.io/library/alpine:3.20");
 }

@@ -404,7 +404,7 @@ TEST(ResourceTableModels, EachShowsItsColumns)
     idle.state = u"stopped"_s;
     expectTable<ContainersTableModel>(
         QList{idle, web}, {u"Name"_s, u"Image"_s, u"State"_s, u"CPU"_s, u"Memory"_s, u"Ports"_s, u"ID"_s},
-        {{u"idle"_s, u""_s, u"stopped"_s, u"\u2014"_s, u"\u2014"_s, u"-"_s, u"idle"_s},
+        {{u"idle"_s, u""_s, u"stopped"_s, u"\u2014"_s, u"\u2014"_s, u"\u2014"_s, u"idle"_s},
          {u"web"_s, u"nginx:1.25"_s, u"running"_s, u"\u2014"_s, u"\u2014"_s, u"8080:80, ?:443"_s,
           u"3f2a"_s}});
 

@@ -54,7 +54,25 @@ QList<ContainerPortLink> ContainerCellDelegate::portLinksAt(const QModelIndex &i
     const std::optional<ContainerListItem> item = m_model->recordAt(sourceIndex(index).row());
     if (!item || m_model->isOutOfDate())
         return {};
-    return item->portLinks();
+    return cellPorts(*item);
+}
+
+// Every port of the cell in order once one of them opens in a browser (a UDP port beside it is
+// plain text, with no address); none when none does.
+QList<ContainerPortLink> ContainerCellDelegate::cellPorts(const ContainerListItem &item)
+{
+    QList<ContainerPortLink> ports;
+    bool anyLink = false;
+    for (const ContainerPortMapping &port : item.ports) {
+        ContainerPortLink entry;
+        entry.label = port.text();
+        if (std::optional<QUrl> url = port.browserUrl()) {
+            entry.url = std::move(*url);
+            anyLink = true;
+        }
+        ports.append(std::move(entry));
+    }
+    return anyLink ? ports : QList<ContainerPortLink>();
 }
 
 QList<std::pair<QRect, QUrl>> ContainerCellDelegate::linkRects(const QStyleOptionViewItem &option,
@@ -137,10 +155,11 @@ void ContainerCellDelegate::paintPortLinks(QPainter *painter, const QStyleOption
     painter->setClipRect(option.rect, Qt::IntersectClip);
     for (qsizetype i = 0; i < links.size() && i < portLinks.size(); ++i) {
         const QRect &rect = links[i].first;
-        painter->setFont(linkFont);
-        painter->setPen(linkColor);
+        const bool isLink = !links[i].second.isEmpty();
+        painter->setFont(isLink ? linkFont : option.font);
+        painter->setPen(isLink ? linkColor : textColor);
         // Only a link cut at the cell's edge is elided.
-        const QFontMetrics metrics(linkFont);
+        const QFontMetrics metrics(painter->font());
         const QString &whole = portLinks[i].label;
         const QString label = rect.width() < metrics.horizontalAdvance(whole)
                                   ? metrics.elidedText(whole, Qt::ElideRight, rect.width())
@@ -162,7 +181,7 @@ QSize ContainerCellDelegate::sizeHint(const QStyleOptionViewItem &option, const 
         return size;
     // The width every link needs, whatever the cell has now.
     const std::optional<ContainerListItem> item = m_model->recordAt(sourceIndex(index).row());
-    const QList<ContainerPortLink> links = item ? item->portLinks() : QList<ContainerPortLink>();
+    const QList<ContainerPortLink> links = item ? cellPorts(*item) : QList<ContainerPortLink>();
     if (links.isEmpty())
         return size;
     const QFontMetrics metrics(option.font);
@@ -182,7 +201,7 @@ bool ContainerCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *model
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             for (const auto &[rect, url] : linkRects(option, index)) {
-                if (rect.contains(mouse->position().toPoint())) {
+                if (!url.isEmpty() && rect.contains(mouse->position().toPoint())) {
                     if (m_openURL)
                         m_openURL(url);
                     return true;
@@ -199,7 +218,7 @@ bool ContainerCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view
     if (event->type() == QEvent::ToolTip &&
         sourceIndex(index).column() == ContainersTableModel::PortsColumn) {
         for (const auto &[rect, url] : linkRects(option, index)) {
-            if (rect.contains(event->pos())) {
+            if (!url.isEmpty() && rect.contains(event->pos())) {
                 QToolTip::showText(event->globalPos(), url.toString(), view);
                 return true;
             }

@@ -7,6 +7,7 @@
 namespace moorline {
 
 class ContainersTableModel;
+struct ContainerListItem;
 struct ContainerPortLink;
 
 // Draws the containers table's state as a coloured badge and its ports as links that open
@@ -37,6 +38,7 @@ class ContainerCellDelegate : public TextCellDelegate {
   private:
     // The row's port links; none for rows out of date.
     QList<ContainerPortLink> portLinksAt(const QModelIndex &index) const;
+    static QList<ContainerPortLink> cellPorts(const ContainerListItem &item);
     static QList<std::pair<QRect, QUrl>> linkRects(const QStyleOptionViewItem &option,
                                                    const QList<ContainerPortLink> &links);
     static void paintPortLinks(QPainter *painter, const QStyleOptionViewItem &option,
