@@ -1,5 +1,6 @@
 // The containers started when the app starts: how the wishes are kept in the settings file,
 // when a launch may drop one, and what the console says of a typed restart option.
+#include "models/ResourceTableModels.h"
 #include "state/run/CommandImportArguments.h"
 #include "support/ModelFixture.h"
 
@@ -90,9 +91,35 @@ TEST_F(AutoStart, TheFirstServiceStartAfterALaunchWithTheServiceDownRunsTheAutoS
     for (int start = 0; start < 2; ++start) {
         ASSERT_TRUE(await(model.serviceArea().startService()));
         test::settleListReloads(model);
+        // As if web had been running when last seen, so only the rule of once per launch holds it back.
+        model.settings().setLastRunningContainers({u"web"_s});
     }
     EXPECT_EQ(tool->calls().count(u"start web"_s), 1);
     EXPECT_EQ(Settings().autoStartContainers(), QSet<QString>{u"web"_s});
+}
+
+// The check box follows the container's key: its name, else its id (the older tool's ids are
+// no names).
+TEST(AutoStartColumn, TicksTheContainersByTheirKey)
+{
+    ContainerListItem named;
+    named.id = u"3f2a"_s;
+    named.name = u"web"_s;
+    ContainerListItem nameless;
+    nameless.id = u"9c1d"_s;
+    ContainerListItem other;
+    other.id = u"web2"_s;
+    other.name = u"3f2a"_s;
+    ContainersTableModel model(nullptr, ContainersTableModel::RowOrder::AsGiven);
+    model.setRows({named, nameless, other});
+    model.setAutoStartKeys({u"web"_s, u"9c1d"_s});
+    const auto ticked = [&](int row) {
+        return model.index(row, ContainersTableModel::AutoStartColumn).data(Qt::CheckStateRole).toInt() ==
+               Qt::Checked;
+    };
+    EXPECT_TRUE(ticked(0));
+    EXPECT_TRUE(ticked(1));
+    EXPECT_FALSE(ticked(2));
 }
 
 TEST(RestartPolicyNote, SaysWhatBecameOfTheOption)

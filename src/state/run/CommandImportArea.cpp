@@ -101,8 +101,7 @@ void CommandImportArea::keepRestartPolicy(const QStringList &typed, const std::o
 {
     std::optional<QString> kept;
     if (started && restartPolicy(typed).value_or(QString()).toLower() == keptRestartPolicy) {
-        // The container as typed (--name), else the one the run printed.
-        kept = containerNameOption(typed).value_or(*started);
+        kept = started;
         m_containers->addAutoStart(*kept);
     }
     if (const std::optional<QString> note = restartPolicyNote(typed, kept)) {
