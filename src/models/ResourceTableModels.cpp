@@ -1,13 +1,15 @@
 #include "models/ResourceTableModels.h"
 
+#include "state/containers/ContainersArea.h"
+
 #include <QLocale>
 
 namespace moorline {
 
 ContainersTableModel::ContainersTableModel(QObject *parent, RowOrder order)
-    : ResourceTableModel(
-          {tr("Name"), tr("Image"), tr("State"), tr("CPU"), tr("Memory"), tr("Ports"), tr("ID")},
-          &ContainersTableModel::cellsOf, parent, order)
+    : ResourceTableModel({tr("Name"), tr("Image"), tr("State"), tr("Auto-start"), tr("CPU"), tr("Memory"),
+                          tr("Ports"), tr("ID")},
+                         &ContainersTableModel::cellsOf, parent, order)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
@@ -18,6 +20,68 @@ void ContainersTableModel::setUsage(const QHash<QString, ContainerUsage> &usage)
         return;
     m_usage = usage;
     refreshCells();
+}
+
+void ContainersTableModel::setAutoStartKeys(const QSet<QString> &keys)
+{
+    if (keys == m_autoStartKeys)
+        return;
+    m_autoStartKeys = keys;
+    // One report for the column: the other cells stand as they are.
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, AutoStartColumn), index(rowCount() - 1, AutoStartColumn),
+                           {Qt::CheckStateRole, SortRole});
+}
+
+bool ContainersTableModel::startsWithApp(int row) const
+{
+    const Row *found = rowAt(row);
+    return found && m_autoStartKeys.contains(
+                        containerKey(*static_cast<const ContainerListItem *>(found->record.get())));
+}
+
+QVariant ContainersTableModel::data(const QModelIndex &index, int role) const
+{
+    if (index.column() != AutoStartColumn || role == IdRole)
+        return ResourceTableModel::data(index, role);
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    switch (role) {
+    case Qt::CheckStateRole:
+        return startsWithApp(index.row()) ? Qt::Checked : Qt::Unchecked;
+    case SortRole:
+        return int(startsWithApp(index.row()));
+    case Qt::ToolTipRole:
+        return tr("Start when Moorline starts");
+    default:
+        return ResourceTableModel::data(index, role);
+    }
+}
+
+QVariant ContainersTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section == AutoStartColumn && role == Qt::ToolTipRole)
+        return tr("Start when Moorline starts");
+    return ResourceTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags ContainersTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = ResourceTableModel::flags(index);
+    if (index.isValid() && index.column() == AutoStartColumn)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+bool ContainersTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole || index.column() != AutoStartColumn)
+        return false;
+    const std::optional<ContainerListItem> container = recordAt(index.row());
+    if (!container)
+        return false;
+    Q_EMIT autoStartChangeRequested(*container, value.toInt() == Qt::Checked);
+    return true;
 }
 
 // Unknown figures sort before every known one.

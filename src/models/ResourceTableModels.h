@@ -9,7 +9,8 @@
 
 namespace moorline {
 
-// The containers with their live CPU and memory use ("—" until known), which sort by value.
+// The containers with their live CPU and memory use ("—" until known), which sort by value,
+// and a check box per container: whether it is started when the app starts.
 class ContainersTableModel : public ResourceTableModel<ContainerListItem> {
     Q_OBJECT
 
@@ -18,6 +19,7 @@ class ContainersTableModel : public ResourceTableModel<ContainerListItem> {
         NameColumn,
         ImageColumn,
         StateColumn,
+        AutoStartColumn,
         CpuColumn,
         MemoryColumn,
         PortsColumn,
@@ -31,6 +33,19 @@ class ContainersTableModel : public ResourceTableModel<ContainerListItem> {
 
     // The usage per container id; rows whose figures changed are reported.
     void setUsage(const QHash<QString, ContainerUsage> &usage);
+    // The keys (see containerKey) of the containers started when the app starts: their
+    // check boxes are ticked.
+    void setAutoStartKeys(const QSet<QString> &keys);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // A check box the user ticks or clears is asked of the owner (autoStartChangeRequested);
+    // it shows the new state once setAutoStartKeys gives it.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+  Q_SIGNALS:
+    void autoStartChangeRequested(const moorline::ContainerListItem &container, bool start);
 
   protected:
     void completeRows(QList<Row> &rows) const override;
@@ -40,7 +55,11 @@ class ContainersTableModel : public ResourceTableModel<ContainerListItem> {
     static Cell cpuCell(const ContainerUsage &usage);
     static Cell memoryCell(const ContainerUsage &usage);
 
+    // Whether the container in `row` is among the auto-start keys.
+    bool startsWithApp(int row) const;
+
     QHash<QString, ContainerUsage> m_usage;
+    QSet<QString> m_autoStartKeys;
 };
 
 class ImagesTableModel : public ResourceTableModel<ImageListItem> {

@@ -159,8 +159,9 @@ TEST_F(AgainstSim, ServiceDownIsReportedAndStartBringsItBack)
 TEST_F(AgainstSim, FirstLoadStartsRememberedAutoStartContainers)
 {
     seedTwoContainers();
-    // web and db should start at launch; only db was running when the app last looked.
-    model->settings().setAutoStartContainers({u"web"_s, u"db"_s});
+    // web and db should start at launch; only db was running when the app last looked, and
+    // the container "gone" has been deleted since.
+    model->settings().setAutoStartContainers({u"web"_s, u"db"_s, u"gone"_s});
     model->settings().setLastRunningContainers({u"db"_s});
     tool({u"stop"_s, u"web"_s});
 
@@ -169,7 +170,7 @@ TEST_F(AgainstSim, FirstLoadStartsRememberedAutoStartContainers)
     EXPECT_EQ(findContainer(model->containerArea().containers(), u"db"_s)->state, u"running"_s);
     EXPECT_FALSE(model->networkArea().networks().isEmpty());
     EXPECT_EQ(findContainer(model->containerArea().containers(), u"web"_s)->state, u"stopped"_s);
-    EXPECT_EQ(model->settings().autoStartContainers(), QSet<QString>{u"db"_s});
+    EXPECT_EQ(model->settings().autoStartContainers(), (QSet<QString>{u"web"_s, u"db"_s}));
 
     // The rows are the tool's, each once (the tool lists them in no fixed order).
     QStringList listed;

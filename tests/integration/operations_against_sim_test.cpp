@@ -284,7 +284,7 @@ TEST_F(OperationsAgainstSim, RunFollowsTheContainerWhoseIdItPrinted)
     // An imported run without a name is remembered for auto-start under its printed id.
     await(model.commandImportArea().runImportedCommand(u"docker run -d --restart unless-stopped redis:7"_s,
                                                        false, QString()));
-    const QString imported = console.lastOutput().trimmed();
+    const QString imported = console.lastOutput().section(u'\n', 0, 0).trimmed();
     ASSERT_FALSE(imported.isEmpty());
     EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{imported});
 }
@@ -370,7 +370,13 @@ TEST_F(OperationsAgainstSim, DockerRunImportAddsAutoStartOnlyForUnlessStopped)
     await(import.runImportedCommand(typed, false, QString()));
     EXPECT_EQ(console.lastCommand(), u"container "_s + typed);
     EXPECT_EQ(console.lastError(), QString()) << console.lastRawError().toStdString();
-    EXPECT_EQ(console.lastOutput().trimmed(), u"web"_s);
+    // The tool's own output, then what became of the option it does not have, in the log too.
+    const QString kept = u"web\n\n--restart unless-stopped was left out: the container tool has no restart "
+                         u"policies. web starts when Moorline starts instead (Auto-start on the Containers "
+                         u"tab)."_s;
+    EXPECT_EQ(console.lastOutput(), kept);
+    EXPECT_EQ(console.logEntries().last().command, u"container "_s + typed);
+    EXPECT_EQ(console.logEntries().last().output, kept);
     EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{u"web"_s});
     const auto web = row(u"web"_s);
     ASSERT_TRUE(web);
@@ -381,6 +387,16 @@ TEST_F(OperationsAgainstSim, DockerRunImportAddsAutoStartOnlyForUnlessStopped)
     await(
         import.runImportedCommand(u"docker run -d --name api --restart always redis:7"_s, false, QString()));
     EXPECT_TRUE(row(u"api"_s));
+    EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{u"web"_s});
+    EXPECT_TRUE(console.lastOutput().startsWith(u"api\n\n--restart always was left out"_s))
+        << console.lastOutput().toStdString();
+
+    // A run the tool refuses (the name is taken) keeps no wish, not even for the container of that name.
+    await(import.runImportedCommand(u"docker run -d --name api --restart unless-stopped redis:7"_s, false,
+                                    QString()));
+    EXPECT_FALSE(console.lastError().isEmpty());
+    EXPECT_TRUE(console.lastOutput().endsWith(u"No container was set to start when Moorline starts."_s))
+        << console.lastOutput().toStdString();
     EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{u"web"_s});
 
     await(import.runImportedCommand(u"docker ps"_s, false, QString()));

@@ -422,7 +422,9 @@ TEST(SettingsReadBack, SetsWrittenByTheLaunchBefore)
     EXPECT_EQ(settings.lastRunningContainers(), QSet<QString>{u"db"_s});
 }
 
-TEST_F(ServiceAndRefresh, AutoStartKeepsOnlyRememberedExistingContainers)
+// A wish stays while its container exists: db is not started (it was stopped when last seen)
+// but is still to start at a later launch.
+TEST_F(ServiceAndRefresh, AutoStartStartsOnlyRememberedContainersAndKeepsEveryWish)
 {
     tool->setTable({{u"list *"_s,
                      {{0,
@@ -437,7 +439,7 @@ TEST_F(ServiceAndRefresh, AutoStartKeepsOnlyRememberedExistingContainers)
     model.settings().setLastRunningContainers({u"web"_s});
     await(model.containerArea().autoStartContainers());
     EXPECT_EQ(tool->calls().mid(1), QStringList{u"start web"_s});
-    EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{u"web"_s});
+    EXPECT_EQ(model.settings().autoStartContainers(), (QSet<QString>{u"web"_s, u"db"_s}));
     EXPECT_EQ(console.lastCommand(), u"container start web"_s);
 }
 
@@ -474,8 +476,10 @@ TEST_F(ServiceAndRefresh, AutoStartKeepsChangesMadeWhileItRuns)
         QSet<QString> stored;
     };
     const Case cases[] = {
-        {"added", [](ContainersArea &area) { area.addAutoStart(u"cache"_s); }, {u"web"_s, u"cache"_s}},
-        {"removed", [](ContainersArea &area) { area.removeAutoStart(u"web"_s); }, {}},
+        {"added",
+         [](ContainersArea &area) { area.addAutoStart(u"cache"_s); },
+         {u"web"_s, u"db"_s, u"cache"_s}},
+        {"removed", [](ContainersArea &area) { area.removeAutoStart(u"web"_s); }, {u"db"_s}},
     };
     tool->setTable({{u"list *"_s,
                      {{0,
@@ -496,7 +500,7 @@ TEST_F(ServiceAndRefresh, AutoStartKeepsChangesMadeWhileItRuns)
         await(std::move(starting));
 
         EXPECT_EQ(tool->calls().mid(callsBefore), QStringList{u"start web"_s});
-        // "db" was not running at the last reload and "gone" no longer exists: both dropped.
+        // "gone" no longer exists: dropped. "db" was not running at the last reload: kept, not started.
         EXPECT_EQ(Settings().autoStartContainers(), c.stored);
     }
 }

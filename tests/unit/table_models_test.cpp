@@ -155,8 +155,8 @@ void setAndCheck(ContainersTableModel &model, const QList<ContainerListItem> &gi
     QStringList changedKeys;
     for (int row = 0; row < list.size(); ++row) {
         const ContainerListItem &item = list[row];
-        EXPECT_EQ(texts(model, row), (QStringList{item.name, item.image, item.state, u"\u2014"_s, u"\u2014"_s,
-                                                  item.portsText(), item.id}))
+        EXPECT_EQ(texts(model, row), (QStringList{item.name, item.image, item.state, QString(), u"\u2014"_s,
+                                                  u"\u2014"_s, item.portsText(), item.id}))
             << "row " << row;
         const QString key = keyAt(model, row);
         EXPECT_EQ(model.index(row, 0).data(ContainersTableModel::IdRole).toString(), item.id);
@@ -403,9 +403,10 @@ TEST(ResourceTableModels, EachShowsItsColumns)
     idle.name = u"idle"_s;
     idle.state = u"stopped"_s;
     expectTable<ContainersTableModel>(
-        QList{idle, web}, {u"Name"_s, u"Image"_s, u"State"_s, u"CPU"_s, u"Memory"_s, u"Ports"_s, u"ID"_s},
-        {{u"idle"_s, u""_s, u"stopped"_s, u"\u2014"_s, u"\u2014"_s, u"\u2014"_s, u"idle"_s},
-         {u"web"_s, u"nginx:1.25"_s, u"running"_s, u"\u2014"_s, u"\u2014"_s, u"8080:80, ?:443"_s,
+        QList{idle, web},
+        {u"Name"_s, u"Image"_s, u"State"_s, u"Auto-start"_s, u"CPU"_s, u"Memory"_s, u"Ports"_s, u"ID"_s},
+        {{u"idle"_s, u""_s, u"stopped"_s, u""_s, u"\u2014"_s, u"\u2014"_s, u"\u2014"_s, u"idle"_s},
+         {u"web"_s, u"nginx:1.25"_s, u"running"_s, u""_s, u"\u2014"_s, u"\u2014"_s, u"8080:80, ?:443"_s,
           u"3f2a"_s}});
 
     // One image under two references shares its digest, so ids repeat.

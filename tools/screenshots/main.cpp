@@ -229,6 +229,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "screenshots: the first load did not finish\n");
         return 1;
     }
+    // Two containers that start with the app, so the Auto-start column shows ticked boxes.
+    window.model()->containerArea().addAutoStart(u"web"_s);
+    window.model()->containerArea().addAutoStart(u"db"_s);
     // A few recorded runs, so the console and the log have something to show.
     QCoro::waitFor(window.model()->containerArea().refreshContainers(ReloadRecording::Shown,
                                                                      RunningContainers::Remember));

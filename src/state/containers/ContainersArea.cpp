@@ -78,6 +78,7 @@ QCoro::Task<> ContainersArea::refreshContainers(ReloadRecording recording, Runni
                                     m_context, containerListArguments, recording, &containerListItem);
     if (!self || !rows)
         co_return;
+    m_hasReadList = true;
     co_await m_scripts->removeOrphanedEntrypointScripts(*rows, listBegan);
     if (self && running == RunningContainers::Remember)
         m_context.settings->setLastRunningContainers(runningContainerKeys(*rows));
@@ -102,29 +103,32 @@ QCoro::Task<> ContainersArea::autoStartContainers()
     QPointer<ContainersArea> self(this);
     Settings &settings = *m_context.settings;
     const QSet<QString> stored = settings.autoStartContainers();
-    QSet<QString> wanted = stored;
-    if (wanted.isEmpty())
+    if (stored.isEmpty())
         co_return;
-    if (const auto lastRunning = settings.lastRunningContainers())
-        wanted.intersect(*lastRunning);
-
-    QSet<QString> kept;
-    for (const QString &key : std::as_const(wanted)) {
+    // A container that was stopped while it was last seen stays stopped (its wish stays too).
+    const std::optional<QSet<QString>> lastRunning = settings.lastRunningContainers();
+    // Only a list the tool gave tells that a container is gone: before one was read (the
+    // service is down, the list failed) every wish stays.
+    const bool listKnown = m_hasReadList;
+    QSet<QString> gone;
+    for (const QString &key : stored) {
         const auto container = findContainer(key);
-        if (!container)
+        if (!container) {
+            if (listKnown)
+                gone.insert(key);
             continue;
-        kept.insert(key);
-        if (container->state.toLower() == u"running")
+        }
+        if ((lastRunning && !lastRunning->contains(key)) || container->state.toLower() == u"running")
             continue;
         const QStringList startArgs{u"start"_s, key};
         co_await m_context.console->runCommand(startArgs);
         if (!self)
             co_return;
     }
-    // Read again: keys added or removed while the starts ran stand; only what this run dropped goes.
-    QSet<QString> keys = m_context.settings->autoStartContainers();
-    keys.subtract(QSet<QString>(stored).subtract(kept));
-    m_context.settings->setAutoStartContainers(keys);
+    if (gone.isEmpty())
+        co_return;
+    // Read again: keys added or removed while the starts ran stand; only the deleted containers go.
+    m_context.settings->setAutoStartContainers(m_context.settings->autoStartContainers().subtract(gone));
 }
 
 void ContainersArea::addAutoStart(const QString &key)
@@ -176,7 +180,16 @@ QCoro::Task<> ContainersArea::deleteContainer(ContainerListItem container)
     // The reload sweeps the scripts no remaining container mounts.
     co_await runThenReload(std::move(args), u"Deleted container "_s + reference);
     if (self)
-        removeAutoStart(reference);
+        removeAutoStartOfDeleted({reference});
+}
+
+void ContainersArea::removeAutoStartOfDeleted(const QStringList &keys)
+{
+    // A delete that failed leaves the container, and its wish, in the list.
+    for (const QString &key : keys) {
+        if (!findContainer(key))
+            removeAutoStart(key);
+    }
 }
 
 QCoro::Task<> ContainersArea::pruneContainers()

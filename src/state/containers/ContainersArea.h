@@ -34,14 +34,19 @@ class ContainersArea : public QObject {
     QList<ContainerListItem> containers() const { return m_containers; }
     // Whether the list is out of date because the container system is not running.
     ListStatus &listStatus() { return m_listStatus; }
+    // Whether a reload has given the list as the tool holds it (none has while the service is down).
+    bool hasReadList() const { return m_hasReadList; }
     // Where the list's views leave how they prepare rows, and find the rows reloads prepared.
     ListPreparation<ContainerListItem> &listPreparation() { return m_listPreparation; }
 
     // Reloads the list (recorded in the console when shown), then removes the entrypoint
     // scripts no container mounts any more, then, when asked, remembers the running containers.
     QCoro::Task<> refreshContainers(ReloadRecording recording, RunningContainers running);
-    // Starts the auto-start containers that were running at the last remembering reload.
+    // Starts the auto-start containers that were running at the last remembering reload (all
+    // of them when none was remembered yet). A wish stays until it is removed or its container
+    // is deleted: one whose container a list read from the tool no longer shows is dropped.
     QCoro::Task<> autoStartContainers();
+    // The wish to start a container (by its key) when the app starts.
     void addAutoStart(const QString &key);
     void removeAutoStart(const QString &key);
 
@@ -49,7 +54,8 @@ class ContainersArea : public QObject {
     // then reloads the list silently, remembering the running containers.
     QCoro::Task<> startContainer(ContainerListItem container);
     QCoro::Task<> stopContainer(ContainerListItem container);
-    // Also drops the container's auto-start wish and the scripts no container mounts any more.
+    // Also drops the container's auto-start wish once the list no longer shows it (a failed
+    // delete keeps both) and the scripts no container mounts any more.
     // A container the record shows running is deleted with --force (the tool stops it first;
     // it refuses a running container otherwise): ask the user before.
     QCoro::Task<> deleteContainer(ContainerListItem container);
@@ -81,10 +87,13 @@ class ContainersArea : public QObject {
     // Runs the tool, then reloads the list silently, remembering the running containers.
     QCoro::Task<> runThenReload(QStringList args, QString plainResult);
     std::optional<ContainerListItem> findContainer(const QString &key) const;
+    // Drops the wishes of the containers a delete was asked for that the list no longer shows.
+    void removeAutoStartOfDeleted(const QStringList &keys);
 
     AreaContext m_context;
     EntrypointScripts *m_scripts;
     ReloadOrder m_containerReloads;
+    bool m_hasReadList = false;
     ListStatus m_listStatus{this};
     ListPreparation<ContainerListItem> m_listPreparation{this};
     Q_OBJECT_BINDABLE_PROPERTY(ContainersArea, QList<ContainerListItem>, m_containers,

@@ -135,8 +135,7 @@ QCoro::Task<> ContainersArea::deleteContainers(QList<ContainerListItem> containe
                                 std::move(plainResult));
     if (!self)
         co_return;
-    for (const QString &key : keys)
-        removeAutoStart(key);
+    removeAutoStartOfDeleted(keys);
 }
 
 } // namespace moorline

@@ -83,16 +83,13 @@ QCoro::Task<> CommandImportArea::runImportedCommand(QString text, bool overrideE
 
     started.script = std::move(prepared.script);
     started.containerName = startedContainerName(args, result.exitCode, result.stdout);
-    const QString restart = restartPolicy(typed).value_or(QString()).toLower();
-    if (restart == u"unless-stopped") {
-        const std::optional<QString> typedName = containerNameOption(typed);
-        const QPointer<ContainersArea> containers(m_containers);
-        started.whenNamed = [containers, typedName](const std::optional<QString> &name) {
-            const std::optional<QString> key = typedName ? typedName : name;
-            if (containers && key)
-                containers->addAutoStart(*key);
-        };
-    }
+    // The tool has no restart policies: the run left the option out, and the console says so
+    // once the container is known.
+    const bool succeeded = result.exitCode == 0;
+    started.whenNamed = [self, typed, succeeded](const std::optional<QString> &name) {
+        if (self)
+            self->keepRestartPolicy(typed, succeeded ? name : std::nullopt);
+    };
     // Only a run starts a container whose log can tell of a refused ownership change.
     started.checkOwnership = args.first() == u"run";
     started.hostPaths = prepared.hostPaths;
@@ -101,6 +98,19 @@ QCoro::Task<> CommandImportArea::runImportedCommand(QString text, bool overrideE
     co_await m_runImage->followUpRun(std::move(started));
     if (self)
         countCommand(-1);
+}
+
+void CommandImportArea::keepRestartPolicy(const QStringList &typed, const std::optional<QString> &started)
+{
+    std::optional<QString> kept;
+    if (started && restartPolicy(typed).value_or(QString()).toLower() == keptRestartPolicy) {
+        kept = started;
+        m_containers->addAutoStart(*kept);
+    }
+    if (const std::optional<QString> note = restartPolicyNote(typed, kept)) {
+        CommandConsole *console = m_context.console;
+        console->record(console->current().withOutputLine(*note), LogAs::AmendmentOfLast);
+    }
 }
 
 QCoro::Task<CommandImportArea::PreparedCommand>

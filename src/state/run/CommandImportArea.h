@@ -39,8 +39,9 @@ class CommandImportArea : public QObject {
     // Splits the text into arguments, drops a docker/container prefix and the restart
     // option, refuses CPU and memory values the tool would refuse (nothing runs then),
     // optionally replaces the entrypoint by a script, runs it, then records an
-    // auto-start wish for "--restart unless-stopped", reloads the lists and fixes the
-    // ownership of the new container's named volumes.
+    // auto-start wish for "--restart unless-stopped" (the console says what became of any
+    // restart option), reloads the lists and fixes the ownership of the new container's
+    // named volumes.
     QCoro::Task<> runImportedCommand(QString text, bool overrideEntrypoint, QString customEntrypointPath);
     // Says in the console that the text holds no run command (and so no image whose
     // entrypoint could be replaced).
@@ -60,6 +61,10 @@ class CommandImportArea : public QObject {
     };
 
     void countCommand(int change);
+    // Keeps "--restart unless-stopped" as the wish to start the container the run started (its
+    // --name, else the id it printed; none: the run failed or told none) when the app starts,
+    // and says in the console what became of the typed restart option.
+    void keepRestartPolicy(const QStringList &typed, const std::optional<QString> &started);
     // Replaces the entrypoint when asked, creates the missing host folders and completes the
     // command of a replaced entrypoint.
     QCoro::Task<PreparedCommand> prepareCommand(QStringList args, bool overrideEntrypoint,

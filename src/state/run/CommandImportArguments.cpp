@@ -176,6 +176,34 @@ std::optional<QString> restartPolicy(const QStringList &arguments)
     return optionValue(arguments, u"--restart"_s);
 }
 
+std::optional<QString> restartPolicyNote(const QStringList &typed, const std::optional<QString> &keptFor)
+{
+    const bool given = std::any_of(typed.cbegin(), typed.cend(), [](const QString &argument) {
+        return argument == u"--restart" || argument.startsWith(u"--restart=");
+    });
+    if (!given)
+        return std::nullopt;
+    const QString value = restartPolicy(typed).value_or(QString());
+    QString note =
+        value.isEmpty()
+            ? u"--restart was left out: the container tool has no restart policies."_s
+            : u"--restart %1 was left out: the container tool has no restart policies."_s.arg(value);
+    const QString policy = value.toLower();
+    if (policy == keptRestartPolicy)
+        note += keptFor
+                    ? u" %1 starts when Moorline starts instead (Auto-start on the Containers tab)."_s.arg(
+                          *keptFor)
+                    : u" No container was set to start when Moorline starts."_s;
+    else if (policy == u"always")
+        note += u" Only unless-stopped is kept; to start the container whenever Moorline starts, turn on "
+                u"Auto-start for it on the Containers tab."_s;
+    else if (policy == u"on-failure" || policy.startsWith(u"on-failure:"))
+        note += u" Nothing starts the container again when it fails."_s;
+    else if (policy == u"no")
+        note += u" That is what the tool does anyway: it never starts a container again by itself."_s;
+    return note;
+}
+
 std::optional<QString> containerNameOption(const QStringList &arguments)
 {
     return optionValue(arguments, u"--name"_s);

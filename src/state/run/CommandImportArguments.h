@@ -19,6 +19,12 @@ std::optional<qsizetype> imageTokenIndex(const QStringList &arguments, qsizetype
 std::optional<QString> imageReferenceInCommand(const QString &text);
 // The value of "--restart" ("--restart x" or "--restart=x"); the first one wins.
 std::optional<QString> restartPolicy(const QStringList &arguments);
+// The restart policy the app keeps, as a wish to start the container when the app starts.
+inline const QString keptRestartPolicy = QStringLiteral("unless-stopped");
+// What the console says of the restart option of a typed command, which the tool does not
+// have and the run leaves out; none when the command has none. `keptFor` names the container
+// that is to start when the app starts (unless-stopped, once a run has started it).
+std::optional<QString> restartPolicyNote(const QStringList &typed, const std::optional<QString> &keptFor);
 // The value of "--name", read the same way.
 std::optional<QString> containerNameOption(const QStringList &arguments);
 // The container a `run` or `create` argument list started: the name given with --name before the

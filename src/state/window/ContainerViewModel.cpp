@@ -39,6 +39,15 @@ QCoro::Task<> afterDelay(QPointer<ContainerViewModel> model, std::shared_ptr<Clo
         co_await step(*model);
 }
 
+// Starts the containers to start with the app, then reloads the list, remembering the running ones.
+QCoro::Task<> autoStartThenReload(ContainersArea &containers)
+{
+    QPointer<ContainersArea> guard(&containers);
+    co_await containers.autoStartContainers();
+    if (guard)
+        co_await containers.refreshContainers(ReloadRecording::Silent, RunningContainers::Remember);
+}
+
 } // namespace
 
 ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *parent)
@@ -66,8 +75,8 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
     connect(&m_stats, &StatsArea::runningContainersDiffer, this,
             [this] { m_follower.request(FollowedList::Containers); });
     // The containers' states, ports, images and the rest change with the service.
-    for (auto changed : {&ServiceArea::serviceStarted, &ServiceArea::serviceStopped})
-        connect(&m_service, changed, this, [this] { reloadLists(); });
+    connect(&m_service, &ServiceArea::serviceStarted, this, [this] { reloadLists(ServiceChange::Started); });
+    connect(&m_service, &ServiceArea::serviceStopped, this, [this] { reloadLists(ServiceChange::Stopped); });
     // A list that finds the service down (stopped outside this window) has the service asked
     // again, so the window offers the start.
     for (ListStatus *status : {&m_containers.listStatus(), &m_images.listStatus(), &m_volumes.listStatus(),
@@ -100,12 +109,17 @@ QCoro::Task<> ContainerViewModel::refreshAll()
     m_isLoading = false;
 }
 
-QCoro::Task<> ContainerViewModel::reloadLists()
+QCoro::Task<> ContainerViewModel::reloadLists(ServiceChange change)
 {
     QPointer<ContainerViewModel> self(this);
     ++m_listReloadsRunning;
     // The containers stopped with the service stay remembered for the next launch's auto-start.
     co_await m_containers.refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered);
+    // The launch's auto-start found the service down: it runs once the service is up.
+    if (self && change == ServiceChange::Started && m_autoStartPending && m_containers.hasReadList()) {
+        m_autoStartPending = false;
+        co_await autoStartThenReload(m_containers);
+    }
     if (self)
         co_await reloadOtherLists();
     if (self)
@@ -168,10 +182,9 @@ QCoro::Task<> ContainerViewModel::initialLoad()
     if (!self)
         co_return;
     auto autoStart = afterDelay(self, clock, autoStartDelay, [](ContainerViewModel &m) -> QCoro::Task<> {
-        QPointer<ContainerViewModel> guard(&m);
-        co_await m.m_containers.autoStartContainers();
-        if (guard)
-            co_await m.m_containers.refreshContainers(ReloadRecording::Silent, RunningContainers::Remember);
+        // Without a list (the service is down) nothing can start yet.
+        m.m_autoStartPending = !m.m_containers.hasReadList();
+        return autoStartThenReload(m.m_containers);
     });
     auto images = afterDelay(self, clock, imageListDelay, [](ContainerViewModel &m) {
         return m.m_images.refreshImages(ReloadRecording::Silent);

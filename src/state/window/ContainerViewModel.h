@@ -80,9 +80,11 @@ class ContainerViewModel : public QObject {
 
     // The service status and every list, one after the other.
     QCoro::Task<> refreshAll();
+    enum class ServiceChange { Started, Stopped };
     // Every list the tool gives, one after the other, silently: after the service has started
-    // or stopped (a list that cannot be read then is marked out of date).
-    QCoro::Task<> reloadLists();
+    // or stopped (a list that cannot be read then is marked out of date). The first start
+    // after a launch that found the service down also starts the containers to start with the app.
+    QCoro::Task<> reloadLists(ServiceChange change);
     // How many of those reloads are still running (the service's start and stop begin them
     // without waiting: whoever ends the window early can wait for them to settle).
     int listReloadsRunning() const { return m_listReloadsRunning; }
@@ -129,6 +131,7 @@ class ContainerViewModel : public QObject {
     int m_listReloadsRunning = 0;
     bool m_windowShown = false;
     bool m_firstLoadDone = false;
+    bool m_autoStartPending = false; // the launch's auto-start waits for the service
     Q_OBJECT_BINDABLE_PROPERTY(ContainerViewModel, bool, m_isLoading, &ContainerViewModel::isLoadingChanged)
 };
 

@@ -40,8 +40,12 @@ void clearAbandonedLock(const QSettings &settings)
         lock.unlock();
 }
 
-QStringList sorted(const QSet<QString> &set)
+// A set as the file keeps it: a sorted list, or an empty text for an empty set (the INI
+// backend would write an empty list as "@Invalid()", which no reader takes for a list).
+QVariant storedValue(const QSet<QString> &set)
 {
+    if (set.isEmpty())
+        return QString();
     QStringList list(set.cbegin(), set.cend());
     std::sort(list.begin(), list.end());
     return list;
@@ -79,7 +83,7 @@ class BackgroundWrites {
             {
                 QSettings settings = store();
                 clearAbandonedLock(settings);
-                settings.setValue(key, sorted(set));
+                settings.setValue(key, storedValue(set));
             } // written back here
             QMutexLocker lock(&m_mutex);
             if (const auto found = m_pending.constFind(key);
@@ -104,7 +108,7 @@ class BackgroundWrites {
 };
 
 // A stored list of texts; anything else reads as empty. The INI backend stores a one-element
-// list as a plain text and an empty list as an empty text; both read back as lists here.
+// list as a plain text, and storedValue an empty set as an empty text; both read back as sets here.
 QSet<QString> textSet(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QString) {
@@ -146,7 +150,7 @@ bool Settings::writeTextSet(const QString &key, const QSet<QString> &keys)
     QSettings settings = store();
     if (settings.contains(key) && textSet(settings.value(key)) == keys)
         return false; // the file is left as it is
-    write(settings, key, sorted(keys));
+    write(settings, key, storedValue(keys));
     return true;
 }
 

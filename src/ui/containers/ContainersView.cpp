@@ -78,7 +78,7 @@ ContainersView::ContainersView(ContainerViewModel *model, OpenURL openURL, QWidg
 {
     if (!openURL)
         openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    table()->setColumnWidths({180, 280, 80, 70, 150, 160});
+    table()->setColumnWidths({180, 250, 80, 84, 70, 150, 160});
     table()->view()->setItemDelegate(new ContainerCellDelegate(rows(), std::move(openURL), table()->view()));
     table()->view()->setMouseTracking(true);
     showList(&model->containerArea(), &ContainersArea::containersChanged, &ContainersArea::containers);
@@ -88,6 +88,24 @@ ContainersView::ContainersView(ContainerViewModel *model, OpenURL openURL, QWidg
     startToolbarRow();
     addContainerActions();
     showUsage();
+    showAutoStart();
+}
+
+// The check boxes of the containers started when the app starts; ticking one keeps the wish.
+void ContainersView::showAutoStart()
+{
+    Settings *settings = &m_model->settings();
+    ContainersArea *containers = &m_model->containerArea();
+    rows()->setAutoStartKeys(settings->autoStartContainers());
+    connect(settings, &Settings::autoStartContainersChanged, this,
+            [this, settings] { rows()->setAutoStartKeys(settings->autoStartContainers()); });
+    connect(rows(), &ContainersTableModel::autoStartChangeRequested, this,
+            [containers](const ContainerListItem &container, bool start) {
+                if (start)
+                    containers->addAutoStart(containerKey(container));
+                else
+                    containers->removeAutoStart(containerKey(container));
+            });
 }
 
 // The CPU and memory columns, and the selected container's use below the list.

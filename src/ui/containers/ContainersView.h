@@ -45,6 +45,7 @@ class ContainersView : public ListSection<ContainersTableModel> {
 
   private:
     void showUsage();
+    void showAutoStart();
     void addListActions();
     void addContainerActions();
 
