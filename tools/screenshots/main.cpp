@@ -183,6 +183,7 @@ void saveDiskSheet(MainWindow &window)
     auto *disk = window.content()->page<DiskView>();
     tabs->setCurrentIndex(window.content()->pageIndex<DiskView>());
     disk->showReclaimSheet();
+    (void)QTest::qWaitFor([disk] { return disk->reclaimSheet() != nullptr; }, 10000);
     QTest::qWait(100);
     if (ReclaimSpaceSheet *sheet = disk->reclaimSheet())
         save(sheet, u"sheet-reclaim-space"_s);
