@@ -296,6 +296,38 @@ TEST_F(ResourceUseOverDemoState, ReclaimDeletesOnlyTheImagesOfTheKindsTicked)
     }
 }
 
+// A list that cannot be read (here: the machines' stats, the images) offers nothing and deletes
+// nothing, and the console says which list and why.
+TEST_F(ResourceUseOverDemoState, ReclaimNeedsEveryListReadable)
+{
+    DiskArea &disk = model.diskArea();
+    const std::optional<ReclaimOffer> offer = await(disk.prepareReclaim());
+    ASSERT_TRUE(offer);
+    ASSERT_FALSE(offer->plan.stoppedContainers.isEmpty());
+    const ReclaimChoice everything{true, true, true, true, true};
+    const QList<std::pair<const char *, QString>> cases{
+        {R"({"stats": {"exit": 1, "stderr": "Error: stats went wrong\n"}})",
+         u"container stats --no-stream --format json"_s},
+        {R"({"image list": {"stdout": "[{\"configuration\":", "exit": 0}})",
+         u"container image list --format json"_s}};
+    for (const auto &[faults, failing] : cases) {
+        SCOPED_TRACE(faults);
+        sim.setVariable("CONTAINER_SIM_FAULTS", QString::fromUtf8(faults));
+        EXPECT_FALSE(await(disk.prepareReclaim()));
+        EXPECT_EQ(model.console().lastCommand(), failing);
+        EXPECT_TRUE(model.console().lastError().endsWith(u"until the lists can be read."_s))
+            << model.console().lastError().toStdString();
+        const qsizetype logBefore = model.console().logEntries().size();
+        await(disk.reclaimSpace(everything, offer->plan));
+        EXPECT_FALSE(disk.isReclaiming());
+        for (qsizetype i = logBefore; i < model.console().logEntries().size(); ++i)
+            EXPECT_FALSE(model.console().logEntries()[i].command.contains(u"delete"_s));
+        EXPECT_TRUE(model.console().logEntries()[logBefore].error.endsWith(u"Nothing was deleted."_s));
+    }
+    sim.setVariable("CONTAINER_SIM_FAULTS", QString());
+    EXPECT_EQ(await(disk.prepareReclaim())->plan, offer->plan);
+}
+
 // `system df` answering something unreadable keeps the figures and says so once.
 TEST_F(ResourceUseOverDemoState, UnreadableDiskUsageKeepsTheFigures)
 {

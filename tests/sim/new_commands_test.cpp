@@ -128,7 +128,8 @@ TEST_F(NewCommands, PrunesRemoveOnlyWhatNothingUses)
     EXPECT_EQ(pruned.first(), QStringLiteral("untagged docker.io/library/httpd:2.4"));
     for (const QString &line : pruned.mid(1))
         EXPECT_TRUE(line.startsWith(QStringLiteral("deleted sha256:"))) << line.toStdString();
-    EXPECT_TRUE(all.err.startsWith("Reclaimed ") && all.err.endsWith(" in disk space\n")) << all.err.constData();
+    EXPECT_TRUE(all.err.startsWith("Reclaimed ") && all.err.endsWith(" in disk space\n"))
+        << all.err.constData();
     EXPECT_FALSE(lines("image list -q").contains(QStringLiteral("httpd:2.4")));
 }
 

@@ -104,6 +104,28 @@ TEST_F(ResourceUseViewTest, ColumnsAndPanelFollowTheSamplesWhileTheTabIsShown)
     EXPECT_TRUE(stats.isSampling());
 }
 
+// The Disk tab's Refresh reads the window's lists again too, not only the figures.
+TEST_F(ResourceUseViewTest, DiskRefreshReloadsTheListsToo)
+{
+    await(model.refreshAll());
+    auto *view = new DiskView(&model);
+    showInTabs(view);
+    for (const QString &line : {u"stop web"_s, u"volume create scratch"_s})
+        ASSERT_EQ(await(model.services().runner->run(line.split(u' '))).exitCode, 0);
+    QPushButton *refresh = view->findChild<QPushButton *>(u"refresh"_s);
+    refresh->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isEnabled(); }, 20000));
+    EXPECT_EQ(model.console().lastCommand(), u"container system df --format json"_s);
+    QStringList volumes;
+    for (const VolumeListItem &volume : model.volumeArea().volumes())
+        volumes.append(volume.name);
+    EXPECT_TRUE(volumes.contains(u"scratch"_s));
+    QStringList stopped;
+    for (const ContainerListItem &container : inactiveContainers(model.containerArea().containers()))
+        stopped.append(container.name);
+    EXPECT_TRUE(stopped.contains(u"web"_s));
+}
+
 TEST_F(ResourceUseViewTest, DiskTabShowsEveryKindAndTheSheetListsWhatWouldGo)
 {
     await(model.refreshAll());
