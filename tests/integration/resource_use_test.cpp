@@ -326,6 +326,13 @@ TEST_F(ResourceUseOverDemoState, ReclaimNeedsEveryListReadable)
     }
     sim.setVariable("CONTAINER_SIM_FAULTS", QString());
     EXPECT_EQ(await(disk.prepareReclaim())->plan, offer->plan);
+
+    // A tool without the `network` group (macOS 15) has no networks to offer; the rest stands.
+    ASSERT_EQ(await(model.services().runner->run({u"network"_s, u"create"_s, u"lab"_s})).exitCode, 0);
+    sim.setVariable("CONTAINER_SIM_MACOS", u"15"_s);
+    const std::optional<ReclaimOffer> older = await(disk.prepareReclaim());
+    ASSERT_TRUE(older) << model.console().lastError().toStdString();
+    EXPECT_EQ(older->plan, offer->plan);
 }
 
 // `system df` answering something unreadable keeps the figures and says so once.
