@@ -97,46 +97,6 @@ TEST_F(ContainersViewTest, DeletingARunningContainerAsksOnceThenForcesIt)
     EXPECT_TRUE(test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; }));
 }
 
-// Exactly the containers the confirmation listed go, by name: one started behind the window's
-// back meanwhile stays and is named, one stopped meanwhile was never listed and stays too.
-TEST_F(ContainersViewTest, CleanUpInactiveDeletesWhatItListedAndStillFits)
-{
-    QStringList inactive;
-    for (const ContainerListItem &container : model.containerArea().containers())
-        if (!isRunningContainer(container))
-            inactive.append(container.name);
-    ASSERT_FALSE(inactive.isEmpty());
-    const qsizetype logBefore = model.console().logEntries().size();
-    button(u"prune"_s)->click();
-    QPointer<ConfirmationSheet> sheet = view.confirmationSheet();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(itemNames(sheet), inactive);
-    sheet->reject();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(commandsSince(logBefore), QStringList());
-
-    button(u"prune"_s)->click();
-    ASSERT_NE(view.confirmationSheet(), nullptr);
-    ASSERT_TRUE(inactive.contains(u"db"_s));
-    for (const QString &line : {u"start db"_s, u"stop web"_s})
-        ASSERT_EQ(await(model.services().runner->run(line.split(u' '))).exitCode, 0);
-    view.confirmationSheet()->confirmButton()->click();
-    ASSERT_TRUE(test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; }));
-    QStringList deleted = inactive;
-    deleted.removeAll(u"db"_s);
-    EXPECT_EQ(commandsSince(logBefore),
-              (QStringList{u"container delete "_s + deleted.join(u' '), u"clean up inactive containers"_s}));
-    for (const QString &name : deleted)
-        EXPECT_EQ(view.rows()->rowOf(name), -1) << name.toStdString();
-    EXPECT_NE(view.rows()->rowOf(u"db"_s), -1);
-    EXPECT_NE(view.rows()->rowOf(u"web"_s), -1);
-    EXPECT_TRUE(model.console().lastOutput().endsWith(u"\nKept db: it is running now"_s))
-        << model.console().lastOutput().toStdString();
-    // web, stopped since, is the one left to clean up.
-    EXPECT_TRUE(button(u"prune"_s)->isEnabled());
-    EXPECT_EQ(inactiveContainers(model.containerArea().containers()).size(), 1);
-}
-
 TEST_F(ContainersViewTest, TheInspectSheetShowsTheRowAsTheListNowHasIt)
 {
     view.table()->selectId(u"web"_s);

@@ -152,12 +152,13 @@ TEST(DiskUsageReader, KindsInOrderWithMissingFiguresAndNoneForBadOutput)
 
     // Kinds the app does not know follow the known ones in the order the tool wrote them.
     const auto more = readDiskUsage(R"({"snapshots":{"total":2,"note":{"x":"a\"b"}},"containers":{"total":1},
-        "caches" :{"total":3},"images":{"total":4},"z\u0061":{"total":5}})");
+        "sn\"ap":{"total":6},"caches" :{"total":3},"images":{"total":4},"z\u0061":{"total":5}})");
     ASSERT_TRUE(more);
     QStringList keys;
     for (const DiskUsageKind &kind : *more)
         keys.append(kind.title());
-    EXPECT_EQ(keys, (QStringList{u"Images"_s, u"Containers"_s, u"snapshots"_s, u"caches"_s, u"za"_s}));
+    EXPECT_EQ(keys,
+              (QStringList{u"Images"_s, u"Containers"_s, u"snapshots"_s, u"sn\"ap"_s, u"caches"_s, u"za"_s}));
 }
 
 } // namespace
