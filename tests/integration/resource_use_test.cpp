@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 #include "support/WatchedToolRunner.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -176,7 +177,37 @@ TEST_F(ResourceUseOverDemoState, HungAndUnreadableRunsAreReportedOnce)
     EXPECT_EQ(stats.usage().value(u"web"_s), good.value(u"web"_s));
 }
 
-TEST_F(ResourceUseOverDemoState, DiskUsageAndReclaimingSpaceWithEveryPrune)
+// An image pulled by digest: what the image list shows without a tag.
+const QString untaggedAlpine =
+    u"docker.io/library/alpine@sha256:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"_s;
+
+// Something of every kind that nothing uses: a volume, a network, a tagged and an untagged
+// image; and a machine, which `list` does not show, using the demo's otherwise unused image
+// and a volume of its own.
+void addUnusedAndAMachine(ToolRunner &tool, test::SimEnvironment &sim, const QString &folder)
+{
+    QFile catalog(folder + u"/catalog.json"_s);
+    ASSERT_TRUE(catalog.open(QIODevice::WriteOnly));
+    catalog.write("{\"" + untaggedAlpine.toUtf8() + "\": {\"config\": {\"Cmd\": [\"/bin/sh\"]}}}");
+    catalog.close();
+    sim.setVariable("CONTAINER_SIM_CATALOG", catalog.fileName());
+    for (const QString &line :
+         {u"volume create scratch"_s, u"network create lab"_s, u"image pull alpine:latest"_s,
+          u"image pull "_s + untaggedAlpine, u"sim machine --name dev-3fa91c -v mdata:/home httpd:2.4"_s}) {
+        const CLIResult result = await(tool.run(line.split(u' ')));
+        ASSERT_EQ(result.exitCode, 0) << line.toStdString() << ": " << result.stderr.toStdString();
+    }
+}
+
+QStringList namesOf(const QList<ImageListItem> &images)
+{
+    QStringList names;
+    for (const ImageListItem &image : images)
+        names.append(image.reference);
+    return names;
+}
+
+TEST_F(ResourceUseOverDemoState, DiskUsageAndReclaimingSpaceByName)
 {
     DiskArea &disk = model.diskArea();
     await(disk.refreshDiskUsage(ReloadRecording::Silent));
@@ -185,50 +216,123 @@ TEST_F(ResourceUseOverDemoState, DiskUsageAndReclaimingSpaceWithEveryPrune)
         keys.append(kind.key);
     EXPECT_EQ(keys, (QStringList{u"images"_s, u"containers"_s, u"volumes"_s}));
 
-    // Something of every kind that nothing uses.
-    for (const QStringList &args : {QStringList{u"volume"_s, u"create"_s, u"scratch"_s},
-                                    QStringList{u"network"_s, u"create"_s, u"lab"_s},
-                                    QStringList{u"image"_s, u"pull"_s, u"alpine:latest"_s}})
-        ASSERT_EQ(await(model.services().runner->run(args)).exitCode, 0) << args.join(u' ').toStdString();
-    await(model.refreshAll());
-    const ReclaimPlan plan = disk.reclaimPlan();
+    addUnusedAndAMachine(*model.services().runner, sim, home.path());
+    ASSERT_FALSE(HasFatalFailure());
+    // The sheet's lists are read for it, not taken from the window's (never reloaded here).
+    const std::optional<ReclaimOffer> offer = await(disk.prepareReclaim());
+    ASSERT_TRUE(offer);
+    const ReclaimPlan &plan = offer->plan;
     EXPECT_EQ(plan.stoppedContainers.size(), 3) << plan.stoppedContainers.join(u' ').toStdString();
-    EXPECT_TRUE(plan.unusedVolumes.contains(u"scratch"_s));
-    EXPECT_FALSE(plan.unusedVolumes.contains(u"pgdata"_s)); // the stopped db holds it
+    EXPECT_EQ(plan.unusedVolumes, QStringList{u"scratch"_s}); // not the stopped db's, nor the machine's
     EXPECT_EQ(plan.unusedNetworks, QStringList{u"lab"_s});
-    EXPECT_TRUE(plan.unusedTaggedImages.contains(u"docker.io/library/alpine:latest"_s));
+    EXPECT_EQ(plan.untaggedImages, QStringList{untaggedAlpine});
+    // httpd:2.4, which only the machine uses, is not offered.
+    EXPECT_EQ(plan.unusedTaggedImages, QStringList{u"docker.io/library/alpine:latest"_s});
+    EXPECT_TRUE(namesOf(offer->images).contains(u"docker.io/library/httpd:2.4"_s));
 
     const qsizetype logBefore = model.console().logEntries().size();
     await(disk.reclaimSpace(ReclaimChoice{true, true, true, true, true}, plan));
     QStringList commands;
     for (qsizetype i = logBefore; i < model.console().logEntries().size(); ++i)
         commands.append(model.console().logEntries()[i].command);
-    EXPECT_EQ(commands, (QStringList{u"container volume prune"_s, u"container network prune"_s,
-                                     u"container image delete "_s + plan.unusedTaggedImages.join(u' '),
-                                     u"container prune"_s}));
+    EXPECT_EQ(commands, (QStringList{u"container volume delete scratch"_s, u"container network delete lab"_s,
+                                     u"container image delete "_s + untaggedAlpine +
+                                         u" docker.io/library/alpine:latest"_s,
+                                     u"container delete "_s + plan.stoppedContainers.join(u' ')}));
     EXPECT_TRUE(watched->refused().isEmpty()) << watched->refused().join(u'\n').toStdString();
 
-    // Exactly what the plan named went; what any container used stays.
-    const ReclaimPlan after = disk.reclaimPlan();
-    EXPECT_TRUE(after.stoppedContainers.isEmpty());
-    for (const ImageListItem &image : model.imageArea().images())
-        EXPECT_FALSE(plan.unusedTaggedImages.contains(image.reference)) << image.reference.toStdString();
-    QStringList volumes;
-    for (const VolumeListItem &volume : model.volumeArea().volumes())
-        volumes.append(volume.name);
-    EXPECT_TRUE(volumes.contains(u"pgdata"_s)); // now unused, but not in the plan that ran
-    EXPECT_FALSE(volumes.contains(u"scratch"_s));
+    // Exactly what the plan named went; what anything used stays, the machine runs on.
+    const std::optional<ReclaimOffer> after = await(disk.prepareReclaim());
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->plan.stoppedContainers.isEmpty());
+    EXPECT_EQ(after->plan.unusedVolumes, QStringList{u"pgdata"_s}); // free now, but not in the plan that ran
+    const QStringList images = namesOf(model.imageArea().images());
+    EXPECT_TRUE(images.contains(u"docker.io/library/httpd:2.4"_s));
+    EXPECT_FALSE(images.contains(u"docker.io/library/alpine:latest"_s) || images.contains(untaggedAlpine));
     QStringList networks;
     for (const NetworkListItem &network : model.networkArea().networks())
         networks.append(network.name);
-    EXPECT_FALSE(networks.contains(u"lab"_s));
-    EXPECT_TRUE(networks.contains(u"default"_s));
-    // The figures were read again.
+    EXPECT_EQ(networks, (QStringList{u"backend"_s, u"default"_s}));
+    EXPECT_EQ(await(model.services().runner->run({u"inspect"_s, u"dev-3fa91c"_s})).exitCode, 0);
     for (const DiskUsageKind &kind : disk.diskUsage()) {
         if (kind.key == u"containers"_s) {
-            EXPECT_EQ(kind.reclaimableBytes, 0u);
+            EXPECT_EQ(kind.reclaimableBytes, 0u); // the figures were read again
         }
     }
+}
+
+// The images that go for each choice: untagged ones by default, tagged ones only when ticked.
+TEST_F(ResourceUseOverDemoState, ReclaimDeletesOnlyTheImagesOfTheKindsTicked)
+{
+    struct Case {
+        const char *name;
+        ReclaimChoice choice;
+        QStringList deleted;
+    };
+    const QList<Case> cases{
+        {"default", ReclaimChoice{}, {untaggedAlpine}},
+        {"tagged only",
+         ReclaimChoice{false, false, true, false, false},
+         {u"docker.io/library/alpine:latest"_s}},
+        {"untagged and tagged",
+         ReclaimChoice{false, true, true, false, false},
+         {u"docker.io/library/alpine:latest"_s, untaggedAlpine}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(await(model.services().runner->run({u"sim"_s, u"seed-demo"_s})).exitCode, 0);
+        addUnusedAndAMachine(*model.services().runner, sim, home.path());
+        ASSERT_FALSE(HasFatalFailure());
+        const std::optional<ReclaimOffer> offer = await(model.diskArea().prepareReclaim());
+        ASSERT_TRUE(offer);
+        await(model.diskArea().reclaimSpace(c.choice, offer->plan));
+        QStringList gone = namesOf(offer->images);
+        for (const QString &left : namesOf(model.imageArea().images()))
+            gone.removeAll(left);
+        EXPECT_EQ(gone, c.deleted);
+        // Stopped containers only when ticked: none of these cases does.
+        EXPECT_EQ(await(model.diskArea().prepareReclaim())->plan.stoppedContainers,
+                  offer->plan.stoppedContainers);
+    }
+}
+
+// A list that cannot be read (here: the machines' stats, the images) offers nothing and deletes
+// nothing, and the console says which list and why.
+TEST_F(ResourceUseOverDemoState, ReclaimNeedsEveryListReadable)
+{
+    DiskArea &disk = model.diskArea();
+    const std::optional<ReclaimOffer> offer = await(disk.prepareReclaim());
+    ASSERT_TRUE(offer);
+    ASSERT_FALSE(offer->plan.stoppedContainers.isEmpty());
+    const ReclaimChoice everything{true, true, true, true, true};
+    const QList<std::pair<const char *, QString>> cases{
+        {R"({"stats": {"exit": 1, "stderr": "Error: stats went wrong\n"}})",
+         u"container stats --no-stream --format json"_s},
+        {R"({"image list": {"stdout": "[{\"configuration\":", "exit": 0}})",
+         u"container image list --format json"_s}};
+    for (const auto &[faults, failing] : cases) {
+        SCOPED_TRACE(faults);
+        sim.setVariable("CONTAINER_SIM_FAULTS", QString::fromUtf8(faults));
+        EXPECT_FALSE(await(disk.prepareReclaim()));
+        EXPECT_EQ(model.console().lastCommand(), failing);
+        EXPECT_TRUE(model.console().lastError().endsWith(u"until the lists can be read."_s))
+            << model.console().lastError().toStdString();
+        const qsizetype logBefore = model.console().logEntries().size();
+        await(disk.reclaimSpace(everything, offer->plan));
+        EXPECT_FALSE(disk.isReclaiming());
+        for (qsizetype i = logBefore; i < model.console().logEntries().size(); ++i)
+            EXPECT_FALSE(model.console().logEntries()[i].command.contains(u"delete"_s));
+        EXPECT_TRUE(model.console().logEntries()[logBefore].error.endsWith(u"Nothing was deleted."_s));
+    }
+    sim.setVariable("CONTAINER_SIM_FAULTS", QString());
+    EXPECT_EQ(await(disk.prepareReclaim())->plan, offer->plan);
+
+    // A tool without the `network` group (macOS 15) has no networks to offer; the rest stands.
+    ASSERT_EQ(await(model.services().runner->run({u"network"_s, u"create"_s, u"lab"_s})).exitCode, 0);
+    sim.setVariable("CONTAINER_SIM_MACOS", u"15"_s);
+    const std::optional<ReclaimOffer> older = await(disk.prepareReclaim());
+    ASSERT_TRUE(older) << model.console().lastError().toStdString();
+    EXPECT_EQ(older->plan, offer->plan);
 }
 
 // `system df` answering something unreadable keeps the figures and says so once.

@@ -104,10 +104,11 @@ TEST_F(NewCommands, PrunesRemoveOnlyWhatNothingUses)
 {
     ASSERT_EQ(env.run(words("volume create spare")).exitCode, 0);
     ASSERT_EQ(env.run(words("network create spare-net")).exitCode, 0);
-    const QStringList volumes = lines("volume prune");
-    ASSERT_EQ(volumes.size(), 2);
-    EXPECT_EQ(volumes.at(0), QStringLiteral("spare"));
-    EXPECT_TRUE(volumes.at(1).startsWith(QStringLiteral("Reclaimed "))) << volumes.at(1).toStdString();
+    // What was removed on stdout, the space it freed on stderr (the tool's log line).
+    const SimResult volumes = env.run(words("volume prune"));
+    EXPECT_EQ(volumes.out, QByteArray("spare\n"));
+    EXPECT_TRUE(volumes.err.startsWith("Reclaimed ") && volumes.err.endsWith(" in disk space\n"))
+        << volumes.err.constData();
     QStringList left = lines("volume list -q");
     left.sort();
     EXPECT_EQ(left, (QStringList{QStringLiteral("pgdata"), QStringLiteral("site-html"),
@@ -118,14 +119,55 @@ TEST_F(NewCommands, PrunesRemoveOnlyWhatNothingUses)
     EXPECT_EQ(lines("network list -q"), (QStringList{QStringLiteral("backend"), QStringLiteral("default")}));
 
     // Every demo image is tagged; with --all the one no container uses goes.
-    EXPECT_EQ(lines("image prune"), QStringList{QStringLiteral("Reclaimed Zero KB in disk space")});
-    const QStringList pruned = lines("image prune -a");
-    ASSERT_GE(pruned.size(), 3);
+    const SimResult nothing = env.run(words("image prune"));
+    EXPECT_EQ(nothing.out, QByteArray());
+    EXPECT_EQ(nothing.err, QByteArray("Reclaimed Zero KB in disk space\n"));
+    const SimResult all = env.run(words("image prune -a"));
+    const QStringList pruned = QString::fromUtf8(all.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(pruned.size(), 2);
     EXPECT_EQ(pruned.first(), QStringLiteral("untagged docker.io/library/httpd:2.4"));
-    for (const QString &line : pruned.mid(1, pruned.size() - 2))
+    for (const QString &line : pruned.mid(1))
         EXPECT_TRUE(line.startsWith(QStringLiteral("deleted sha256:"))) << line.toStdString();
-    EXPECT_TRUE(pruned.last().startsWith(QStringLiteral("Reclaimed "))) << pruned.last().toStdString();
+    EXPECT_TRUE(all.err.startsWith("Reclaimed ") && all.err.endsWith(" in disk space\n"))
+        << all.err.constData();
     EXPECT_FALSE(lines("image list -q").contains(QStringLiteral("httpd:2.4")));
+}
+
+// A machine's backing container: hidden from the container lists, `--all` and `prune`, shown
+// by stats and inspect, and a user of its image and volume for the other prunes.
+TEST_F(NewCommands, MachinesAreHiddenFromContainerListsButUseTheirImageAndVolume)
+{
+    ASSERT_EQ(env.run(words("stop db")).exitCode, 0);
+    const SimResult made = env.run(words("sim machine --name dev-3fa91c -v mdata:/home httpd:2.4"));
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    EXPECT_EQ(made.out, QByteArray("dev-3fa91c\n"));
+    EXPECT_FALSE(lines("list --all -q").contains(QStringLiteral("dev-3fa91c")));
+    EXPECT_FALSE(jsonOf("list --all --format json").toString().contains(QStringLiteral("dev-3fa91c")));
+    QStringList statsIds;
+    for (const QJsonValue &s : jsonOf("stats --no-stream --format json").toArray())
+        statsIds.append(s.toObject().value(QStringLiteral("id")).toString());
+    EXPECT_TRUE(statsIds.contains(QStringLiteral("dev-3fa91c")));
+    const QJsonObject inspected = jsonOf("inspect dev-3fa91c").toArray().at(0).toObject();
+    EXPECT_EQ(inspected.value(QStringLiteral("configuration"))
+                  .toObject()
+                  .value(QStringLiteral("labels"))
+                  .toObject()
+                  .value(QStringLiteral("com.apple.container.plugin")),
+              QStringLiteral("machine"));
+
+    // Every other container stops and goes; the machine runs on with its volume and image.
+    EXPECT_FALSE(lines("stop --all").contains(QStringLiteral("dev-3fa91c")));
+    EXPECT_FALSE(lines("prune").contains(QStringLiteral("dev-3fa91c")));
+    EXPECT_EQ(lines("list --all -q"), QStringList());
+    QStringList volumes = lines("volume prune");
+    volumes.sort();
+    EXPECT_EQ(volumes, (QStringList{QStringLiteral("pgdata"), QStringLiteral("site-html"),
+                                    QStringLiteral("webdata")}));
+    EXPECT_EQ(lines("volume list -q"), QStringList{QStringLiteral("mdata")});
+    EXPECT_FALSE(lines("image prune -a").contains(QStringLiteral("untagged docker.io/library/httpd:2.4")));
+    const QJsonObject status =
+        jsonOf("inspect dev-3fa91c").toArray().at(0).toObject().value(QStringLiteral("status")).toObject();
+    EXPECT_EQ(status.value(QStringLiteral("state")), QStringLiteral("running"));
 }
 
 // Every file under root, read whole.

@@ -97,33 +97,6 @@ TEST_F(ContainersViewTest, DeletingARunningContainerAsksOnceThenForcesIt)
     EXPECT_TRUE(test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; }));
 }
 
-TEST_F(ContainersViewTest, CleanUpInactiveNamesWhatGoesAndRunsOnlyWhenConfirmed)
-{
-    QStringList inactive;
-    for (const ContainerListItem &container : model.containerArea().containers())
-        if (!isRunningContainer(container))
-            inactive.append(container.name);
-    ASSERT_FALSE(inactive.isEmpty());
-    const qsizetype logBefore = model.console().logEntries().size();
-    button(u"prune"_s)->click();
-    QPointer<ConfirmationSheet> sheet = view.confirmationSheet();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(itemNames(sheet), inactive);
-    sheet->reject();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(commandsSince(logBefore), QStringList());
-
-    button(u"prune"_s)->click();
-    ASSERT_NE(view.confirmationSheet(), nullptr);
-    view.confirmationSheet()->confirmButton()->click();
-    ASSERT_TRUE(test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; }));
-    EXPECT_EQ(commandsSince(logBefore), QStringList{u"container prune"_s});
-    for (const QString &name : inactive)
-        EXPECT_EQ(view.rows()->rowOf(name), -1) << name.toStdString();
-    // Nothing inactive is left to clean up.
-    EXPECT_FALSE(button(u"prune"_s)->isEnabled());
-}
-
 TEST_F(ContainersViewTest, TheInspectSheetShowsTheRowAsTheListNowHasIt)
 {
     view.table()->selectId(u"web"_s);

@@ -73,9 +73,25 @@ TEST_F(Operations, FailedStartStillReloadsTheList)
     await(model.containerArea().startContainer(container(u"web"_s, u"web"_s)));
     EXPECT_EQ(tool->calls().last(), u"list --all --format json"_s);
     EXPECT_FALSE(console.lastError().isEmpty());
-    await(model.containerArea().pruneContainers());
-    EXPECT_EQ(callsExceptLists().last(), u"prune"_s);
-    EXPECT_EQ(console.lastCommand(), u"container prune"_s);
+}
+
+// "Clean Up Inactive" reads the list again first: one it cannot read deletes nothing and says so.
+TEST_F(Operations, CleanUpInactiveDeletesNothingWithoutAListToCheckAgainst)
+{
+    for (const QByteArray &list : {QByteArray(), QByteArray("[{\"configuration\":")}) {
+        tool->setTable({{u"list --all --format json"_s, {{0, list}}}});
+        await(model.containerArea().cleanUpInactive({container(u"db"_s, u"db"_s)}));
+        EXPECT_EQ(callsExceptLists(), QStringList());
+        EXPECT_EQ(console.lastCommand(), u"container list --all --format json"_s);
+        EXPECT_TRUE(console.lastError().endsWith(u"Nothing was deleted."_s))
+            << console.lastError().toStdString();
+    }
+    tool->setTable({{u"list --all --format json"_s,
+                     {{1, {}, "Error: internalError: \"failed to list containers\"\n"}}}});
+    await(model.containerArea().cleanUpInactive({container(u"db"_s, u"db"_s)}));
+    EXPECT_EQ(callsExceptLists(), QStringList());
+    EXPECT_TRUE(console.lastError().contains(u"failed to list containers"_s))
+        << console.lastError().toStdString();
 }
 
 TEST_F(Operations, ContainerFolderIsFoundByFolderKeyNameOrId)

@@ -1,6 +1,5 @@
-// The readers of `stats` and `system df` output, the rate arithmetic between two samples, the
-// tracker that keeps the latest usage and two minutes of history, and the reclaim plan worked
-// out from the window's lists.
+// The readers of `stats` and `system df` output, the rate arithmetic between two samples and the
+// tracker that keeps the latest usage and two minutes of history.
 #include "state/stats/DiskUsage.h"
 #include "state/stats/ResourceUse.h"
 #include "support/TestSupport.h"
@@ -150,45 +149,16 @@ TEST(DiskUsageReader, KindsInOrderWithMissingFiguresAndNoneForBadOutput)
     EXPECT_EQ(kinds->at(2), (DiskUsageKind{u"buildCache"_s, 1, {}, {}, {}}));
     for (const char *bad : {"", "[]", "{\"images\":{", "nonsense", "42"})
         EXPECT_FALSE(readDiskUsage(bad)) << bad;
-}
 
-ContainerListItem container(const QString &name, const QString &state, const QString &image,
-                            const char *configuration)
-{
-    const auto raw = JSONValue::decode(QByteArray(configuration));
-    return ContainerListItem{name, name, image, state, {}, JSONObject{{u"configuration"_s, raw->qt()}}};
-}
-
-TEST(ReclaimPlanRules, WhatWouldGoPerKind)
-{
-    const QList<ContainerListItem> containers{
-        container(u"web"_s, u"running"_s, u"docker.io/library/nginx:latest"_s,
-                  R"({"mounts":[{"source":"/v/site/volume.img","destination":"/srv",
-                      "type":{"volume":{"name":"site","format":"ext4","cache":"auto","sync":"full"}}}],
-                      "networks":[{"network":"frontend"}]})"),
-        container(u"old"_s, u"stopped"_s, u"docker.io/library/redis:7"_s,
-                  R"({"mounts":[{"source":"/v/cache/volume.img","destination":"/data",
-                      "type":{"volume":{"name":"cache","format":"ext4","cache":"auto","sync":"full"}}}]})"),
-    };
-    const QList<ImageListItem> images{{u"1"_s, u"docker.io/library/nginx:latest"_s, {}, {}},
-                                      {u"2"_s, u"docker.io/library/redis:7"_s, {}, {}},
-                                      {u"3"_s, u"docker.io/library/alpine:3.20"_s, {}, {}},
-                                      {u"4"_s, u"docker.io/library/alpine@sha256:abcd"_s, {}, {}},
-                                      {u"5"_s, u"localhost:5000/team/app:1.2"_s, {}, {}},
-                                      {u"6"_s, u"ghcr.io/apple/containerization/vminit:0.9"_s, {}, {}}};
-    const QList<VolumeListItem> volumes{{u"site"_s, u"site"_s, {}, {}},
-                                        {u"cache"_s, u"cache"_s, {}, {}},
-                                        {u"scratch"_s, u"scratch"_s, {}, {}}};
-    const QList<NetworkListItem> networks{{u"default"_s, u"default"_s, {}, {}},
-                                          {u"frontend"_s, u"frontend"_s, {}, {}},
-                                          {u"lab"_s, u"lab"_s, {}, {}}};
-    const ReclaimPlan plan = reclaimPlan(containers, images, volumes, networks);
-    EXPECT_EQ(plan.stoppedContainers, QStringList{u"old"_s});
-    EXPECT_EQ(plan.untaggedImages, QStringList{u"docker.io/library/alpine@sha256:abcd"_s});
-    EXPECT_EQ(plan.unusedTaggedImages,
-              (QStringList{u"docker.io/library/alpine:3.20"_s, u"localhost:5000/team/app:1.2"_s}));
-    EXPECT_EQ(plan.unusedVolumes, QStringList{u"scratch"_s}); // a stopped container's volume stays
-    EXPECT_EQ(plan.unusedNetworks, QStringList{u"lab"_s});
+    // Kinds the app does not know follow the known ones in the order the tool wrote them.
+    const auto more = readDiskUsage(R"({"snapshots":{"total":2,"note":{"x":"a\"b"}},"containers":{"total":1},
+        "sn\"ap":{"total":6},"caches" :{"total":3},"images":{"total":4},"z\u0061":{"total":5}})");
+    ASSERT_TRUE(more);
+    QStringList keys;
+    for (const DiskUsageKind &kind : *more)
+        keys.append(kind.title());
+    EXPECT_EQ(keys,
+              (QStringList{u"Images"_s, u"Containers"_s, u"snapshots"_s, u"sn\"ap"_s, u"caches"_s, u"za"_s}));
 }
 
 } // namespace

@@ -148,11 +148,6 @@ void printReclaimed(qint64 bytes)
     printErrLine(u"Reclaimed %1 in disk space"_s.arg(byteCountText(bytes)));
 }
 
-void printReclaimedOnStdout(qint64 bytes)
-{
-    printLine(u"Reclaimed %1 in disk space"_s.arg(byteCountText(bytes)));
-}
-
 void writeLines(const QStringList &lines)
 {
     QByteArray out;

@@ -84,8 +84,6 @@ QString quoted(const QString &name);
 
 // The "Reclaimed <size> in disk space" line on stderr, after what stdout has so far.
 void printReclaimed(qint64 bytes);
-// The same line on stdout (what `image prune` and `volume prune` print).
-void printReclaimedOnStdout(qint64 bytes);
 // The -q form of a list: one line each.
 void writeLines(const QStringList &lines);
 // A JSON list from elements already written compactly: "[a,b]" and a line break.

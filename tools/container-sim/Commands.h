@@ -63,5 +63,7 @@ void cmdSeedDemo(StateStore &store, const QStringList &args);
 void cmdSimService(StateStore &store, const QStringList &args);
 // Re-writes JSON from stdin in the tool's layout (--compact or --pretty); for checking the writer.
 void cmdSimJson(StateStore &store, const QStringList &args);
+// `run --detach` of a container labelled as a machine's backing container.
+void cmdSimMachine(StateStore &store, const QStringList &args);
 
 } // namespace sim

@@ -31,7 +31,7 @@ void cmdList(StateStore &store, const QStringList &args)
 
     QList<ContainerRecord> rows;
     for (const ContainerRecord &record : inArbitraryOrder(store, containersInOrder(store))) {
-        if (parsed.has(u"all"_s) || record.isRunning())
+        if (!record.isMachine() && (parsed.has(u"all"_s) || record.isRunning()))
             rows.append(record);
     }
     if (parsed.has(u"quiet"_s)) {
@@ -112,15 +112,15 @@ void requireContainerIds(const ParsedArgs &parsed, const QString &conflictNoun)
         fail(u"explicitly supplied container %1 conflict with the --all flag"_s.arg(conflictNoun));
 }
 
-// The ids given, or with --all those of the containers selected() keeps, in the arbitrary
-// order of the service's list.
+// The ids given, or with --all those of the containers selected() keeps (machines never), in
+// the arbitrary order of the service's list.
 QStringList containerIdsOrAll(const StateStore &store, const ParsedArgs &parsed,
                               const std::function<bool(const ContainerRecord &)> &selected)
 {
     return namesOrAll(parsed, [&] {
         QStringList ids;
         for (const ContainerRecord &record : inArbitraryOrder(store, containersInOrder(store))) {
-            if (selected(record))
+            if (!record.isMachine() && selected(record))
                 ids.append(record.id());
         }
         return ids;
@@ -216,7 +216,7 @@ void cmdPrune(StateStore &store, const QStringList &args)
     qint64 reclaimed = 0;
     Batch batch;
     for (const ContainerRecord &record : containersInOrder(store)) {
-        if (!record.isRunning())
+        if (!record.isRunning() && !record.isMachine())
             batch.names.append(record.id());
     }
     batch.act = [&](const QString &id) {

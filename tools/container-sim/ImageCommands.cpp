@@ -178,7 +178,7 @@ void cmdImagePrune(StateStore &store, const QStringList &args)
     }
     store.save();
     writeLines(untaggedLines + deletedLines);
-    printReclaimedOnStdout(reclaimed);
+    printReclaimed(reclaimed);
 }
 
 } // namespace sim

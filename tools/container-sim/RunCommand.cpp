@@ -89,4 +89,10 @@ void cmdCreate(StateStore &store, const QStringList &args)
     runOrCreate(store, args, false);
 }
 
+void cmdSimMachine(StateStore &store, const QStringList &args)
+{
+    runOrCreate(store, QStringList{u"--detach"_s, u"--label"_s, u"com.apple.container.plugin=machine"_s} + args,
+                true);
+}
+
 } // namespace sim

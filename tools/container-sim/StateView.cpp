@@ -88,6 +88,12 @@ bool ContainerRecord::isRunning() const
     return state() == u"running"_s;
 }
 
+bool ContainerRecord::isMachine() const
+{
+    const QJsonObject labels = configuration().value(u"labels"_s).toObject();
+    return labels.value(u"com.apple.container.plugin"_s).toString() == u"machine"_s;
+}
+
 bool ContainerRecord::hasStartedDate() const
 {
     return m_json.contains(u"startedDate"_s);

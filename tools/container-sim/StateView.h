@@ -47,6 +47,9 @@ class ContainerRecord {
 
     QString state() const; // "running" or "stopped"
     bool isRunning() const;
+    // A machine's backing container (labelled com.apple.container.plugin=machine): the
+    // container commands' lists and `--all` pass over it, stats and inspect do not.
+    bool isMachine() const;
     bool hasStartedDate() const;
     QString startedDate() const;
     bool autoRemove() const;

@@ -193,7 +193,7 @@ void cmdVolumePrune(StateStore &store, const QStringList &args)
     }
     store.save();
     writeLines(pruned);
-    printReclaimedOnStdout(reclaimed);
+    printReclaimed(reclaimed);
 }
 
 } // namespace sim

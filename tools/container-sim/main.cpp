@@ -76,6 +76,7 @@ const Entry commands[] = {
     {"sim service", "sim service", cmdSimService},
     {"sim json", "sim json", cmdSimJson},
     {"sim log", "sim log", cmdSimLog},
+    {"sim machine", "sim machine", cmdSimMachine},
 };
 
 const QStringList groups{u"image"_s,  u"registry"_s,      u"volume"_s, u"network"_s,

@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -183,6 +184,7 @@ void saveDiskSheet(MainWindow &window)
     auto *disk = window.content()->page<DiskView>();
     tabs->setCurrentIndex(window.content()->pageIndex<DiskView>());
     disk->showReclaimSheet();
+    (void)QTest::qWaitFor([disk] { return disk->reclaimSheet() != nullptr; }, 10000);
     QTest::qWait(100);
     if (ReclaimSpaceSheet *sheet = disk->reclaimSheet())
         save(sheet, u"sheet-reclaim-space"_s);
@@ -208,6 +210,28 @@ void saveFixPermissionsSheets(MainWindow &window)
     }
     QCoro::waitFor(model->services().runner->run({u"volume"_s, u"delete"_s, u"unused"_s}));
     QCoro::waitFor(model->volumeArea().refreshVolumes(ReloadRecording::Silent));
+}
+
+// The Disk tab after "Reclaim Space" took the stopped containers, one of which was started
+// from outside while the sheet was open: the console names it as kept.
+void saveDiskResult(MainWindow &window)
+{
+    auto *disk = window.content()->page<DiskView>();
+    window.content()->tabs()->setCurrentIndex(window.content()->pageIndex<DiskView>());
+    disk->showReclaimSheet();
+    (void)QTest::qWaitFor([disk] { return disk->reclaimSheet() != nullptr; }, 10000);
+    ReclaimSpaceSheet *sheet = disk->reclaimSheet();
+    QTreeWidgetItem *stopped = sheet ? sheet->groupItem(ReclaimGroup::StoppedContainers) : nullptr;
+    if (!stopped || stopped->childCount() < 2)
+        return closeDialogs();
+    stopped->setCheckState(0, Qt::Checked);
+    const QStringList start{u"start"_s, stopped->child(0)->text(0)};
+    QCoro::waitFor(window.model()->services().runner->run(start));
+    sheet->confirmButton()->click();
+    DiskArea *area = &window.model()->diskArea();
+    (void)QTest::qWaitFor([area] { return !area->isReclaiming(); }, 10000);
+    settle(window);
+    save(&window, u"disk-reclaimed"_s);
 }
 
 } // namespace
@@ -339,6 +363,7 @@ int main(int argc, char **argv)
     closeDialogs();
 
     saveRegistries(window);
+    saveDiskResult(window);
 
     // Last: stopping the system stops every container.
     saveConsoleAndServiceStates(window);

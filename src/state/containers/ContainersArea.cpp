@@ -19,12 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace moorline {
 
-namespace {
-
-const QStringList containerListArguments{u"list"_s, u"--all"_s, u"--format"_s, u"json"_s};
-
-} // namespace
-
 QString containerKey(const ContainerListItem &container)
 {
     return container.name.isEmpty() ? container.id : container.name;
@@ -75,7 +69,7 @@ QCoro::Task<> ContainersArea::refreshContainers(ReloadRecording recording, Runni
     const auto rows =
         co_await reloadListProperty(this, &ContainersArea::m_containers, &ContainersArea::m_containerReloads,
                                     &ContainersArea::m_listStatus, &ContainersArea::m_listPreparation,
-                                    m_context, containerListArguments, recording, &containerListItem);
+                                    m_context, listArguments, recording, &containerListItem);
     if (!self || !rows)
         co_return;
     m_hasReadList = true;
@@ -190,11 +184,6 @@ void ContainersArea::removeAutoStartOfDeleted(const QStringList &keys)
         if (!findContainer(key))
             removeAutoStart(key);
     }
-}
-
-QCoro::Task<> ContainersArea::pruneContainers()
-{
-    return runThenReload({u"prune"_s}, u"Removed the stopped containers."_s);
 }
 
 void ContainersArea::openContainerFolder(const ContainerListItem &container)

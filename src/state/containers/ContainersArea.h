@@ -29,6 +29,10 @@ class ContainersArea : public QObject {
     Q_PROPERTY(QList<moorline::ContainerListItem> containers READ containers NOTIFY containersChanged)
 
   public:
+    // The list command: the containers, stopped ones too as JSON.
+    static inline const QStringList listArguments{QStringLiteral("list"), QStringLiteral("--all"),
+                                                  QStringLiteral("--format"), QStringLiteral("json")};
+
     ContainersArea(AreaContext context, EntrypointScripts *scripts, QObject *parent = nullptr);
 
     QList<ContainerListItem> containers() const { return m_containers; }
@@ -66,9 +70,11 @@ class ContainersArea : public QObject {
     QCoro::Task<> startContainers(QList<ContainerListItem> containers);
     QCoro::Task<> stopContainers(QList<ContainerListItem> containers);
     QCoro::Task<> deleteContainers(QList<ContainerListItem> containers);
-    // Removes every container that is not running (see inactiveContainers), then the scripts
-    // no container mounts any more.
-    QCoro::Task<> pruneContainers();
+    // "Clean Up Inactive": deletes by name the containers its confirmation listed as not
+    // running (`delete a b c`, ContainersAreaBatch.cpp), except those the list read just
+    // before shows running now or no longer shows, which the result names; then the scripts no
+    // container mounts any more go.
+    QCoro::Task<> cleanUpInactive(QList<ContainerListItem> listed);
     // Shows the container's data folder in the file viewer (found by folder key, name or id).
     void openContainerFolder(const ContainerListItem &container);
     // Shows the container's host bind mounts in the file viewer, all selected at once.
@@ -104,9 +110,9 @@ class ContainersArea : public QObject {
 QString containerKey(const ContainerListItem &container);
 // Whether the record's state says running (in any letter case).
 bool isRunningContainer(const ContainerListItem &container);
-// The containers a prune removes: those not running, in list order.
+// The containers "Clean Up Inactive" offers: those not running, in list order.
 QList<ContainerListItem> inactiveContainers(const QList<ContainerListItem> &containers);
-// Whether a prune would remove any container (without copying them).
+// Whether there is any such container (without copying them).
 bool hasInactiveContainer(const QList<ContainerListItem> &containers);
 // What "Open Shell" runs: the tool's exec with a terminal, bash when the image has it.
 QStringList containerShellCommand(const QString &toolPath, const QString &containerId);

@@ -138,4 +138,38 @@ QCoro::Task<> ContainersArea::deleteContainers(QList<ContainerListItem> containe
     removeAutoStartOfDeleted(keys);
 }
 
+QCoro::Task<> ContainersArea::cleanUpInactive(QList<ContainerListItem> listed)
+{
+    QPointer<ContainersArea> self(this);
+    const QString label = u"clean up inactive containers"_s;
+    // Read again: a container started since the confirmation opened stays, and one stopped
+    // since the list was read was never listed, so it stays too (a prune would take it).
+    const QList<ContainerListItem> noBasis;
+    const auto now = co_await runListCommand(m_context, listArguments, ReloadRecording::Silent,
+                                             &containerListItem, noBasis);
+    if (!self || !now)
+        co_return;
+    if (!now->rows) {
+        m_context.console->record(
+            listReadFailure(listArguments, now->exitCode, now->errorText, u"Nothing was deleted."_s));
+        co_return;
+    }
+    QList<KeptItem> kept;
+    const QStringList keys = stillStoppedContainers(keysOf(listed), *now->rows, kept);
+    if (keys.isEmpty()) {
+        reportKeptItems(*m_context.console, label, kept, false);
+        co_await refreshContainers(ReloadRecording::Silent, RunningContainers::Remember);
+        co_return;
+    }
+    QStringList args = QStringList{u"delete"_s} + keys;
+    std::function<QCoro::Task<>()> reload = reloadAfterwards(this);
+    QString verb = u"delete"_s;
+    QString plainResult =
+        (keys.size() == 1 ? u"Deleted container "_s : u"Deleted containers "_s) + keys.join(u", "_s);
+    co_await runBatchThenReload(this, m_context.console, std::move(args), std::move(verb), std::move(reload),
+                                std::move(plainResult));
+    if (self)
+        reportKeptItems(*m_context.console, label, kept, true);
+}
+
 } // namespace moorline

@@ -18,8 +18,6 @@ namespace moorline {
 
 namespace {
 
-const QStringList imageListArguments{u"image"_s, u"list"_s, u"--format"_s, u"json"_s};
-
 const QString ellipsis = QString(QChar(0x2026));
 
 QStringList pullArguments(const QString &reference)
@@ -65,7 +63,7 @@ QCoro::Task<> ImagesArea::refreshImages(ReloadRecording recording)
 {
     co_await reloadListProperty(this, &ImagesArea::m_images, &ImagesArea::m_imageReloads,
                                 &ImagesArea::m_listStatus, &ImagesArea::m_listPreparation, m_context,
-                                imageListArguments, recording, &imageListItem);
+                                listArguments, recording, &imageListItem);
 }
 
 QCoro::Task<> ImagesArea::runThenReload(QStringList args, QString plainResult)

@@ -32,6 +32,10 @@ class ImagesArea : public QObject {
     Q_PROPERTY(QString pullStatusText READ pullStatusText NOTIFY pullStatusTextChanged)
 
   public:
+    // The list command: the images as JSON.
+    static inline const QStringList listArguments{QStringLiteral("image"), QStringLiteral("list"),
+                                                  QStringLiteral("--format"), QStringLiteral("json")};
+
     ImagesArea(AreaContext context, const ContainersArea *containers, Endpoints endpoints,
                QObject *parent = nullptr);
 

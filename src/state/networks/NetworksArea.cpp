@@ -9,8 +9,6 @@ namespace moorline {
 
 namespace {
 
-const QStringList networkListArguments{u"network"_s, u"list"_s, u"--format"_s, u"json"_s};
-
 // How a tool without the `network` group answers any `network` command (a usage error). The
 // same tool with its service stopped says only that plugins are unavailable, which proves nothing.
 bool lacksNetworkGroup(const CLIResult &result)
@@ -35,13 +33,12 @@ QCoro::Task<> NetworksArea::refreshNetworks(ReloadRecording recording)
 {
     if (m_networksUnsupported) {
         if (recording == ReloadRecording::Shown)
-            showUnsupported(networkListArguments);
+            showUnsupported(listArguments);
         co_return;
     }
     co_await reloadListProperty(this, &NetworksArea::m_networks, &NetworksArea::m_networkReloads,
                                 &NetworksArea::m_listStatus, &NetworksArea::m_listPreparation, m_context,
-                                networkListArguments, recording, &networkListItem,
-                                &NetworksArea::noteListFailure);
+                                listArguments, recording, &networkListItem, &NetworksArea::noteListFailure);
 }
 
 QCoro::Task<> NetworksArea::createNetwork(QString name)

@@ -23,6 +23,10 @@ class NetworksArea : public QObject {
     Q_PROPERTY(bool networksUnsupported READ networksUnsupported NOTIFY networksUnsupportedChanged)
 
   public:
+    // The list command: the networks as JSON.
+    static inline const QStringList listArguments{QStringLiteral("network"), QStringLiteral("list"),
+                                                  QStringLiteral("--format"), QStringLiteral("json")};
+
     // What the app says instead of running a network command the tool does not have.
     static inline const QString unsupportedText = QStringLiteral("Networks need macOS 26 or later.");
 

@@ -1,10 +1,10 @@
 #include "state/stats/DiskUsage.h"
 
-#include "records/ContainerSettings.h"
 #include "json/JSONValue.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -43,30 +43,40 @@ std::optional<quint64> bytes(const QJsonObject &object, QLatin1StringView key)
     return exact >= 0 ? quint64(exact) : quint64(std::min(*number, 1.8e19));
 }
 
+// The keys of a JSON object's text in the order they are written (a QJsonObject holds them
+// sorted). The text has been parsed already, so only strings, nesting and colons matter.
+QStringList keysInWrittenOrder(QByteArrayView json)
+{
+    QStringList keys;
+    int depth = 0;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == '"') {
+            const qsizetype start = i;
+            for (++i; i < json.size() && json[i] != '"'; ++i)
+                i += json[i] == '\\' ? 1 : 0;
+            qsizetype next = i + 1;
+            while (next < json.size() && QChar::isSpace(uchar(json[next])))
+                ++next;
+            if (depth != 1 || next >= json.size() || json[next] != ':')
+                continue;
+            // The key as JSON decodes it, escapes and all.
+            const QByteArray element = "[" + json.sliced(start, i + 1 - start).toByteArray() + "]";
+            keys.append(QJsonDocument::fromJson(element).array().at(0).toString());
+        }
+    }
+    keys.removeDuplicates();
+    return keys;
+}
+
 DiskUsageKind usageKind(const QString &key, const QJsonObject &object)
 {
     return DiskUsageKind{key, count(object, "total"_L1), count(object, "active"_L1),
                          bytes(object, "sizeInBytes"_L1), bytes(object, "reclaimable"_L1)};
-}
-
-// The network every container joins by default, which `network prune` always spares.
-bool isBuiltinNetwork(const NetworkListItem &network)
-{
-    const QJsonObject labels = network.raw.value(u"configuration"_s).toObject().value(u"labels"_s).toObject();
-    return network.name == u"default"_s ||
-           labels.value(u"com.apple.container.resource.role"_s).toString() == u"builtin"_s;
-}
-
-bool isRunning(const ContainerListItem &container)
-{
-    return container.state.compare(u"running"_s, Qt::CaseInsensitive) == 0;
-}
-
-QStringList sorted(QStringList names)
-{
-    names.removeDuplicates();
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 } // namespace
@@ -91,64 +101,16 @@ std::optional<QList<DiskUsageKind>> readDiskUsage(QByteArrayView json)
         if (root.value(key).isObject())
             kinds.append(usageKind(key, root.value(key).toObject()));
     }
-    for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
-        if (!knownKinds.contains(it.key()) && it.value().isObject())
-            kinds.append(usageKind(it.key(), it.value().toObject()));
+    QStringList others = keysInWrittenOrder(json);
+    for (const QString &key : root.keys()) {
+        if (!others.contains(key)) // not found in the text: after those that were, sorted
+            others.append(key);
+    }
+    for (const QString &key : std::as_const(others)) {
+        if (!knownKinds.contains(key) && root.value(key).isObject())
+            kinds.append(usageKind(key, root.value(key).toObject()));
     }
     return kinds;
-}
-
-bool isUntaggedImage(const QString &reference)
-{
-    // The list names every tagged image with its tag; one pulled by digest keeps the digest.
-    return reference.contains(u'@');
-}
-
-bool isToolImage(const QString &reference)
-{
-    return reference.contains(u"containerization/vminit"_s) ||
-           reference.contains(u"container-builder-shim"_s);
-}
-
-ReclaimPlan reclaimPlan(const QList<ContainerListItem> &containers, const QList<ImageListItem> &images,
-                        const QList<VolumeListItem> &volumes, const QList<NetworkListItem> &networks)
-{
-    ReclaimPlan plan;
-    QSet<QString> usedImages;
-    QSet<QString> usedVolumes;
-    QSet<QString> usedNetworks;
-    for (const ContainerListItem &container : containers) {
-        if (!isRunning(container))
-            plan.stoppedContainers.append(container.name.isEmpty() ? container.id : container.name);
-        usedImages.insert(container.image);
-        const ContainerSettings settings = containerSettings(container.raw);
-        for (const ContainerMount &mount : settings.mounts) {
-            if (mount.kind == MountKind::Volume)
-                usedVolumes.insert(mount.volumeName);
-        }
-        for (const NetworkAttachment &attachment : settings.networks.value_or(QList<NetworkAttachment>()))
-            usedNetworks.insert(attachment.network);
-    }
-    for (const ImageListItem &image : images) {
-        if (usedImages.contains(image.reference) || isToolImage(image.reference))
-            continue;
-        (isUntaggedImage(image.reference) ? plan.untaggedImages : plan.unusedTaggedImages)
-            .append(image.reference);
-    }
-    for (const VolumeListItem &volume : volumes) {
-        if (!usedVolumes.contains(volume.name))
-            plan.unusedVolumes.append(volume.name);
-    }
-    for (const NetworkListItem &network : networks) {
-        if (!isBuiltinNetwork(network) && !usedNetworks.contains(network.name))
-            plan.unusedNetworks.append(network.name);
-    }
-    plan.stoppedContainers = sorted(plan.stoppedContainers);
-    plan.untaggedImages = sorted(plan.untaggedImages);
-    plan.unusedTaggedImages = sorted(plan.unusedTaggedImages);
-    plan.unusedVolumes = sorted(plan.unusedVolumes);
-    plan.unusedNetworks = sorted(plan.unusedNetworks);
-    return plan;
 }
 
 } // namespace moorline

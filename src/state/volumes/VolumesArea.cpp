@@ -16,12 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace moorline {
 
-namespace {
-
-const QStringList volumeListArguments{u"volume"_s, u"list"_s, u"--format"_s, u"json"_s};
-
-} // namespace
-
 VolumesArea::VolumesArea(AreaContext context, QObject *parent)
     : QObject(parent), m_context(std::move(context))
 {
@@ -31,7 +25,7 @@ QCoro::Task<> VolumesArea::refreshVolumes(ReloadRecording recording)
 {
     co_await reloadListProperty(this, &VolumesArea::m_volumes, &VolumesArea::m_volumeReloads,
                                 &VolumesArea::m_listStatus, &VolumesArea::m_listPreparation, m_context,
-                                volumeListArguments, recording, &volumeListItem);
+                                listArguments, recording, &volumeListItem);
 }
 
 QCoro::Task<> VolumesArea::createVolume(QString name)

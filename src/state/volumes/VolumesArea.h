@@ -23,6 +23,10 @@ class VolumesArea : public QObject {
     Q_PROPERTY(QList<moorline::VolumeListItem> volumes READ volumes NOTIFY volumesChanged)
 
   public:
+    // The list command: the volumes as JSON.
+    static inline const QStringList listArguments{QStringLiteral("volume"), QStringLiteral("list"),
+                                                  QStringLiteral("--format"), QStringLiteral("json")};
+
     explicit VolumesArea(AreaContext context, QObject *parent = nullptr);
 
     QList<VolumeListItem> volumes() const { return m_volumes; }

@@ -66,4 +66,26 @@ QCoro::Task<> runBatchThenReload(QObject *owner, CommandConsole *console, QStrin
     co_await reload();
 }
 
+ConsoleEntry listReadFailure(const QStringList &args, qint32 exitCode, const QString &stderrText,
+                             const QString &nothingDone)
+{
+    const QString why = exitCode != 0 ? errorMessage(exitCode, stderrText)
+                                      : u"The output could not be read as a list (it is not a JSON array)."_s;
+    return ConsoleEntry::note(toolCommandText(args), QString(), why + u"\n\n"_s + nothingDone);
+}
+
+void reportKeptItems(CommandConsole &console, const QString &label, const QList<KeptItem> &kept,
+                     bool afterRun)
+{
+    if (kept.isEmpty())
+        return;
+    const ConsoleEntry note = ConsoleEntry::note(label, keptItemsText(kept), QString());
+    if (!afterRun) {
+        console.record(note);
+        return;
+    }
+    console.show({std::nullopt, joinNonEmpty(console.current().output.value_or(QString()), *note.output)});
+    console.log(note);
+}
+
 } // namespace moorline

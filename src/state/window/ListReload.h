@@ -4,6 +4,7 @@
 #include "state/window/AreaContext.h"
 #include "state/window/BatchFailures.h"
 #include "state/window/CommandConsole.h"
+#include "state/window/KeptItems.h"
 #include "state/window/ListPreparation.h"
 #include "state/window/ListStatus.h"
 #include "state/window/ReleaseThread.h"
@@ -193,5 +194,16 @@ QCoro::Task<> runThenReload(QObject *owner, CommandConsole *console, QStringList
 QCoro::Task<> runBatchThenReload(QObject *owner, CommandConsole *console, QStringList args, QString verb,
                                  std::function<QCoro::Task<>()> reload, QString plainResult,
                                  QList<BatchFailure> skipped = {});
+
+// A list that could not be read for an operation (failed, or printed no JSON array): the
+// tool's message, then what was therefore not done ("Nothing was deleted.").
+ConsoleEntry listReadFailure(const QStringList &args, qint32 exitCode, const QString &stderrText,
+                             const QString &nothingDone);
+
+// Names what a deletion by name kept ("Kept db: it is running now"), under `label` in the log.
+// After a run (`afterRun`) the lines are added to what the console shows of it; otherwise they
+// are the console's whole result. Nothing for none.
+void reportKeptItems(CommandConsole &console, const QString &label, const QList<KeptItem> &kept,
+                     bool afterRun);
 
 } // namespace moorline

@@ -9,6 +9,8 @@
 #include <QDesktopServices>
 #include <QTableView>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace moorline {
@@ -53,10 +55,9 @@ std::optional<Confirmation> askBeforeDeletingMany(const QList<ContainerListItem>
     return confirmation;
 }
 
-// What "Clean Up Inactive" deletes: every container the list shows not running.
-std::optional<Confirmation> askBeforePruning(const QList<ContainerListItem> &containers)
+// What "Clean Up Inactive" deletes: the containers the list shows not running, exactly these.
+std::optional<Confirmation> askBeforeCleaningUp(const QList<ContainerListItem> &inactive)
 {
-    const QList<ContainerListItem> inactive = inactiveContainers(containers);
     Confirmation confirmation{
         ContainersView::tr("Clean Up Inactive"),
         inactive.size() == 1
@@ -141,12 +142,17 @@ void ContainersView::addListActions()
     addRefreshAction([containers] {
         return containers->refreshContainers(ReloadRecording::Shown, RunningContainers::Remember);
     });
-    // Enabled while the list shows a container that is not running; asks with those listed.
+    // Enabled while the list shows a container that is not running; asks with those listed,
+    // and deletes only those.
+    auto listed = std::make_shared<QList<ContainerListItem>>();
     addAction(
         u"prune"_s, tr("Clean Up Inactive"), u"trash"_s,
-        [containers] { return containers->pruneContainers(); },
+        [containers, listed] { return containers->cleanUpInactive(*listed); },
         [containers] { return hasInactiveContainer(containers->containers()); },
-        [containers] { return askBeforePruning(containers->containers()); });
+        [containers, listed] {
+            *listed = inactiveContainers(containers->containers());
+            return askBeforeCleaningUp(*listed);
+        });
     // These act on every selected container: Start on those not running, Stop on those running.
     using Selection = QList<ContainerListItem>;
     addBulkSelectionAction(

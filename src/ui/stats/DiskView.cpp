@@ -72,7 +72,8 @@ QWidget *DiskView::buildToolbar()
     m_refresh = symbolButton(tr("Refresh"), u"arrow.clockwise"_s);
     m_refresh->setObjectName(u"refresh"_s);
     connect(m_refresh, &QPushButton::clicked, this, [this, disk] {
-        runFromButton(m_refresh, disk->refreshDiskUsage(ReloadRecording::Shown), [this] { updateButtons(); });
+        runFromButton(m_refresh, disk->refreshDiskUsageAndLists(ReloadRecording::Shown),
+                      [this] { updateButtons(); });
     });
     m_reclaim = symbolButton(tr("Reclaim Space…"), u"trash"_s);
     m_reclaim->setObjectName(u"reclaim"_s);
@@ -126,10 +127,18 @@ void DiskView::updateButtons()
 
 void DiskView::showReclaimSheet()
 {
+    runFromButton(m_reclaim, openReclaimSheet(), [this] { updateButtons(); });
+}
+
+QCoro::Task<> DiskView::openReclaimSheet()
+{
+    QPointer<DiskView> self(this);
     DiskArea *disk = &m_model->diskArea();
-    const ReclaimPlan plan = disk->reclaimPlan();
-    m_sheet =
-        new ReclaimSpaceSheet(reclaimGroups(plan, disk->diskUsage(), m_model->imageArea().images()), this);
+    const std::optional<ReclaimOffer> offer = co_await disk->prepareReclaim();
+    if (!self || !offer)
+        co_return;
+    const ReclaimPlan plan = offer->plan;
+    m_sheet = new ReclaimSpaceSheet(reclaimGroups(plan, disk->diskUsage(), offer->images), this);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_sheet, &QDialog::accepted, this, [this, disk, plan] {
         const ReclaimChoice choice = m_sheet->choice();

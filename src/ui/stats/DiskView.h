@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcorotask.h>
+
 class QPushButton;
 class QTableWidget;
 
@@ -14,7 +16,7 @@ class ContainerViewModel;
 
 // The Disk tab: what the container system keeps on disk per kind (total, in use, size and what
 // could be reclaimed), read again whenever the tab is shown, and "Reclaim Space…", which lists
-// exactly what would go before anything runs.
+// exactly what would go, from lists read for it, before anything runs.
 class DiskView : public QWidget {
     Q_OBJECT
   public:
@@ -22,7 +24,8 @@ class DiskView : public QWidget {
 
     QTableWidget *usageTable() const { return m_table; }
     ReclaimSpaceSheet *reclaimSheet() const { return m_sheet; }
-    // Opens the sheet over the lists as they are now.
+    // Reads the lists again and opens the sheet over them (the button stays disabled while
+    // they are read); no sheet when a list could not be read, which the console says.
     void showReclaimSheet();
 
     // The rows of the table: kind, total, in use, size, reclaimable.
@@ -33,6 +36,7 @@ class DiskView : public QWidget {
 
   private:
     QWidget *buildToolbar();
+    QCoro::Task<> openReclaimSheet();
     void showUsage();
     void updateButtons();
 

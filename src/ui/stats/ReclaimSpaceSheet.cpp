@@ -45,17 +45,18 @@ QList<ReclaimGroup> reclaimGroups(const ReclaimPlan &plan, const QList<DiskUsage
 {
     const QString none = u"\u2014"_s;
     const QList<ReclaimGroup> all{
-        {ReclaimGroup::StoppedContainers, ReclaimSpaceSheet::tr("Stopped containers"), u"container prune"_s,
-         plan.stoppedContainers, reclaimableText(usage, u"containers"_s), true},
-        {ReclaimGroup::UntaggedImages, ReclaimSpaceSheet::tr("Untagged images"), u"container image prune"_s,
-         plan.untaggedImages, imagesSizeText(images, plan.untaggedImages), true},
+        {ReclaimGroup::StoppedContainers, ReclaimSpaceSheet::tr("Stopped containers"),
+         u"container delete …"_s, plan.stoppedContainers, reclaimableText(usage, u"containers"_s), false},
+        {ReclaimGroup::UntaggedImages, ReclaimSpaceSheet::tr("Untagged images"),
+         u"container image delete …"_s, plan.untaggedImages, imagesSizeText(images, plan.untaggedImages),
+         true},
         {ReclaimGroup::UnusedTaggedImages, ReclaimSpaceSheet::tr("Unused images (can be pulled again)"),
          u"container image delete …"_s, plan.unusedTaggedImages,
          imagesSizeText(images, plan.unusedTaggedImages), false},
         {ReclaimGroup::UnusedVolumes, ReclaimSpaceSheet::tr("Unused volumes (their data goes with them)"),
-         u"container volume prune"_s, plan.unusedVolumes, reclaimableText(usage, u"volumes"_s), false},
-        {ReclaimGroup::UnusedNetworks, ReclaimSpaceSheet::tr("Unused networks"), u"container network prune"_s,
-         plan.unusedNetworks, none, true},
+         u"container volume delete …"_s, plan.unusedVolumes, reclaimableText(usage, u"volumes"_s), false},
+        {ReclaimGroup::UnusedNetworks, ReclaimSpaceSheet::tr("Unused networks"),
+         u"container network delete …"_s, plan.unusedNetworks, none, true},
     };
     QList<ReclaimGroup> groups;
     for (const ReclaimGroup &group : all) {
@@ -75,10 +76,11 @@ ReclaimSpaceSheet::ReclaimSpaceSheet(const QList<ReclaimGroup> &groups, QWidget 
     layout->setSpacing(12);
     layout->addWidget(
         headlineLabel(groups.isEmpty() ? tr("Nothing to reclaim") : tr("Remove what nothing uses?")));
-    auto *consequence =
-        new QLabel(groups.isEmpty() ? tr("Every container, image, volume and network is in use.")
-                                    : tr("The checked kinds are removed, one command after the other. "
-                                         "Volumes are left unless you check them: they hold data."));
+    auto *consequence = new QLabel(
+        groups.isEmpty() ? tr("Every container, image, volume and network is in use.")
+                         : tr("The checked kinds are deleted by name, exactly the items listed; "
+                              "anything started or taken into use since is kept. Stopped "
+                              "containers, unused images and volumes stay unless you check them."));
     consequence->setWordWrap(true);
     layout->addWidget(consequence);
 

@@ -18,10 +18,10 @@ struct ReclaimGroup {
     enum Kind { StoppedContainers, UntaggedImages, UnusedTaggedImages, UnusedVolumes, UnusedNetworks };
     Kind kind;
     QString title;   // "Stopped containers"
-    QString command; // what removes them: "container prune"
+    QString command; // what removes them: "container delete …"
     QStringList names;
     QString sizeText; // what it frees, where known ("—" otherwise)
-    bool checked;     // volumes are not: they hold data
+    bool checked;     // only what nothing can miss: untagged images, unused networks
 };
 
 // The groups of a plan with something in them, each with the size it
