@@ -3,6 +3,7 @@
 #include "Catalog.h"
 #include "Cli.h"
 #include "Resources.h"
+#include "RootDisk.h"
 #include "ShellInterpreter.h"
 
 #include <QDir>
@@ -338,6 +339,7 @@ void writeBundle(const StateStore &store, const ContainerRecord &record)
         QJsonDocument(QJsonObject{{u"autoRemove"_s, record.autoRemove()}}).toJson(QJsonDocument::Compact));
     if (!QFileInfo::exists(dir + u"/stdio.log"_s))
         writeFile(dir + u"/stdio.log"_s, {});
+    ensureRootDisk(store, record.id());
 }
 
 void forgetContainer(StateStore &store, const QString &id)
