@@ -90,8 +90,13 @@ void applyFaults(const QString &commandPath)
     if (!chosen.isObject())
         return;
     const QJsonObject fault = chosen.toObject();
-    if (fault.contains(u"after"_s) && earlierCalls(commandPath) < fault.value(u"after"_s).toInt())
-        return;
+    if (fault.contains(u"after"_s) || fault.contains(u"times"_s)) {
+        const int earlier = earlierCalls(commandPath);
+        const int after = fault.value(u"after"_s).toInt();
+        if (earlier < after ||
+            (fault.contains(u"times"_s) && earlier >= after + fault.value(u"times"_s).toInt()))
+            return;
+    }
     sleepMs(fault.value(u"sleepMs"_s).toInt());
     const bool replaces = fault.contains(u"stdout"_s) || fault.contains(u"stdoutMB"_s) ||
                           fault.contains(u"invalidUtf8"_s) || fault.contains(u"stderr"_s) ||
