@@ -285,11 +285,11 @@ TEST_F(ContainersViewTest, TwoPortLinksSeparatedByACommaOpenTheirOwnAddresses)
     EXPECT_EQ(none.data().toString(), u"-"_s);
 }
 
-TEST_F(ContainersViewTest, EditSheetShowsTheLimitsAndApplyClosesAtOnceThenRecreates)
+TEST_F(ContainersViewTest, EditSheetShowsTheLimitsAndStaysOpenUntilTheContainerIsMadeAgain)
 {
     view.table()->selectId(u"web"_s);
     button(u"editContainer"_s)->click();
-    EditContainerSheet *sheet = view.editSheet();
+    QPointer<EditContainerSheet> sheet = view.editSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->cpusField()->value(), 2);
     EXPECT_EQ(sheet->memoryField()->text(), u"2g"_s);
@@ -307,7 +307,12 @@ TEST_F(ContainersViewTest, EditSheetShowsTheLimitsAndApplyClosesAtOnceThenRecrea
     sheet->memoryField()->setText(u"2g"_s);
     sheet->cpusField()->setValue(4);
     sheet->findChild<QPushButton *>(u"apply"_s)->click();
-    EXPECT_FALSE(sheet->isVisible()); // before any of the recreation has run
+    // Open while the tool works, the button pressed once only; closed once it is done.
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->isBusy());
+    EXPECT_FALSE(sheet->applyButton()->isEnabled());
+    EXPECT_EQ(sheet->cancelButton()->text(), u"Close"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 10000));
 
     QStringList commands;
     const bool recreated = QTest::qWaitFor(
@@ -338,7 +343,7 @@ TEST_F(ContainersViewTest, EditSheetShowsEverySettingAndPassesTheEditsOn)
 {
     view.table()->selectId(u"web"_s);
     button(u"editContainer"_s)->click();
-    EditContainerSheet *sheet = view.editSheet();
+    QPointer<EditContainerSheet> sheet = view.editSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->nameField()->text(), u"web"_s);
     EXPECT_EQ(sheet->executableField()->text(), u"/usr/local/bin/entrypoint.sh"_s);
@@ -374,7 +379,7 @@ TEST_F(ContainersViewTest, EditSheetShowsEverySettingAndPassesTheEditsOn)
     ports->item(1, 1)->setText(u"9443"_s);
     sheet->environmentTable()->appendRow({u"GREETING"_s, u"hello world"_s});
     sheet->applyButton()->click();
-    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },
         10000));
@@ -395,13 +400,13 @@ TEST_F(ContainersViewTest, DuplicateSheetCopiesUnderANewNameAndLeavesTheOriginal
     const auto original = view.rows()->recordAt(view.rows()->rowOf(u"db"_s));
     ASSERT_TRUE(original);
     button(u"duplicate"_s)->click();
-    EditContainerSheet *sheet = view.editSheet();
+    QPointer<EditContainerSheet> sheet = view.editSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->mode(), EditContainerSheet::Mode::Duplicate);
     EXPECT_EQ(sheet->nameField()->text(), u"db-copy"_s);
     EXPECT_EQ(sheet->applyButton()->text(), u"Duplicate"_s);
     sheet->applyButton()->click();
-    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },
         10000));
