@@ -1,9 +1,14 @@
 // Editing and duplicating containers against the stand-in tool: the settings read from a
 // container come back through the tool unchanged, an edit changes only what was edited, a failed
-// edit brings the old container back, and a copy leaves its original alone.
+// edit brings the old container back, and a copy leaves its original alone. What an edit loses
+// (the container's own disk) and what a copy of it keeps; missing host folders are asked about.
+#include "cli/ToolActivity.h"
 #include "records/ContainerSettings.h"
 #include "state/run/RecreateArguments.h"
 #include "support/ModelFixture.h"
+
+#include <QProcess>
+#include <QTest>
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,6 +82,14 @@ class ContainerEdit : public test::ModelOverDemoState {
         }
         ADD_FAILURE() << "no container " << name.toStdString();
         return {};
+    }
+    // What a tar archive holds at path, read by the system's tar.
+    static QString archived(const QString &archive, const QString &path)
+    {
+        QProcess tar;
+        tar.start(u"tar"_s, {u"-xOf"_s, archive, path});
+        tar.waitForFinished();
+        return QString::fromUtf8(tar.readAllStandardOutput());
     }
     QStringList loggedCommandsSince(qsizetype first)
     {
@@ -305,4 +318,123 @@ TEST_F(ContainerEdit, DuplicateLeavesTheOriginalAlone)
     copy.name = settings.name;
     EXPECT_EQ(text(copy), text(settings));
     EXPECT_EQ(copy, settings);
+}
+
+// The container's own disk goes with the delete; the copy kept first holds it. A tool that cannot
+// copy a running container's files stops the edit before the container is touched.
+TEST_F(ContainerEdit, AnEditLosesTheContainersOwnFilesAndTheCopyKeepsThem)
+{
+    ASSERT_EQ(tool({u"exec"_s, u"web"_s, u"sh"_s, u"-c"_s, u"echo notes > /root/notes.txt"_s}).exitCode, 0);
+    ContainerSettings settings = containerSettings(inspected(u"web"_s));
+    settings.memory = u"1g"_s;
+    const QString copy = home.path() + u"/~web.tar"_s;
+
+    // An older tool refuses the copy of a running container: nothing else runs.
+    sim.setVariable("CONTAINER_SIM_EXPORT_STOPPED_ONLY", u"1"_s);
+    qsizetype logged = model.console().logEntries().size();
+    RecreateOutcome outcome = await(model.runImageArea().editContainer(row(u"web"_s), settings, {copy}));
+    EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::ExportFailed);
+    EXPECT_TRUE(outcome.message.contains(u"from release 1.2.1 on"_s)) << outcome.message.toStdString();
+    EXPECT_TRUE(outcome.message.contains(u"must be stopped"_s)) << outcome.message.toStdString();
+    QStringList commands = loggedCommandsSince(logged);
+    ASSERT_EQ(commands.size(), 3) << commands.join(u"\n").toStdString();
+    EXPECT_EQ(commands.at(2), u"container export --output "_s + copy + u" web"_s);
+    EXPECT_EQ(state(u"web"_s), u"running"_s);
+    EXPECT_EQ(tool({u"exec"_s, u"web"_s, u"cat"_s, u"/root/notes.txt"_s}).stdout, u"notes\n"_s);
+
+    // Today's tool copies it; then the edit goes on, and the new container starts with a fresh disk.
+    sim.setVariable("CONTAINER_SIM_EXPORT_STOPPED_ONLY", QString());
+    outcome = await(model.runImageArea().editContainer(row(u"web"_s), settings, {copy}));
+    EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::Done) << outcome.message.toStdString();
+    EXPECT_EQ(archived(copy, u"root/notes.txt"_s), u"notes\n"_s);
+    EXPECT_EQ(state(u"web"_s), u"running"_s);
+    EXPECT_NE(tool({u"exec"_s, u"web"_s, u"cat"_s, u"/root/notes.txt"_s}).exitCode, 0);
+
+    // A file in the way is never replaced.
+    logged = model.console().logEntries().size();
+    outcome = await(model.runImageArea().editContainer(row(u"web"_s), settings, {copy}));
+    EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::Failed);
+    EXPECT_TRUE(outcome.message.startsWith(u"A file already exists at "_s + copy))
+        << outcome.message.toStdString();
+    EXPECT_EQ(loggedCommandsSince(logged), QStringList());
+}
+
+// A bind mount's missing host folder (a typo, say) is named and not created until allowed.
+TEST_F(ContainerEdit, MissingHostFoldersAreAskedAboutBeforeTheyAreCreated)
+{
+    const QString typo = home.path() + u"/sitte"_s;
+    for (const bool duplicate : {false, true}) {
+        SCOPED_TRACE(duplicate ? "duplicate" : "edit");
+        ContainerSettings settings = containerSettings(inspected(u"db"_s));
+        settings.mounts.append(
+            ContainerMount{.kind = MountKind::Bind, .source = typo, .destination = u"/srv"_s});
+        if (duplicate)
+            settings = duplicateSettings(settings, u"db-copy"_s);
+        const auto flow = [&](RecreateChoices choices) {
+            return duplicate ? model.runImageArea().duplicateContainer(settings, choices)
+                             : model.runImageArea().editContainer(row(u"db"_s), settings, choices);
+        };
+        const qsizetype logged = model.console().logEntries().size();
+        RecreateOutcome outcome = await(flow({}));
+        EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::FoldersMissing);
+        EXPECT_EQ(outcome.missingFolders, QStringList{typo});
+        EXPECT_TRUE(outcome.message.contains(typo)) << outcome.message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(typo));
+        EXPECT_EQ(loggedCommandsSince(logged), QStringList());
+
+        outcome = await(flow({.createMissingFolders = true}));
+        EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::Done) << outcome.message.toStdString();
+        EXPECT_TRUE(QFileInfo(typo).isDir());
+        EXPECT_EQ(loggedCommandsSince(logged).value(0), u"create host folders"_s);
+        ASSERT_TRUE(QDir(typo).removeRecursively());
+    }
+}
+
+// The way back: a stopped container stays stopped, and a run that could not end (cancelled,
+// exit code -1) brings the old container back as a failed one does.
+TEST_F(ContainerEdit, AFailedEditBringsTheContainerBackAsItWas)
+{
+    // Only the second create fails: the proof passes, the new container does not come.
+    sim.setVariable("CONTAINER_SIM_FAULTS",
+                    uR"({"create": {"exit": 1, "stderr": "Error: boom\n", "after": 1, "times": 1}})"_s);
+    ASSERT_EQ(state(u"db"_s), u"stopped"_s);
+    const JSONObject before = configuration(u"db"_s);
+    qsizetype logged = model.console().logEntries().size();
+    ContainerSettings settings = containerSettings(inspected(u"db"_s));
+    settings.cpus = u"3"_s;
+    RecreateOutcome outcome = await(model.runImageArea().editContainer(row(u"db"_s), settings));
+    QStringList commands = loggedCommandsSince(logged);
+    ASSERT_EQ(commands.size(), 6) << commands.join(u"\n").toStdString();
+    EXPECT_EQ(commands.at(2), u"container delete db"_s);
+    EXPECT_TRUE(commands.at(3).startsWith(u"container create --name db --cpus 3 "_s));
+    EXPECT_TRUE(commands.at(4).startsWith(u"container create --name db "_s)) << commands.at(4).toStdString();
+    EXPECT_FALSE(commands.at(4).contains(u"--cpus 3"_s));
+    EXPECT_EQ(commands.at(5), u"Edit db"_s);
+    EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::Failed);
+    EXPECT_EQ(outcome.message,
+              u"The new settings failed: boom\nThe container db was created again with its old settings."_s);
+    EXPECT_EQ(state(u"db"_s), u"stopped"_s);
+    EXPECT_EQ(text(configuration(u"db"_s)), text(before));
+
+    // A new run that is cancelled.
+    sim.setVariable("CONTAINER_SIM_FAULTS", uR"({"run": {"sleepMs": 600000}})"_s);
+    logged = model.console().logEntries().size();
+    settings = containerSettings(inspected(u"web"_s));
+    settings.cpus = u"3"_s;
+    auto edit = model.runImageArea().editContainer(row(u"web"_s), settings);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model.toolActivity().oldestCommand().startsWith(u"container run -d --name web"_s); },
+        20000));
+    model.toolActivity().cancelOldest();
+    outcome = await(std::move(edit));
+    commands = loggedCommandsSince(logged);
+    ASSERT_GE(commands.size(), 7) << commands.join(u"\n").toStdString();
+    EXPECT_TRUE(commands.at(4).startsWith(u"container run -d --name web --cpus 3 "_s));
+    EXPECT_TRUE(commands.at(5).startsWith(u"container create --name web --cpus 2 "_s));
+    EXPECT_EQ(commands.at(6), u"container start web"_s);
+    EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::Failed);
+    EXPECT_TRUE(
+        outcome.message.endsWith(u"The container web was created again with its old settings and started."_s))
+        << outcome.message.toStdString();
+    EXPECT_EQ(state(u"web"_s), u"running"_s);
 }
