@@ -217,8 +217,12 @@ QCoro::Task<> EditContainerSheet::applyWith(ContainerSettings settings, Recreate
     const ContainerListItem container = m_container;
     const bool edit = m_mode == Mode::Edit;
     setBusy(true);
-    const RecreateOutcome outcome = edit ? co_await area->editContainer(container, settings, choices)
-                                         : co_await area->duplicateContainer(settings, choices);
+    // Two statements: GCC 12 destroys the result of a co_await in a conditional expression twice.
+    RecreateOutcome outcome;
+    if (edit)
+        outcome = co_await area->editContainer(container, settings, choices);
+    else
+        outcome = co_await area->duplicateContainer(settings, choices);
     if (!self)
         co_return;
     setBusy(false);
