@@ -20,6 +20,7 @@
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace moorline {
+class CommandConsole;
+}
+
 namespace moorline::recreate {
 
 RecreateOutcome failed(const QString &message);
@@ -18,8 +22,11 @@ RecreateOutcome failed(const QString &message);
 QString failureText(const QStringList &args, const CLIResult &result);
 // The host path of the settings' entrypoint script mount; empty when there is none.
 QString scriptPathOf(const ContainerSettings &settings);
-// The reason the tool would refuse the settings' name or values.
-std::optional<QString> settingsProblem(const QStringList &args, const ContainerSettings &settings);
+// Cleans the settings' image reference; an image, a name or a value the tool would refuse is
+// shown in the console (with the sentence afterwards, when given) and gives the outcome. run:
+// the settings are checked as `run -d` takes them, else as `create`.
+std::optional<RecreateOutcome> refusedSettings(CommandConsole *console, ContainerSettings *settings, bool run,
+                                               const QString &afterwards);
 // The question to ask before creating the settings' missing host folders, unless the choices
 // allow it or none is missing.
 std::optional<RecreateOutcome> foldersToAskAbout(const ContainerSettings &settings,

@@ -23,18 +23,9 @@ QCoro::Task<RecreateOutcome> RunImageArea::duplicateContainer(ContainerSettings 
 {
     QPointer<RunImageArea> self(this);
     CommandConsole *console = m_context.console;
-    const QString image = sanitizeImageReference(settings.image);
-    if (image.isEmpty()) {
-        const QString message = invalidImageReferenceMessage(settings.image);
-        console->show({u"container create (invalid reference)"_s, QString(), QString(), message});
-        co_return failed(message);
-    }
-    settings.image = image;
+    if (auto refused = refusedSettings(console, &settings, false, QString()))
+        co_return *refused;
     const QStringList args = createArguments(settings);
-    if (const auto problem = settingsProblem(args, settings)) {
-        console->show({toolCommandText(args), QString(), QString(), *problem});
-        co_return failed(*problem);
-    }
     if (auto missing = foldersToAskAbout(settings, choices))
         co_return *missing;
     countRun(+1);

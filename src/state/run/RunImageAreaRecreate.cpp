@@ -48,11 +48,27 @@ QString scriptPathOf(const ContainerSettings &settings)
     return {};
 }
 
-std::optional<QString> settingsProblem(const QStringList &args, const ContainerSettings &settings)
+std::optional<RecreateOutcome> refusedSettings(CommandConsole *console, ContainerSettings *settings, bool run,
+                                               const QString &afterwards)
 {
-    if (auto problem = containerNameProblem(settings.name))
-        return problem;
-    return runOptionsProblem(args);
+    const QString image = sanitizeImageReference(settings->image);
+    if (image.isEmpty()) {
+        const QString message = invalidImageReferenceMessage(settings->image);
+        console->show(
+            {run ? u"container run (invalid reference)"_s : u"container create (invalid reference)"_s,
+             QString(), QString(), message});
+        return failed(message);
+    }
+    settings->image = image;
+    const QStringList args = run ? recreateArguments(*settings) : createArguments(*settings);
+    std::optional<QString> problem = containerNameProblem(settings->name);
+    if (!problem)
+        problem = runOptionsProblem(args);
+    if (!problem)
+        return std::nullopt;
+    const QString message = afterwards.isEmpty() ? *problem : *problem + u'\n' + afterwards;
+    console->show({toolCommandText(args), QString(), QString(), message});
+    return failed(message);
 }
 
 std::optional<RecreateOutcome> foldersToAskAbout(const ContainerSettings &settings,
@@ -129,19 +145,8 @@ QCoro::Task<RecreateOutcome> RunImageArea::editContainer(ContainerListItem conta
     CommandConsole *console = m_context.console;
     const QString key = containerKey(container);
     // Whatever is refused here leaves the old container as it was: nothing has run yet.
-    const QString image = sanitizeImageReference(edited.image);
-    if (image.isEmpty()) {
-        const QString message = invalidImageReferenceMessage(edited.image);
-        console->show({u"container run (invalid reference)"_s, QString(), QString(), message});
-        co_return failed(message);
-    }
-    edited.image = image;
-    const QStringList args = recreateArguments(edited);
-    if (const auto problem = settingsProblem(args, edited)) {
-        const QString message = *problem + u'\n' + leftAsItWas(key);
-        console->show({toolCommandText(args), QString(), QString(), message});
-        co_return failed(message);
-    }
+    if (auto refused = refusedSettings(console, &edited, true, leftAsItWas(key)))
+        co_return *refused;
     if (auto missing = foldersToAskAbout(edited, choices))
         co_return *missing;
     const QString exportPath = expandHome(choices.exportPath.trimmed());
