@@ -2,7 +2,6 @@
 // container come back through the tool unchanged, an edit changes only what was edited, a failed
 // edit brings the old container back, and a copy leaves its original alone. What an edit loses
 // (the container's own disk) and what a copy of it keeps; missing host folders are asked about.
-#include "cli/ToolActivity.h"
 #include "records/ContainerSettings.h"
 #include "state/run/RecreateArguments.h"
 #include "support/ModelFixture.h"
@@ -390,8 +389,7 @@ TEST_F(ContainerEdit, MissingHostFoldersAreAskedAboutBeforeTheyAreCreated)
     }
 }
 
-// The way back: a stopped container stays stopped, and a run that could not end (cancelled,
-// exit code -1) brings the old container back as a failed one does.
+// The way back for a stopped container: it comes back stopped.
 TEST_F(ContainerEdit, AFailedEditBringsTheContainerBackAsItWas)
 {
     // Only the second create fails: the proof passes, the new container does not come.
@@ -415,26 +413,76 @@ TEST_F(ContainerEdit, AFailedEditBringsTheContainerBackAsItWas)
               u"The new settings failed: boom\nThe container db was created again with its old settings."_s);
     EXPECT_EQ(state(u"db"_s), u"stopped"_s);
     EXPECT_EQ(text(configuration(u"db"_s)), text(before));
+}
 
-    // A new run that is cancelled.
-    sim.setVariable("CONTAINER_SIM_FAULTS", uR"({"run": {"sleepMs": 600000}})"_s);
-    logged = model.console().logEntries().size();
-    settings = containerSettings(inspected(u"web"_s));
+namespace {
+
+// The stand-in for every run but the new container's `run`, which goes to a tool that cannot be
+// launched (the launcher's exit code -1, as for a run cancelled before it started).
+class UnlaunchableRun : public ToolRunner {
+  public:
+    UnlaunchableRun(std::shared_ptr<ToolRunner> inner, QString missing)
+        : m_inner(std::move(inner)), m_missing(std::move(missing))
+    {
+    }
+    std::optional<QString> containerExecutableURL() const override
+    {
+        return m_inner->containerExecutableURL();
+    }
+    QCoro::Task<CLIResult> run(QStringList args, RunOptions options = {}) override
+    {
+        if (args.value(0) == u"run")
+            return m_inner->runExecutable(m_missing, args, std::nullopt, std::move(options));
+        return m_inner->run(std::move(args), std::move(options));
+    }
+    QCoro::Task<CLIResult> runExecutable(QString program, QStringList arguments,
+                                         std::optional<QProcessEnvironment> environment = std::nullopt,
+                                         RunOptions options = {}) override
+    {
+        return m_inner->runExecutable(std::move(program), std::move(arguments), std::move(environment),
+                                      std::move(options));
+    }
+
+  private:
+    std::shared_ptr<ToolRunner> m_inner;
+    QString m_missing;
+};
+
+} // namespace
+
+// A new run that could not be launched brings the old container back, as a failed one does.
+TEST(ContainerEditUnlaunched, ANewRunThatCouldNotBeLaunchedBringsTheOldContainerBack)
+{
+    test::TempHome home;
+    test::SimEnvironment sim{home, test::SimEnvironment::Seed::Demo};
+    ASSERT_TRUE(sim.isReady()) << sim.failure().toStdString();
+    const auto tool = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
+    const auto runner = std::make_shared<UnlaunchableRun>(tool, home.path() + u"/no-such-tool"_s);
+    ContainerViewModel model{ViewModelServices{runner, std::make_shared<ScaledClock>(0.0), Endpoints{},
+                                               std::make_shared<test::RecordingPlatformActions>()}};
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
+    std::optional<ContainerListItem> web;
+    for (const ContainerListItem &item : model.containerArea().containers())
+        if (item.name == u"web")
+            web = item;
+    ASSERT_TRUE(web);
+    ContainerSettings settings = containerSettings(web->raw);
     settings.cpus = u"3"_s;
-    auto edit = model.runImageArea().editContainer(row(u"web"_s), settings);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model.toolActivity().oldestCommand().startsWith(u"container run -d --name web"_s); },
-        20000));
-    model.toolActivity().cancelOldest();
-    outcome = await(std::move(edit));
-    commands = loggedCommandsSince(logged);
-    ASSERT_GE(commands.size(), 7) << commands.join(u"\n").toStdString();
+    const qsizetype logged = model.console().logEntries().size();
+    const RecreateOutcome outcome = await(model.runImageArea().editContainer(*web, settings));
+    QStringList commands;
+    for (const LogEntry &entry : model.console().logEntries().mid(logged))
+        commands.append(entry.command);
+    ASSERT_GE(commands.size(), 8) << commands.join(u"\n").toStdString();
     EXPECT_TRUE(commands.at(4).startsWith(u"container run -d --name web --cpus 3 "_s));
     EXPECT_TRUE(commands.at(5).startsWith(u"container create --name web --cpus 2 "_s));
-    EXPECT_EQ(commands.at(6), u"container start web"_s);
+    EXPECT_EQ(commands.mid(6, 2), (QStringList{u"container start web"_s, u"Edit web"_s}));
     EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::Failed);
     EXPECT_TRUE(
         outcome.message.endsWith(u"The container web was created again with its old settings and started."_s))
         << outcome.message.toStdString();
-    EXPECT_EQ(state(u"web"_s), u"running"_s);
+    const CLIResult state = await(tool->run({u"inspect"_s, u"web"_s}));
+    EXPECT_TRUE(state.stdout.contains(u"\"running\""_s)) << state.stdout.toStdString();
+    test::settleListReloads(model);
 }
