@@ -1,9 +1,13 @@
 // Editing and duplicating containers against the stand-in tool: the settings read from a
 // container come back through the tool unchanged, an edit changes only what was edited, a failed
-// edit brings the old container back, and a copy leaves its original alone.
+// edit brings the old container back, and a copy leaves its original alone. What an edit loses
+// (the container's own disk) and what a copy of it keeps; missing host folders are asked about.
 #include "records/ContainerSettings.h"
 #include "state/run/RecreateArguments.h"
 #include "support/ModelFixture.h"
+
+#include <QProcess>
+#include <QTest>
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,6 +70,14 @@ class ContainerEdit : public test::ModelOverDemoState {
     QString state(const QString &name)
     {
         return inspected(name).value(u"status").toObject().value(u"state").toString();
+    }
+    // What a tar archive holds at path, read by the system's tar.
+    static QString archived(const QString &archive, const QString &path)
+    {
+        QProcess tar;
+        tar.start(u"tar"_s, {u"-xOf"_s, archive, path});
+        tar.waitForFinished();
+        return QString::fromUtf8(tar.readAllStandardOutput());
     }
     QStringList loggedCommandsSince(qsizetype first)
     {
@@ -294,4 +306,172 @@ TEST_F(ContainerEdit, DuplicateLeavesTheOriginalAlone)
     copy.name = settings.name;
     EXPECT_EQ(text(copy), text(settings));
     EXPECT_EQ(copy, settings);
+}
+
+// The container's own disk goes with the delete; the copy kept first holds it. A tool that cannot
+// copy a running container's files stops the edit before the container is touched.
+TEST_F(ContainerEdit, AnEditLosesTheContainersOwnFilesAndTheCopyKeepsThem)
+{
+    ASSERT_EQ(tool({u"exec"_s, u"web"_s, u"sh"_s, u"-c"_s, u"echo notes > /root/notes.txt"_s}).exitCode, 0);
+    ContainerSettings settings = containerSettings(inspected(u"web"_s));
+    settings.memory = u"1g"_s;
+    const QString copy = home.path() + u"/~web.tar"_s;
+
+    // An older tool refuses the copy of a running container: nothing else runs.
+    sim.setVariable("CONTAINER_SIM_EXPORT_STOPPED_ONLY", u"1"_s);
+    qsizetype logged = model.console().logEntries().size();
+    RecreateOutcome outcome = await(model.runImageArea().editContainer(row(u"web"_s), settings, {copy}));
+    EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::ExportFailed);
+    EXPECT_TRUE(outcome.message.contains(u"from release 1.2.1 on"_s)) << outcome.message.toStdString();
+    EXPECT_TRUE(outcome.message.contains(u"must be stopped"_s)) << outcome.message.toStdString();
+    QStringList commands = loggedCommandsSince(logged);
+    ASSERT_EQ(commands.size(), 3) << commands.join(u"\n").toStdString();
+    EXPECT_EQ(commands.at(2), u"container export --output "_s + copy + u" web"_s);
+    EXPECT_EQ(state(u"web"_s), u"running"_s);
+    EXPECT_EQ(tool({u"exec"_s, u"web"_s, u"cat"_s, u"/root/notes.txt"_s}).stdout, u"notes\n"_s);
+
+    // Today's tool copies it; then the edit goes on, and the new container starts with a fresh disk.
+    sim.setVariable("CONTAINER_SIM_EXPORT_STOPPED_ONLY", QString());
+    outcome = await(model.runImageArea().editContainer(row(u"web"_s), settings, {copy}));
+    EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::Done) << outcome.message.toStdString();
+    EXPECT_EQ(archived(copy, u"root/notes.txt"_s), u"notes\n"_s);
+    EXPECT_EQ(state(u"web"_s), u"running"_s);
+    EXPECT_NE(tool({u"exec"_s, u"web"_s, u"cat"_s, u"/root/notes.txt"_s}).exitCode, 0);
+
+    // A file in the way is never replaced.
+    logged = model.console().logEntries().size();
+    outcome = await(model.runImageArea().editContainer(row(u"web"_s), settings, {copy}));
+    EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::Failed);
+    EXPECT_TRUE(outcome.message.startsWith(u"A file already exists at "_s + copy))
+        << outcome.message.toStdString();
+    EXPECT_EQ(loggedCommandsSince(logged), QStringList());
+}
+
+// A bind mount's missing host folder (a typo, say) is named and not created until allowed.
+TEST_F(ContainerEdit, MissingHostFoldersAreAskedAboutBeforeTheyAreCreated)
+{
+    const QString typo = home.path() + u"/sitte"_s;
+    for (const bool duplicate : {false, true}) {
+        SCOPED_TRACE(duplicate ? "duplicate" : "edit");
+        ContainerSettings settings = containerSettings(inspected(u"db"_s));
+        settings.mounts.append(
+            ContainerMount{.kind = MountKind::Bind, .source = typo, .destination = u"/srv"_s});
+        if (duplicate)
+            settings = duplicateSettings(settings, u"db-copy"_s);
+        const auto flow = [&](RecreateChoices choices) {
+            return duplicate ? model.runImageArea().duplicateContainer(settings, choices)
+                             : model.runImageArea().editContainer(row(u"db"_s), settings, choices);
+        };
+        const qsizetype logged = model.console().logEntries().size();
+        RecreateOutcome outcome = await(flow({}));
+        EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::FoldersMissing);
+        EXPECT_EQ(outcome.missingFolders, QStringList{typo});
+        EXPECT_TRUE(outcome.message.contains(typo)) << outcome.message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(typo));
+        EXPECT_EQ(loggedCommandsSince(logged), QStringList());
+
+        outcome = await(flow({.createMissingFolders = true}));
+        EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::Done) << outcome.message.toStdString();
+        EXPECT_TRUE(QFileInfo(typo).isDir());
+        EXPECT_EQ(loggedCommandsSince(logged).value(0), u"create host folders"_s);
+        ASSERT_TRUE(QDir(typo).removeRecursively());
+    }
+}
+
+// The way back for a stopped container: it comes back stopped.
+TEST_F(ContainerEdit, AFailedEditBringsTheContainerBackAsItWas)
+{
+    // Only the second create fails: the proof passes, the new container does not come.
+    sim.setVariable("CONTAINER_SIM_FAULTS",
+                    uR"({"create": {"exit": 1, "stderr": "Error: boom\n", "after": 1, "times": 1}})"_s);
+    ASSERT_EQ(state(u"db"_s), u"stopped"_s);
+    const JSONObject before = configuration(u"db"_s);
+    qsizetype logged = model.console().logEntries().size();
+    ContainerSettings settings = containerSettings(inspected(u"db"_s));
+    settings.cpus = u"3"_s;
+    RecreateOutcome outcome = await(model.runImageArea().editContainer(row(u"db"_s), settings));
+    QStringList commands = loggedCommandsSince(logged);
+    ASSERT_EQ(commands.size(), 6) << commands.join(u"\n").toStdString();
+    EXPECT_EQ(commands.at(2), u"container delete db"_s);
+    EXPECT_TRUE(commands.at(3).startsWith(u"container create --name db --cpus 3 "_s));
+    EXPECT_TRUE(commands.at(4).startsWith(u"container create --name db "_s)) << commands.at(4).toStdString();
+    EXPECT_FALSE(commands.at(4).contains(u"--cpus 3"_s));
+    EXPECT_EQ(commands.at(5), u"Edit db"_s);
+    EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::Failed);
+    EXPECT_EQ(outcome.message,
+              u"The new settings failed: boom\nThe container db was created again with its old settings."_s);
+    EXPECT_EQ(state(u"db"_s), u"stopped"_s);
+    EXPECT_EQ(text(configuration(u"db"_s)), text(before));
+}
+
+namespace {
+
+// The stand-in for every run but the new container's `run`, which goes to a tool that cannot be
+// launched (the launcher's exit code -1, as for a run cancelled before it started).
+class UnlaunchableRun : public ToolRunner {
+  public:
+    UnlaunchableRun(std::shared_ptr<ToolRunner> inner, QString missing)
+        : m_inner(std::move(inner)), m_missing(std::move(missing))
+    {
+    }
+    std::optional<QString> containerExecutableURL() const override
+    {
+        return m_inner->containerExecutableURL();
+    }
+    QCoro::Task<CLIResult> run(QStringList args, RunOptions options = {}) override
+    {
+        if (args.value(0) == u"run")
+            return m_inner->runExecutable(m_missing, args, std::nullopt, std::move(options));
+        return m_inner->run(std::move(args), std::move(options));
+    }
+    QCoro::Task<CLIResult> runExecutable(QString program, QStringList arguments,
+                                         std::optional<QProcessEnvironment> environment = std::nullopt,
+                                         RunOptions options = {}) override
+    {
+        return m_inner->runExecutable(std::move(program), std::move(arguments), std::move(environment),
+                                      std::move(options));
+    }
+
+  private:
+    std::shared_ptr<ToolRunner> m_inner;
+    QString m_missing;
+};
+
+} // namespace
+
+// A new run that could not be launched brings the old container back, as a failed one does.
+TEST(ContainerEditUnlaunched, ANewRunThatCouldNotBeLaunchedBringsTheOldContainerBack)
+{
+    test::TempHome home;
+    test::SimEnvironment sim{home, test::SimEnvironment::Seed::Demo};
+    ASSERT_TRUE(sim.isReady()) << sim.failure().toStdString();
+    const auto tool = std::make_shared<ContainerCLI>(QStringList{test::simToolPath()});
+    const auto runner = std::make_shared<UnlaunchableRun>(tool, home.path() + u"/no-such-tool"_s);
+    ContainerViewModel model{ViewModelServices{runner, std::make_shared<ScaledClock>(0.0), Endpoints{},
+                                               std::make_shared<test::RecordingPlatformActions>()}};
+    await(
+        model.containerArea().refreshContainers(ReloadRecording::Silent, RunningContainers::LeaveRemembered));
+    std::optional<ContainerListItem> web;
+    for (const ContainerListItem &item : model.containerArea().containers())
+        if (item.name == u"web")
+            web = item;
+    ASSERT_TRUE(web);
+    ContainerSettings settings = containerSettings(web->raw);
+    settings.cpus = u"3"_s;
+    const qsizetype logged = model.console().logEntries().size();
+    const RecreateOutcome outcome = await(model.runImageArea().editContainer(*web, settings));
+    QStringList commands;
+    for (const LogEntry &entry : model.console().logEntries().mid(logged))
+        commands.append(entry.command);
+    ASSERT_GE(commands.size(), 8) << commands.join(u"\n").toStdString();
+    EXPECT_TRUE(commands.at(4).startsWith(u"container run -d --name web --cpus 3 "_s));
+    EXPECT_TRUE(commands.at(5).startsWith(u"container create --name web --cpus 2 "_s));
+    EXPECT_EQ(commands.mid(6, 2), (QStringList{u"container start web"_s, u"Edit web"_s}));
+    EXPECT_EQ(outcome.kind, RecreateOutcome::Kind::Failed);
+    EXPECT_TRUE(
+        outcome.message.endsWith(u"The container web was created again with its old settings and started."_s))
+        << outcome.message.toStdString();
+    const CLIResult state = await(tool->run({u"inspect"_s, u"web"_s}));
+    EXPECT_TRUE(state.stdout.contains(u"\"running\""_s)) << state.stdout.toStdString();
+    test::settleListReloads(model);
 }

@@ -91,6 +91,13 @@ TEST_F(OperationsAgainstSim, RunImageBuildsTheArgumentsInTheirFixedOrder)
     EXPECT_TRUE(QFileInfo(data).isDir());
     EXPECT_TRUE(
         QFileInfo(home.path() + u"/site"_s).isDir()); // created, though its row is left out of the run
+    // The log names the folders the run created.
+    const QList<LogEntry> log = console.logEntries();
+    ASSERT_GE(log.size(), 2);
+    const LogEntry &created = log.at(log.size() - 2);
+    EXPECT_EQ(created.command, u"create host folders"_s);
+    EXPECT_EQ(created.output, u"Created for the bind mounts (they did not exist):\n"_s + data + u'\n' +
+                                  home.path() + u"/site"_s);
     const auto web = row(u"web"_s);
     ASSERT_TRUE(web);
     EXPECT_EQ(web->state, u"running"_s);

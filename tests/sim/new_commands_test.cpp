@@ -1,5 +1,5 @@
-// stats, system df, system version, the prunes, registry sign-in and kernel set --recommended:
-// their JSON shapes against the reference's samples and what they change.
+// stats, system df, system version, the prunes, registry sign-in, kernel set --recommended and
+// export: their JSON shapes against the reference's samples and what they change.
 
 #include "sim/SimHarness.h"
 
@@ -33,6 +33,14 @@ class NewCommands : public ::testing::Test {
     QStringList lines(const char *args)
     {
         return QString::fromUtf8(env.run(words(args)).out).split(u'\n', Qt::SkipEmptyParts);
+    }
+    // What a tar archive holds at path, read by the system's tar.
+    static QByteArray archived(const QString &archive, const QString &path)
+    {
+        QProcess tar;
+        tar.start(QStringLiteral("tar"), {QStringLiteral("-xOf"), archive, path});
+        tar.waitForFinished();
+        return tar.readAllStandardOutput();
     }
     SimEnv env;
 };
@@ -230,3 +238,86 @@ TEST(KernelSet, RecommendedRefusesAnInstalledKernelUnlessForced)
 }
 
 } // namespace
+
+// Each container's own disk: what its commands wrote survives stop and start, not delete; export
+// gives it as a tar archive, and an older tool refuses a running container.
+TEST_F(NewCommands, ExportGivesTheContainersOwnFilesAsATarArchive)
+{
+    ASSERT_EQ(
+        env.run({QStringLiteral("exec"), QStringLiteral("web"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("echo one > /root/a; echo two >> /root/a; echo vol > /var/cache/nginx/b")})
+            .exitCode,
+        0);
+    EXPECT_EQ(env.run(words("exec web cat /root/a")).out, "one\ntwo\n");
+    ASSERT_EQ(env.run(words("stop web")).exitCode, 0);
+    ASSERT_EQ(env.run(words("start web")).exitCode, 0);
+    const QString file = env.scratch() + QStringLiteral("/web.tar");
+    SimResult r = env.run({QStringLiteral("export"), QStringLiteral("-o"), file, QStringLiteral("web")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.out, QByteArray());
+    EXPECT_EQ(archived(file, QStringLiteral("root/a")), "one\ntwo\n");
+    EXPECT_EQ(archived(file, QStringLiteral("etc/hostname")), "web\n");
+    // Written to a volume, it is not on the container's own disk.
+    EXPECT_EQ(archived(file, QStringLiteral("var/cache/nginx/b")), QByteArray());
+    // Without -o the archive is the standard output; an existing file is replaced.
+    EXPECT_EQ(env.run(words("export web")).out, [&] {
+        QFile tar(file);
+        return tar.open(QIODevice::ReadOnly) ? tar.readAll() : QByteArray();
+    }());
+
+    env.setEnv(QStringLiteral("CONTAINER_SIM_EXPORT_STOPPED_ONLY"), QStringLiteral("1"));
+    r = env.run(words("export web"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "Error: failed to export container (cause: \"invalidState: \"container web must be stopped "
+              "to be exported\"\")\n");
+    EXPECT_EQ(env.run(words("export db")).exitCode, 0); // stopped
+    r = env.run(words("export nope"));
+    EXPECT_EQ(r.err,
+              "Error: failed to export container (cause: \"notFound: \"container nope not found\"\")\n");
+
+    // A new container under the same name starts with a disk of its own.
+    ASSERT_EQ(env.run(words("delete --force web")).exitCode, 0);
+    ASSERT_EQ(env.run(words("run -d --name web nginx")).exitCode, 0);
+    EXPECT_NE(env.run(words("exec web cat /root/a")).exitCode, 0);
+}
+
+// A fault may skip the first calls of its command and stop after a number of them; a reference
+// by digest gives the image a container of that repository was made from.
+TEST_F(NewCommands, FaultsCountCallsAndReferencesByDigestFindTheImageAContainerHas)
+{
+    env.setEnv(QStringLiteral("CONTAINER_SIM_FAULTS"),
+               QStringLiteral(R"({"list": {"exit": 3, "stderr": "boom\n", "after": 1, "times": 2}})"));
+    QList<int> codes;
+    for (int i = 0; i < 4; ++i)
+        codes.append(env.run(words("list -q")).exitCode);
+    EXPECT_EQ(codes, (QList<int>{0, 3, 3, 0}));
+    env.setEnv(QStringLiteral("CONTAINER_SIM_FAULTS"), QString());
+
+    const QJsonObject web = jsonOf("inspect web").toArray().first().toObject();
+    const QString digest = web.value(u"configuration")
+                               .toObject()
+                               .value(u"image")
+                               .toObject()
+                               .value(u"descriptor")
+                               .toObject()
+                               .value(u"digest")
+                               .toString();
+    ASSERT_TRUE(digest.startsWith(u"sha256:"));
+    SimResult r = env.run({QStringLiteral("create"), QStringLiteral("--name"), QStringLiteral("pinned"),
+                           QStringLiteral("nginx@") + digest});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonObject image = jsonOf("inspect pinned")
+                                  .toArray()
+                                  .first()
+                                  .toObject()
+                                  .value(u"configuration")
+                                  .toObject()
+                                  .value(u"image")
+                                  .toObject();
+    EXPECT_EQ(image.value(u"reference").toString(), QStringLiteral("docker.io/library/nginx@") + digest);
+    EXPECT_EQ(image.value(u"descriptor").toObject().value(u"digest").toString(), digest);
+    r = env.run({QStringLiteral("create"), QStringLiteral("nginx@sha256:") + QString(64, u'2')});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("404 Not Found")) << r.err.constData();
+}

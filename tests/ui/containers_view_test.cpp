@@ -2,6 +2,7 @@
 #include "cli/ContainerCLI.h"
 #include "models/ResourceTableModels.h"
 #include "records/ContainerSettings.h"
+#include "state/images/ImagesArea.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/ModelFixture.h"
 #include "support/TestSupport.h"
@@ -12,6 +13,9 @@
 #include "ui/containers/SettingsTable.h"
 #include "ui/widgets/ResourceTable.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -66,6 +71,21 @@ class ContainersViewTest : public test::ModelOverDemoState {
         for (int i = 0; i < sheet->itemList()->topLevelItemCount(); ++i)
             names.append(sheet->itemList()->topLevelItem(i)->text(0));
         return names;
+    }
+
+    // Opens the edit (or duplicate) sheet for a container.
+    QPointer<EditContainerSheet> openEditor(const QString &name, const char *which = "editContainer")
+    {
+        view.table()->selectId(name);
+        button(QString::fromLatin1(which))->click();
+        return view.editSheet();
+    }
+    // Presses the sheet's button and waits until the tool is done for it.
+    bool pressAndWait(QPushButton *pressed, const QPointer<EditContainerSheet> &sheet)
+    {
+        pressed->click();
+        return QTest::qWaitFor([&] { return !sheet || !sheet->isBusy(); }, 20000) &&
+               QTest::qWaitFor([&] { return model.toolActivity().activeRuns() == 0; }, 20000);
     }
 
     QList<QUrl> opened;
@@ -322,11 +342,11 @@ TEST_F(ContainersViewTest, APortThatNoBrowserOpensIsTextBesideTheLinks)
     EXPECT_EQ(opened, QList<QUrl>{links[1].second});
 }
 
-TEST_F(ContainersViewTest, EditSheetShowsTheLimitsAndApplyClosesAtOnceThenRecreates)
+TEST_F(ContainersViewTest, EditSheetShowsTheLimitsAndStaysOpenUntilTheContainerIsMadeAgain)
 {
     view.table()->selectId(u"web"_s);
     button(u"editContainer"_s)->click();
-    EditContainerSheet *sheet = view.editSheet();
+    QPointer<EditContainerSheet> sheet = view.editSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->cpusField()->value(), 2);
     EXPECT_EQ(sheet->memoryField()->text(), u"2g"_s);
@@ -344,7 +364,12 @@ TEST_F(ContainersViewTest, EditSheetShowsTheLimitsAndApplyClosesAtOnceThenRecrea
     sheet->memoryField()->setText(u"2g"_s);
     sheet->cpusField()->setValue(4);
     sheet->findChild<QPushButton *>(u"apply"_s)->click();
-    EXPECT_FALSE(sheet->isVisible()); // before any of the recreation has run
+    // Open while the tool works, the button pressed once only; closed once it is done.
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->isBusy());
+    EXPECT_FALSE(sheet->applyButton()->isEnabled());
+    EXPECT_EQ(sheet->cancelButton()->text(), u"Close"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 10000));
 
     QStringList commands;
     const bool recreated = QTest::qWaitFor(
@@ -375,7 +400,7 @@ TEST_F(ContainersViewTest, EditSheetShowsEverySettingAndPassesTheEditsOn)
 {
     view.table()->selectId(u"web"_s);
     button(u"editContainer"_s)->click();
-    EditContainerSheet *sheet = view.editSheet();
+    QPointer<EditContainerSheet> sheet = view.editSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->nameField()->text(), u"web"_s);
     EXPECT_EQ(sheet->executableField()->text(), u"/usr/local/bin/entrypoint.sh"_s);
@@ -411,7 +436,7 @@ TEST_F(ContainersViewTest, EditSheetShowsEverySettingAndPassesTheEditsOn)
     ports->item(1, 1)->setText(u"9443"_s);
     sheet->environmentTable()->appendRow({u"GREETING"_s, u"hello world"_s});
     sheet->applyButton()->click();
-    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },
         10000));
@@ -432,13 +457,13 @@ TEST_F(ContainersViewTest, DuplicateSheetCopiesUnderANewNameAndLeavesTheOriginal
     const auto original = view.rows()->recordAt(view.rows()->rowOf(u"db"_s));
     ASSERT_TRUE(original);
     button(u"duplicate"_s)->click();
-    EditContainerSheet *sheet = view.editSheet();
+    QPointer<EditContainerSheet> sheet = view.editSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->mode(), EditContainerSheet::Mode::Duplicate);
     EXPECT_EQ(sheet->nameField()->text(), u"db-copy"_s);
     EXPECT_EQ(sheet->applyButton()->text(), u"Duplicate"_s);
     sheet->applyButton()->click();
-    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !model.runImageArea().isRunningImage() && model.toolActivity().activeRuns() == 0; },
         10000));
@@ -452,6 +477,155 @@ TEST_F(ContainersViewTest, DuplicateSheetCopiesUnderANewNameAndLeavesTheOriginal
     const auto left = view.rows()->recordAt(view.rows()->rowOf(u"db"_s));
     ASSERT_TRUE(left);
     EXPECT_EQ(left->raw, original->raw);
+}
+
+// A failure leaves the sheet open with what was typed and says in the sheet what went wrong.
+TEST_F(ContainersViewTest, AFailedEditOrCopyKeepsTheSheetOpenWithTheChangesAndTheError)
+{
+    struct Case {
+        const char *button;
+        QString fault;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"editContainer", uR"({"run": {"exit": 1, "stderr": "Error: no space left\n"}})"_s,
+         u"The new settings failed: no space left\nThe container web was created again with its old settings "
+         u"and started."_s},
+        {"duplicate", uR"({"create": {"exit": 1, "stderr": "Error: no space left\n"}})"_s,
+         u"no space left"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        sim.setVariable("CONTAINER_SIM_FAULTS", c.fault);
+        QPointer<EditContainerSheet> sheet = openEditor(u"web"_s, c.button);
+        ASSERT_NE(sheet, nullptr);
+        sheet->memoryField()->setText(u"1g"_s);
+        ASSERT_TRUE(pressAndWait(sheet->applyButton(), sheet));
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        EXPECT_FALSE(sheet->problemLabel()->isHidden());
+        EXPECT_EQ(sheet->problemLabel()->text(), c.shown);
+        EXPECT_EQ(sheet->memoryField()->text(), u"1g"_s);
+        EXPECT_TRUE(sheet->applyButton()->isEnabled());
+        EXPECT_EQ(sheet->cancelButton()->text(), u"Cancel"_s);
+        sheet->reject();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A missing bind source is asked about, named, and created only on the answer; a copy of the
+// files that the tool refuses is asked about too.
+TEST_F(ContainersViewTest, TheSheetAsksBeforeCreatingAFolderAndWhenTheCopyOfTheFilesFails)
+{
+    QPointer<EditContainerSheet> sheet = openEditor(u"web"_s);
+    ASSERT_NE(sheet, nullptr);
+    const QString typo = home.path() + u"/sitte"_s;
+    QTableWidget *mounts = sheet->mountsTable()->table();
+    mounts->item(0, 1)->setText(typo);
+    const qsizetype logBefore = model.console().logEntries().size();
+    ASSERT_TRUE(pressAndWait(sheet->applyButton(), sheet));
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    EXPECT_TRUE(sheet->questionLabel()->isVisibleTo(sheet));
+    EXPECT_TRUE(sheet->questionLabel()->text().contains(typo))
+        << sheet->questionLabel()->text().toStdString();
+    EXPECT_EQ(sheet->goOnButton()->text(), u"Create Folder"_s);
+    EXPECT_FALSE(sheet->applyButton()->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(typo));
+    EXPECT_EQ(commandsSince(logBefore), QStringList());
+    // Back to the fields, to correct the path; asked again on the next press.
+    sheet->backButton()->click();
+    EXPECT_FALSE(sheet->questionLabel()->isVisibleTo(sheet));
+    EXPECT_TRUE(sheet->applyButton()->isEnabled());
+
+    sim.setVariable("CONTAINER_SIM_EXPORT_STOPPED_ONLY", u"1"_s);
+    sheet->exportCheck()->setChecked(true);
+    const QString copy = home.path() + u"/web.tar"_s;
+    sheet->exportPathField()->setText(copy);
+    ASSERT_TRUE(pressAndWait(sheet->applyButton(), sheet));
+    ASSERT_TRUE(sheet->questionLabel()->isVisibleTo(sheet));
+    ASSERT_TRUE(pressAndWait(sheet->goOnButton(), sheet));
+    EXPECT_TRUE(QFileInfo(typo).isDir());
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    EXPECT_TRUE(sheet->questionLabel()->text().contains(u"1.2.1"_s))
+        << sheet->questionLabel()->text().toStdString();
+    EXPECT_EQ(sheet->goOnButton()->text(), u"Go On Without a Copy"_s);
+    EXPECT_EQ(commandsSince(logBefore).last(), u"container export --output "_s + copy + u" web"_s);
+    ASSERT_TRUE(pressAndWait(sheet->goOnButton(), sheet));
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    const QStringList commands = commandsSince(logBefore);
+    EXPECT_TRUE(commands.contains(u"container delete web"_s)) << commands.join(u" | "_s).toStdString();
+    reload();
+    const auto web = view.rows()->recordAt(view.rows()->rowOf(u"web"_s));
+    ASSERT_TRUE(web);
+    EXPECT_EQ(containerSettings(web->raw).mounts.value(0).source, typo);
+}
+
+// The tag now names a newer image: the sheet keeps the one the container runs unless told otherwise.
+TEST_F(ContainersViewTest, EditOffersTheImageTheContainerRunsWhenItsTagNamesANewerOne)
+{
+    ASSERT_EQ(await(runner->run({u"run"_s, u"-d"_s, u"--name"_s, u"web2"_s, u"nginx:latest"_s})).exitCode, 0);
+    const QString newer = u"sha256:"_s + QString(64, u'1');
+    const QString catalog = home.path() + u"/catalog.json"_s;
+    QFile file(catalog);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(R"({"nginx:latest": {"digest": ")") + newer.toUtf8() + "\"}}");
+    file.close();
+    sim.setVariable("CONTAINER_SIM_CATALOG", catalog);
+    ASSERT_EQ(await(runner->run({u"image"_s, u"pull"_s, u"nginx:latest"_s})).exitCode, 0);
+    await(model.imageArea().refreshImages(ReloadRecording::Silent));
+    reload();
+    const auto digestOf = [&](const QString &name) {
+        reload();
+        const auto container = view.rows()->recordAt(view.rows()->rowOf(name));
+        return container ? containerImageDigest(container->raw).value_or(QString()) : QString();
+    };
+    const QString running = digestOf(u"web"_s);
+    ASSERT_FALSE(running.isEmpty());
+    ASSERT_EQ(digestOf(u"web2"_s), running);
+
+    for (const QString &name : {u"web"_s, u"web2"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const bool takeNewer = name == u"web2";
+        QPointer<EditContainerSheet> sheet = openEditor(name);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_NE(sheet->keepImageChoice(), nullptr);
+        EXPECT_TRUE(sheet->keepImageChoice()->isChecked());
+        EXPECT_TRUE(sheet->keepImageChoice()->text().contains(running.left(19)))
+            << sheet->keepImageChoice()->text().toStdString();
+        if (takeNewer)
+            sheet->newerImageChoice()->setChecked(true);
+        sheet->memoryField()->setText(u"1g"_s);
+        ASSERT_TRUE(pressAndWait(sheet->applyButton(), sheet));
+        EXPECT_TRUE(!sheet || !sheet->isVisible()) << model.console().lastError().toStdString();
+        EXPECT_EQ(digestOf(name), takeNewer ? newer : running);
+    }
+    // Made from the image by its digest, web now names it so: nothing more to offer.
+    QPointer<EditContainerSheet> again = openEditor(u"web"_s);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->keepImageChoice(), nullptr);
+    again->reject();
+    QCoreApplication::processEvents();
+}
+
+// A copy of a running container is offered host ports no running container uses.
+TEST_F(ContainersViewTest, DuplicateOfARunningContainerProposesFreeHostPorts)
+{
+    QPointer<EditContainerSheet> sheet = openEditor(u"web"_s, "duplicate");
+    ASSERT_NE(sheet, nullptr);
+    // 8081 is php-site's; 8082 belongs to a stopped container.
+    EXPECT_EQ(sheet->portsTable()->rows(),
+              (SettingsRowList{{u"0.0.0.0"_s, u"8082"_s, u"80"_s, u"tcp"_s},
+                               {u"127.0.0.1"_s, u"8444"_s, u"443"_s, u"tcp"_s}}));
+    EXPECT_TRUE(sheet->findChild<QLabel *>(u"recreateNote"_s)->text().contains(u"8080, 8443"_s));
+    ASSERT_TRUE(pressAndWait(sheet->applyButton(), sheet));
+    EXPECT_TRUE(!sheet || !sheet->isVisible()) << model.console().lastError().toStdString();
+    reload();
+    const auto copy = view.rows()->recordAt(view.rows()->rowOf(u"web-copy"_s));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(containerSettings(copy->raw).ports.value(0).hostPort, u"8082"_s);
+    EXPECT_EQ(containerSettings(copy->raw).ports.value(1).hostPort, u"8444"_s);
+    // The copy starts beside its original.
+    EXPECT_EQ(await(runner->run({u"start"_s, u"web-copy"_s})).exitCode, 0);
 }
 
 } // namespace

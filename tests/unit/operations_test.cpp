@@ -326,6 +326,7 @@ TEST_F(Operations, EditProvesTheSettingsThenRestoresTheContainerWhenTheNewRunFai
         "initProcess":{"executable":"/docker-entrypoint.sh","arguments":["nginx","-g","daemon off;"],
                        "environment":["MSG=it's"]}}})";
     const QByteArray inspected = "[" + QByteArray(raw) + "]";
+    ASSERT_TRUE(QDir().mkpath(QDir::homePath() + u"/my site"_s));
     const QString mount = shellWord(QDir::homePath() + u"/my site:/usr/share/nginx/html:ro"_s);
     const QString oldOptions = u"--name web --cpus 4 --memory 1g --entrypoint /docker-entrypoint.sh -v "_s +
                                mount + u" -e 'MSG=it'\\''s' nginx:latest nginx -g 'daemon off;'"_s;

@@ -23,6 +23,7 @@ void cmdRun(StateStore &store, const QStringList &args);
 void cmdCreate(StateStore &store, const QStringList &args);
 void cmdExec(StateStore &store, const QStringList &args);
 void cmdStats(StateStore &store, const QStringList &args);
+void cmdExport(StateStore &store, const QStringList &args);
 
 // Images
 void cmdImageList(StateStore &store, const QStringList &args);

@@ -1,6 +1,7 @@
 #include "ContainerView.h"
 
 #include "Catalog.h"
+#include "RootDisk.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,11 @@ QString fileText(const ContainerView &view, const QString &path)
             return QString::fromUtf8(file.readAll());
         return {};
     }
+    if (view.store) {
+        const QString written = rootDiskFile(*view.store, view.record->id(), path);
+        if (!written.isNull())
+            return written;
+    }
     return imageFile(view.image, path);
 }
 
@@ -48,7 +54,7 @@ bool isFile(const ContainerView &view, const QString &path)
     const QString host = mountedHostFile(*view.record, path);
     if (!host.isNull())
         return QFileInfo(host).isFile();
-    return !imageFile(view.image, path).isNull();
+    return !fileText(view, path).isNull();
 }
 
 bool isDirectory(const ContainerView &view, const QString &path)

@@ -1,6 +1,9 @@
 #include "Faults.h"
 
 #include "Cli.h"
+#include "StateStore.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -9,6 +12,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/file.h>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +57,25 @@ void writeFiller(qint64 bytes, bool invalidUtf8)
     }
 }
 
+// How many earlier calls of the command path the state folder has seen; counts this one.
+int earlierCalls(const QString &commandPath)
+{
+    const QString root = StateStore::resolveAppRoot();
+    if (!QDir().mkpath(root))
+        return 0;
+    QFile file(root + u"/.sim-fault-calls"_s);
+    if (!file.open(QIODevice::ReadWrite))
+        return 0;
+    ::flock(file.handle(), LOCK_EX);
+    QJsonObject counts = QJsonDocument::fromJson(file.readAll()).object();
+    const int calls = counts.value(commandPath).toInt();
+    counts.insert(commandPath, calls + 1);
+    file.resize(0);
+    file.seek(0);
+    file.write(QJsonDocument(counts).toJson(QJsonDocument::Compact));
+    return calls;
+}
+
 } // namespace
 
 void applyFaults(const QString &commandPath)
@@ -66,6 +90,13 @@ void applyFaults(const QString &commandPath)
     if (!chosen.isObject())
         return;
     const QJsonObject fault = chosen.toObject();
+    if (fault.contains(u"after"_s) || fault.contains(u"times"_s)) {
+        const int earlier = earlierCalls(commandPath);
+        const int after = fault.value(u"after"_s).toInt();
+        if (earlier < after ||
+            (fault.contains(u"times"_s) && earlier >= after + fault.value(u"times"_s).toInt()))
+            return;
+    }
     sleepMs(fault.value(u"sleepMs"_s).toInt());
     const bool replaces = fault.contains(u"stdout"_s) || fault.contains(u"stdoutMB"_s) ||
                           fault.contains(u"invalidUtf8"_s) || fault.contains(u"stderr"_s) ||

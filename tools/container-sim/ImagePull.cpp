@@ -9,6 +9,7 @@
 #include "JsonWriter.h"
 #include "Registries.h"
 #include "Resources.h"
+#include "StateView.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,11 +113,35 @@ void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &
 
 } // namespace
 
+// A reference by digest names what the registry still serves under it: the image a container
+// of the same repository was made from, when it has that digest; empty otherwise.
+QJsonObject entryByDigest(const StateStore &store, const QString &reference)
+{
+    const QString repository = reference.section(u'@', 0, 0);
+    const QString digest = reference.section(u'@', 1);
+    for (const ContainerRecord &container : containersInOrder(store)) {
+        const QJsonObject image = container.configuration().value(u"image"_s).toObject();
+        const QString used = image.value(u"reference"_s).toString();
+        if (image.value(u"descriptor"_s).toObject().value(u"digest"_s).toString() != digest ||
+            splitNameTag(used).first != repository)
+            continue;
+        QJsonObject entry = Catalog::instance().find(used);
+        if (entry.isEmpty())
+            entry = imageEntry(store, used);
+        entry.insert(u"reference"_s, reference);
+        entry.insert(u"digest"_s, digest);
+        return entry;
+    }
+    return {};
+}
+
 QJsonObject ensureImage(StateStore &store, const QString &reference)
 {
     if (store.hasRecord(u"images"_s, reference))
         return imageEntry(store, reference);
-    const QJsonObject entry = catalogEntryOrFail(store, reference);
+    QJsonObject entry = reference.contains(u"@sha256:"_s) ? entryByDigest(store, reference) : QJsonObject();
+    if (entry.isEmpty())
+        entry = catalogEntryOrFail(store, reference);
     storeImage(store, entry, {arm64Platform(entry)});
     return entry;
 }

@@ -4,6 +4,7 @@
 #include "Cli.h"
 #include "JsonWriter.h"
 #include "Resources.h"
+#include "RootDisk.h"
 #include "RunPaths.h"
 #include "ShellInterpreter.h"
 
@@ -349,6 +350,7 @@ void writeBundle(const StateStore &store, const ContainerRecord &record, const Q
                   kernelDescription(binary, configuration.value(u"platform"_s).toObject(), kernelArgs)));
     if (!QFileInfo::exists(dir + u"/stdio.log"_s))
         writeFile(dir + u"/stdio.log"_s, {});
+    ensureRootDisk(store, record.id());
 }
 
 void forgetContainer(StateStore &store, const QString &id)

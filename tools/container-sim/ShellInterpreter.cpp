@@ -1,5 +1,6 @@
 #include "ShellInterpreter.h"
 
+#include "RootDisk.h"
 #include "ShellBuiltins.h"
 #include "ShellTokenizer.h"
 
@@ -38,7 +39,22 @@ class Interpreter {
     int runCompound(bool execute);
     int runSimple(bool execute);
     void err(const QString &text) { result.err += text.toUtf8() + '\n'; }
+    void writeToFile(const QString &target, const QByteArray &bytes, bool append);
 };
+
+// A file written outside the mounts lands on the container's own disk; output sent to a
+// mounted path is dropped (the stand-in keeps no files in volumes or shared folders).
+void Interpreter::writeToFile(const QString &target, const QByteArray &bytes, bool append)
+{
+    const QString path = cleanPath(target, m_view.workingDirectory);
+    if (path == u"/dev/null"_s || !m_view.store)
+        return;
+    for (const MountRecord &mount : m_view.record->mounts()) {
+        if (isUnder(path, mount.destination()))
+            return;
+    }
+    writeRootDiskFile(*m_view.store, m_view.record->id(), path, QString::fromUtf8(bytes), append);
+}
 
 int Interpreter::runScript(const QString &script, const QStringList &positional)
 {
@@ -142,6 +158,8 @@ int Interpreter::runSimple(bool execute)
 {
     QStringList argv;
     bool quietErr = false;
+    QString target;
+    bool append = false;
     while (m_pos < m_tokens.size() && !m_tokens[m_pos].op) {
         const QString &w = m_tokens[m_pos].text;
         if (w == u"2>/dev/null"_s || w == u"&>/dev/null"_s) {
@@ -153,6 +171,8 @@ int Interpreter::runSimple(bool execute)
             // Output redirections are accepted and ignored.
         } else if ((w == u">"_s || w == u">>"_s) && m_pos + 1 < m_tokens.size()) {
             ++m_pos;
+            target = m_tokens[m_pos].text;
+            append = w == u">>"_s;
         } else {
             argv.append(w);
         }
@@ -161,9 +181,14 @@ int Interpreter::runSimple(bool execute)
     if (!execute || argv.isEmpty())
         return 0;
     const QByteArray errBefore = result.err;
+    const qsizetype outBefore = result.out.size();
     const int status = runArgv(argv, true);
     if (quietErr)
         result.err = errBefore;
+    if (!target.isEmpty()) {
+        writeToFile(target, result.out.mid(outBefore), append);
+        result.out.truncate(outBefore);
+    }
     return status;
 }
 

@@ -41,6 +41,7 @@ const Entry commands[] = {
     {"run", "run", cmdRun},
     {"create", "create", cmdCreate},
     {"stats", "stats", cmdStats},
+    {"export", "export", cmdExport},
     {"image list", "image list", cmdImageList},
     {"image ls", "image list", cmdImageList},
     {"image pull", "image pull", cmdImagePull},
@@ -83,10 +84,9 @@ const QStringList groups{u"image"_s,  u"registry"_s,      u"volume"_s, u"network
                          u"system"_s, u"system kernel"_s, u"sim"_s};
 
 // Commands of the real tool that the stand-in does not answer.
-const QStringList notImplemented{u"build"_s,          u"builder"_s,    u"copy"_s,        u"export"_s,
-                                 u"machine"_s,        u"k8s"_s,        u"image tag"_s,   u"image push"_s,
-                                 u"image save"_s,     u"image load"_s, u"system logs"_s, u"system dns"_s,
-                                 u"system property"_s};
+const QStringList notImplemented{u"build"_s,      u"builder"_s,     u"copy"_s,       u"machine"_s,
+                                 u"k8s"_s,        u"image tag"_s,   u"image push"_s, u"image save"_s,
+                                 u"image load"_s, u"system logs"_s, u"system dns"_s, u"system property"_s};
 
 // The one-letter group spellings and the alias of `copy`.
 QString resolveAlias(const QString &word)

@@ -6,6 +6,7 @@
 #include "ui/containers/ContainerLogsWindow.h"
 #include "ui/containers/ContainersView.h"
 #include "ui/containers/EditContainerSheet.h"
+#include "ui/containers/SettingsTable.h"
 #include "ui/images/ImagesView.h"
 #include "ui/images/SearchView.h"
 #include "ui/registries/RegistriesSheet.h"
@@ -19,6 +20,7 @@
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -178,6 +180,35 @@ void saveRegistries(MainWindow &window)
 }
 
 // The Disk tab's sheet: what "Reclaim Space" would remove.
+// The edit sheet's answers in place: a failed edit, and the question before a missing host folder.
+void saveEditOutcomes(MainWindow &window, ContainersView *containers)
+{
+    const std::optional<ContainerListItem> running =
+        firstRunning(window.model()->containerArea().containers());
+    if (!running)
+        return;
+    const auto applyAndWait = [](EditContainerSheet *editor) {
+        editor->applyButton()->click();
+        (void)QTest::qWaitFor([editor] { return !editor->isBusy(); }, 20000);
+    };
+    containers->table()->selectId(running->id);
+    containers->findChild<QPushButton *>(u"editContainer"_s)->click();
+    if (auto *editor = qobject_cast<EditContainerSheet *>(topDialog())) {
+        qputenv("CONTAINER_SIM_FAULTS",
+                R"({"run": {"exit": 1, "stderr": "Error: no space left on device\n"}})");
+        editor->memoryField()->setText(u"1g"_s);
+        applyAndWait(editor);
+        qunsetenv("CONTAINER_SIM_FAULTS");
+        save(editor, u"sheet-editContainer-failed"_s);
+        editor->mountsTable()->appendRow(
+            {u"bind"_s, QDir::homePath() + u"/projects/sitte"_s, u"/srv"_s, QString()});
+        editor->exportCheck()->setChecked(true);
+        applyAndWait(editor);
+        save(editor, u"sheet-editContainer-missing-folder"_s);
+    }
+    closeDialogs();
+}
+
 void saveDiskSheet(MainWindow &window)
 {
     QTabWidget *tabs = window.content()->tabs();
@@ -315,6 +346,7 @@ int main(int argc, char **argv)
         save(sheet, u"sheet-confirm-clean-up"_s);
     closeDialogs();
 
+    saveEditOutcomes(window, containers);
     saveSeveralSelected(window, containers);
     saveFiltered(window, containers);
 

@@ -5,6 +5,7 @@
 #include "state/containers/EntrypointScripts.h"
 #include "state/images/ImagesArea.h"
 #include "state/run/CommandImportArguments.h"
+#include "state/run/HomePaths.h"
 #include "state/run/PermissionRemedy.h"
 #include "state/run/RunArguments.h"
 #include "state/run/RunOptionChecks.h"
@@ -13,6 +14,7 @@
 #include "state/window/CommandConsole.h"
 #include "json/PrettyPrint.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +39,16 @@ RunImageArea::RunImageArea(AreaContext context, EntrypointScripts *scripts, Cont
 {
 }
 
+QList<ContainerListItem> RunImageArea::listedContainers() const
+{
+    return m_containers->containers();
+}
+
+QList<ImageListItem> RunImageArea::listedImages() const
+{
+    return m_images->images();
+}
+
 void RunImageArea::countRun(int change)
 {
     m_activeRuns += change;
@@ -53,10 +65,20 @@ ProtectedScript RunImageArea::entrypointScript(const QString &customPath, const 
 QCoro::Task<> RunImageArea::createHostFolders(QStringList hostPaths)
 {
     const auto clock = m_context.clock;
+    QStringList created;
     for (const QString &hostPath : std::as_const(hostPaths)) {
+        const QString path = expandHome(hostPath);
+        const bool existed = QFileInfo(path).exists() || QFileInfo(path).isSymLink();
         if (const auto failure = createMissingHostFolder(hostPath))
             m_context.console->show({.shownError = *failure});
+        else if (!existed && QFileInfo(path).isDir() && !created.contains(path))
+            created.append(path);
     }
+    if (!created.isEmpty())
+        m_context.console->record(
+            {u"create host folders"_s,
+             u"Created for the bind mounts (they did not exist):\n"_s + created.join(u'\n'), QString(),
+             QString()});
     const std::chrono::milliseconds pause = hostFolderPause;
     co_await clock->sleep(pause);
 }

@@ -57,6 +57,31 @@ struct StartedRun {
     std::optional<QSet<QString>> volumesBefore;
 };
 
+// What an edit or a copy is asked to do beyond the settings.
+struct RecreateChoices {
+    // A file to keep a copy of the container's own files in first (`export -o`); empty: none.
+    QString exportPath;
+    // Whether the bind mounts' missing host folders may be created; without it the flow stops
+    // before anything runs and names them.
+    bool createMissingFolders = false;
+};
+
+// How an edit or a copy ended, for the sheet that started it.
+struct RecreateOutcome {
+    enum class Kind {
+        Done,
+        // Refused or failed: message says why and what became of the container.
+        Failed,
+        // Nothing ran: these host folders do not exist (message asks before creating them).
+        FoldersMissing,
+        // The copy of the files failed; the container is as it was (message asks whether to go on).
+        ExportFailed,
+    };
+    Kind kind = Kind::Done;
+    QString message;
+    QStringList missingFolders;
+};
+
 // Running an image with the options of the run sheet, editing a container by making it again
 // with new settings, and duplicating one; also what the run flows share (preparing a run and
 // what follows it). After a run the container list is reloaded, a refused ownership change is answered with
@@ -77,6 +102,9 @@ class RunImageArea : public QObject {
 
     // True while runImage is preparing or running (several runs count as one).
     bool isRunningImage() const { return m_isRunningImage; }
+    // The containers and images as their lists have them now (what an edit sheet compares with).
+    QList<ContainerListItem> listedContainers() const;
+    QList<ImageListItem> listedImages() const;
 
     QCoro::Task<> runImage(QString reference, RunImageConfig config);
     // runImage, giving what it ran and the result.
@@ -91,10 +119,15 @@ class RunImageArea : public QObject {
     // again (run when it was running, created when not). When that fails, the container is
     // created again from the settings it had and started if it was running; the console says
     // what failed and what became of it. Volumes are only ever attached again, never changed.
-    QCoro::Task<> editContainer(ContainerListItem container, ContainerSettings edited);
+    // A bind mount's missing host folder is created only when the choices allow it; with an
+    // export path the container's own files (its writable disk, which the delete removes) are
+    // copied there after the proof, and a failed copy stops the edit before the container is
+    // touched.
+    QCoro::Task<RecreateOutcome> editContainer(ContainerListItem container, ContainerSettings edited,
+                                               RecreateChoices choices = {});
     // Creates a new container with the settings (see duplicateSettings), not started; the
-    // original is left alone.
-    QCoro::Task<> duplicateContainer(ContainerSettings settings);
+    // original is left alone. Missing host folders as for editContainer.
+    QCoro::Task<RecreateOutcome> duplicateContainer(ContainerSettings settings, RecreateChoices choices = {});
 
     // The command for an image whose entrypoint is replaced: what its own script runs, else Apache's.
     QCoro::Task<QStringList> fallbackCommand(QString reference);
@@ -102,8 +135,8 @@ class RunImageArea : public QObject {
     // the key (an image reference), protected while the result is kept; empty when it could not
     // be written (the console says why).
     ProtectedScript entrypointScript(const QString &customPath, const QString &key);
-    // Creates the missing host folders of a run's mounts (failures show in the console), then
-    // pauses before the run.
+    // Creates the missing host folders of a run's mounts, then pauses before the run. The
+    // console names the folders it created, or says why one could not be.
     QCoro::Task<> createHostFolders(QStringList hostPaths);
     // The volumes the tool lists before a run that mounts the named volumes (none mounted: an
     // empty set, and nothing runs), for StartedRun::volumesBefore.
@@ -116,8 +149,16 @@ class RunImageArea : public QObject {
     void isRunningImageChanged();
 
   private:
-    // What the delete before a recreate's run did.
-    enum class Removal { Deleted, Missing, Kept };
+    // What the delete before a recreate's run did, and for a kept container what was noted.
+    struct Removal {
+        enum class Kind { Deleted, Missing, Kept } kind;
+        QString note;
+    };
+    // A recorded run and the error the console showed for it.
+    struct RecordedRun {
+        CLIResult result;
+        QString shownError;
+    };
     // A container as it was before an edit.
     struct SavedContainer {
         ContainerSettings settings;
@@ -130,19 +171,24 @@ class RunImageArea : public QObject {
     QCoro::Task<QStringList> prepareImageRun(QString image, RunImageConfig config, QString scriptPath);
     // Inspects the container; none (the console says why) when that fails.
     QCoro::Task<std::optional<SavedContainer>> savedContainer(QString key);
-    // Proves, checks, stops, deletes and makes the container again; restores it on failure.
-    QCoro::Task<> replaceContainer(QString key, ContainerSettings edited);
-    // Creates a container with the settings under a name that is free, then deletes it. The
-    // sockets the container publishes itself while it runs (running) are proven at free paths.
-    QCoro::Task<bool> proveSettings(ContainerSettings edited, QString key, QList<PublishedSocket> running);
+    // Proves, checks, copies the files when asked, stops, deletes and makes the container
+    // again; restores it on failure.
+    QCoro::Task<RecreateOutcome> replaceContainer(QString key, ContainerSettings edited, QString exportPath);
+    // Creates a container with the settings under a name that is free, then deletes it; the
+    // console's error of a refusal, or none. The sockets the container publishes itself while it
+    // runs (running) are proven at free paths.
+    QCoro::Task<std::optional<QString>> proveSettings(ContainerSettings edited, QString key,
+                                                     QList<PublishedSocket> running);
+    // Copies the container's own files to the file; none, or what to ask when that failed.
+    QCoro::Task<std::optional<QString>> exportFiles(QString key, bool running, QString path);
     // Stops (when running) and deletes the container; a failed delete is noted on its own log
     // entry and a container that was running is started again.
     QCoro::Task<Removal> removeForRecreate(QString key, bool running);
     // Creates the container again from its saved settings, starts it when it was running, and
-    // notes both outcomes.
-    QCoro::Task<> restoreContainer(SavedContainer saved, QString failure);
+    // notes both outcomes (the note is returned).
+    QCoro::Task<QString> restoreContainer(SavedContainer saved, QString failure);
     // Runs the tool and records the result at once, with the note after a failure.
-    QCoro::Task<CLIResult> runAndRecord(QStringList args, QString failureNote);
+    QCoro::Task<RecordedRun> runAndRecord(QStringList args, QString failureNote);
     // Appends the remedy to the run's recorded error when the run's message or the
     // container's log tells of a refused ownership change.
     QCoro::Task<> showPermissionRemedy(QString containerName, QStringList hostPaths);

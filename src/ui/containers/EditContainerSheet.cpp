@@ -1,7 +1,9 @@
 #include "ui/containers/EditContainerSheet.h"
 
 #include "state/containers/ContainersArea.h"
+#include "state/images/ImagesArea.h"
 #include "state/run/RecreateArguments.h"
+#include "state/run/RecreatePlan.h"
 #include "state/run/RunImageArea.h"
 #include "state/run/RunOptionChecks.h"
 #include "state/run/SettingsSummary.h"
@@ -10,12 +12,14 @@
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/Widgets.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -49,6 +53,7 @@ EditContainerSheet::EditContainerSheet(RunImageArea *runImage, ContainerListItem
     : QDialog(parent), m_runImage(runImage), m_container(std::move(container)), m_mode(mode)
 {
     const QString key = containerKey(m_container);
+    m_keptImage = keptImageReference(m_container, m_runImage->listedImages());
     m_shown = currentSettings(mode == Mode::Edit ? key : copyName(key));
     const QString title = mode == Mode::Edit ? tr("Edit Container") : tr("Duplicate Container");
     setWindowTitle(title);
@@ -127,6 +132,8 @@ QWidget *EditContainerSheet::buildGeneralTab()
     image->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fields->addRow(tr("Name"), m_nameField);
     fields->addRow(tr("Image"), image);
+    if (!m_keptImage.isEmpty())
+        fields->addRow(QString(), buildImageChoice());
     fields->addRow(tr("CPUs"), m_cpus);
     fields->addRow(tr("Memory"), m_memory);
     fields->addRow(QString(), memoryProblemLabel(m_memory));
@@ -163,19 +170,19 @@ void EditContainerSheet::buildButtons(QVBoxLayout *layout)
     auto *sign = new QLabel;
     sign->setPixmap(symbolIcon(u"info.circle").pixmap(16, 16));
     sign->setAlignment(Qt::AlignTop);
-    auto *note = new QLabel(
-        m_mode == Mode::Edit
-            ? tr("Apply checks the new settings with the container tool first, then stops, deletes and "
-                 "creates the container again with them. Should that fail, the container is created again "
-                 "as it was. Volumes keep their data.")
-            : tr("Creates a new container with these settings, not started; %1 is left as it is. Named "
-                 "volumes are shared with it, anonymous ones are new.")
-                  .arg(m_container.name));
+    auto *note = new QLabel(recreateNoteText());
     note->setObjectName(u"recreateNote"_s);
     note->setWordWrap(true);
     info->addWidget(sign);
     info->addWidget(note, 1);
     layout->addLayout(info);
+    if (m_mode == Mode::Edit)
+        layout->addWidget(buildExportRow());
+    buildQuestion(layout);
+    m_status = noteLabel(QString());
+    m_status->setObjectName(u"status"_s);
+    m_status->hide();
+    layout->addWidget(m_status);
     m_problem = new QLabel;
     m_problem->setObjectName(u"problem"_s);
     m_problem->setWordWrap(true);
@@ -188,6 +195,7 @@ void EditContainerSheet::buildButtons(QVBoxLayout *layout)
     auto *buttons = new QHBoxLayout;
     QPushButton *cancel = symbolButton(tr("Cancel"), u"xmark"_s);
     cancel->setObjectName(u"cancel"_s);
+    m_cancel = cancel;
     // Not the default button: an edit stops and deletes the container, so Return in a field
     // must not start it.
     m_apply = symbolButton(m_mode == Mode::Edit ? tr("Apply") : tr("Duplicate"),
@@ -211,11 +219,14 @@ void EditContainerSheet::setContainer(const ContainerListItem &container)
     m_container = container;
     m_name->setText(container.name);
     m_gone->hide();
-    m_apply->setEnabled(true);
+    m_apply->setEnabled(!m_busy);
 }
 
 void EditContainerSheet::showGone()
 {
+    // While the tool works the container is away on purpose (deleted, then made again).
+    if (m_busy)
+        return;
     m_gone->show();
     m_apply->setEnabled(false);
 }
@@ -223,8 +234,13 @@ void EditContainerSheet::showGone()
 ContainerSettings EditContainerSheet::currentSettings(const QString &name) const
 {
     ContainerSettings settings = containerSettings(m_container.raw);
-    if (m_mode == Mode::Duplicate)
-        return duplicateSettings(std::move(settings), name);
+    if (m_mode == Mode::Duplicate) {
+        settings = duplicateSettings(std::move(settings), name);
+        // A copy of a running container would take its host ports.
+        if (isRunningContainer(m_container))
+            settings.ports = withFreeHostPorts(settings.ports, takenHostPorts());
+        return settings;
+    }
     settings.name = name;
     return settings;
 }
@@ -273,26 +289,25 @@ std::optional<QString> EditContainerSheet::editedSettings(ContainerSettings *set
     take(&ContainerSettings::environment);
     take(&ContainerSettings::labels);
     take(&ContainerSettings::networks);
+    if (m_keepImage && m_keepImage->isChecked())
+        settings->image = m_keptImage;
     return std::nullopt;
 }
 
 void EditContainerSheet::apply()
 {
-    if (isGone())
+    if (isGone() || m_busy)
         return;
     ContainerSettings settings;
     // The sheet stays open with what was typed and says what the tool would refuse.
     if (const auto problem = editedSettings(&settings)) {
-        m_problem->setText(*problem);
-        m_problem->show();
+        showProblem(*problem);
         return;
     }
-    // The edit runs on after the sheet has closed.
-    if (m_mode == Mode::Edit)
-        m_runImage->editContainer(m_container, settings);
-    else
-        m_runImage->duplicateContainer(settings);
-    accept();
+    RecreateChoices choices;
+    if (m_exportCheck && m_exportCheck->isChecked())
+        choices.exportPath = m_exportPath->text();
+    applyWith(std::move(settings), std::move(choices));
 }
 
 } // namespace moorline

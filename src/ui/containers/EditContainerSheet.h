@@ -5,12 +5,18 @@
 
 #include <QDialog>
 
+#include <qcorotask.h>
+
+#include <functional>
+
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QVBoxLayout;
@@ -18,17 +24,23 @@ class QVBoxLayout;
 namespace moorline {
 
 class RunImageArea;
+struct RecreateChoices;
 class SettingsTable;
 
 // Every setting of a container, editable where the tool can make the container again with
 // another value (name, CPUs, memory, command, ports, volumes and mounts, environment, labels,
 // networks) and shown as it is otherwise. In Edit, "Apply" recreates the container with what
 // the fields say (RunImageArea::editContainer: proven first, with a way back); in Duplicate it
-// creates a copy under the new name and leaves the container alone. The press closes the sheet
-// at once unless a field holds something the tool would refuse (the sheet says what, and
-// where); it has to be pressed (Return does not). The sheet follows its container as the list
-// changes: what the user did not change comes from the latest record, and while the container
-// is gone the sheet says so and the button is disabled.
+// creates a copy under the new name and leaves the container alone. The press has to be made
+// (Return does not). The sheet stays open while the tool works and closes once it has
+// succeeded; a field the tool would refuse, or a failure, is shown in the sheet with what was
+// typed left as it was. It asks before creating a bind mount's missing host folder, and, when
+// the copy of the container's files it was asked to keep first fails, whether to go on.
+// Edit says what the container loses (its own disk and log); when the container's image tag
+// now names a newer image, the sheet offers the image the container runs (by digest) or the
+// newer one; a copy of a running container gets free host ports. The sheet follows its
+// container as the list changes: what the user did not change comes from the latest record,
+// and while the container is gone the sheet says so and the button is disabled.
 class EditContainerSheet : public QDialog {
     Q_OBJECT
   public:
@@ -50,6 +62,21 @@ class EditContainerSheet : public QDialog {
     SettingsTable *labelsTable() const { return m_labels; }
     SettingsTable *networksTable() const { return m_networks; }
     QPushButton *applyButton() const { return m_apply; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    // Edit only: keep a copy of the container's files first, and the file it goes to.
+    QCheckBox *exportCheck() const { return m_exportCheck; }
+    QLineEdit *exportPathField() const { return m_exportPath; }
+    // Shown while the tag names a newer image: keep the image the container runs, or take the newer one.
+    QRadioButton *keepImageChoice() const { return m_keepImage; }
+    QRadioButton *newerImageChoice() const { return m_newerImage; }
+    // What the tool refused or what failed.
+    QLabel *problemLabel() const { return m_problem; }
+    // A question before going on (a missing host folder, a failed copy), with its two answers.
+    QLabel *questionLabel() const { return m_question; }
+    QPushButton *goOnButton() const { return m_goOn; }
+    QPushButton *backButton() const { return m_back; }
+    // Whether the tool is at work for the sheet.
+    bool isBusy() const { return m_busy; }
     // Whether the line saying the container has gone is shown.
     bool isGone() const;
 
@@ -63,6 +90,10 @@ class EditContainerSheet : public QDialog {
 
   private:
     QWidget *buildGeneralTab();
+    QWidget *buildImageChoice();
+    QWidget *buildExportRow();
+    void buildQuestion(QVBoxLayout *layout);
+    QString recreateNoteText() const;
     QWidget *buildFixedTab();
     void buildTabs();
     void buildButtons(QVBoxLayout *layout);
@@ -71,6 +102,17 @@ class EditContainerSheet : public QDialog {
     // What the fields say, each group read against what they showed at first.
     std::optional<QString> fieldSettings(ContainerSettings *settings) const;
     void apply();
+    // Runs the edit or the copy and answers its outcome (EditContainerSheetFlow.cpp).
+    QCoro::Task<> applyWith(ContainerSettings settings, RecreateChoices choices);
+    void setBusy(bool busy);
+    void showProblem(const QString &text);
+    void ask(const QString &question, const QString &goOn, std::function<void()> onGoOn);
+    void hideQuestion();
+    void chooseExportFile();
+    // The container's image by digest when its tag now names another (newer) image; empty otherwise.
+    static QString keptImageReference(const ContainerListItem &container, const QList<ImageListItem> &images);
+    // The host ports that running containers publish (a copy's proposals keep clear of them).
+    QList<PublishedPort> takenHostPorts() const;
 
     RunImageArea *m_runImage;
     ContainerListItem m_container;
@@ -92,6 +134,20 @@ class EditContainerSheet : public QDialog {
     QLabel *m_gone = nullptr;
     QLabel *m_problem = nullptr;
     QPushButton *m_apply = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QCheckBox *m_exportCheck = nullptr;
+    QLineEdit *m_exportPath = nullptr;
+    // The image the container runs, by digest, while its tag names a newer one.
+    QString m_keptImage;
+    QRadioButton *m_keepImage = nullptr;
+    QRadioButton *m_newerImage = nullptr;
+    QWidget *m_questionBox = nullptr;
+    QLabel *m_question = nullptr;
+    QPushButton *m_goOn = nullptr;
+    QPushButton *m_back = nullptr;
+    std::function<void()> m_onGoOn;
+    QLabel *m_status = nullptr;
+    bool m_busy = false;
 };
 
 } // namespace moorline
