@@ -228,6 +228,7 @@ TEST_F(SnapshotImages, DataThatIsMissingOrNotWhatTheToolWritesNamesNothing)
         {"not JSON", "{\"docker.io/library/x:1\": "},
         {"an array", "[]"},
         {"a digest of another kind", R"({"x:1":{"digest":"sha512:abc"}})"},
+        {"a digest too short", R"({"x:1":{"digest":"sha256:abc"}})"},
         {"a digest reaching out of the folder", R"({"x:1":{"digest":"sha256:../../state.json"}})"},
         {"a descriptor that is no object", R"({"x:1":"sha256:1111"})"},
     };
