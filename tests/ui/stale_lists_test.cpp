@@ -13,6 +13,7 @@
 #include "ui/widgets/StaleListBanner.h"
 #include "ui/window/ContentView.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -99,7 +100,11 @@ TEST_F(StaleListsTest, StoppingKeepsTheRowsOutOfDateAndStartingMakesThemCurrent)
     StaleListBanner *banner = containers->staleBanner();
     EXPECT_FALSE(banner->isVisibleTo(&view));
 
+    // Stopped without starting the containers again.
     view.findChild<QPushButton *>(u"stopService"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.stopSystemSheet() != nullptr; }, 30000));
+    view.stopSystemSheet()->startAgainBox()->setChecked(false);
+    view.stopSystemSheet()->confirmButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return allOutOfDate(true); }, 30000));
     ASSERT_TRUE(quiet());
     // The rows stay, greyed, their states no longer claimed: no badge colour, no links.
