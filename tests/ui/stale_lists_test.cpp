@@ -2,7 +2,7 @@
 // stand-in tool holding the demo state: kept but marked out of date, the start one click away,
 // and current again once the system runs.
 #include "state/window/ContainerViewModel.h"
-#include "support/ModelFixture.h"
+#include "support/ContentFixture.h"
 #include "support/WidgetTestSupport.h"
 #include "ui/containers/ContainerCellDelegate.h"
 #include "ui/containers/ContainersView.h"
@@ -29,27 +29,17 @@ using test::await;
 
 namespace {
 
-class StaleListsTest : public test::ModelOverDemoState {
+class StaleListsTest : public test::ContentOverDemoState {
   protected:
     void SetUp() override
     {
-        ModelOverDemoState::SetUp();
+        ContentOverDemoState::SetUp();
         if (HasFatalFailure())
             return;
-        QSignalSpy loaded(&view, &ContentView::firstLoadFinished);
-        view.resize(1180, 780);
-        view.show();
-        ASSERT_TRUE(loaded.wait(30000));
-        ASSERT_TRUE(quiet());
         containers = view.page<ContainersView>();
         ASSERT_NE(containers, nullptr);
     }
-    void TearDown() override { EXPECT_TRUE(quiet()); }
 
-    bool quiet()
-    {
-        return test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; });
-    }
     QList<ListStatus *> statuses()
     {
         return {&model.containerArea().listStatus(), &model.imageArea().listStatus(),
@@ -88,7 +78,6 @@ class StaleListsTest : public test::ModelOverDemoState {
         return names;
     }
 
-    ContentView view{&model, nullptr};
     ContainersView *containers = nullptr;
 };
 

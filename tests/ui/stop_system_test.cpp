@@ -1,7 +1,7 @@
 // "Stop Container System" from the window and from the tray's menu, over the stand-in tool
 // holding its demo state: it asks first, naming the running containers, and the next start
 // starts again the ones the user left ticked, whichever way the system is started.
-#include "support/ModelFixture.h"
+#include "support/ContentFixture.h"
 #include "support/WatchedToolRunner.h"
 #include "support/WidgetTestSupport.h"
 #include "ui/system/StopSystemSheet.h"
@@ -59,28 +59,14 @@ QStringList loggedCommands(const CommandConsole &console)
     return commands;
 }
 
-class StopFromTheWindow : public test::ModelOverDemoState {
+class StopFromTheWindow : public test::ContentOverDemoState {
   protected:
     void SetUp() override
     {
-        ModelOverDemoState::SetUp();
+        ContentOverDemoState::SetUp();
         if (HasFatalFailure())
             return;
-        QSignalSpy loaded(&view, &ContentView::firstLoadFinished);
-        view.resize(1180, 780);
-        view.show();
-        ASSERT_TRUE(loaded.wait(30000));
-        ASSERT_TRUE(quiet());
         ASSERT_EQ(runningNow(*runner), demoRunning);
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(quiet());
-        ModelOverDemoState::TearDown();
-    }
-    bool quiet()
-    {
-        return test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; });
     }
     StopSystemSheet *askToStop()
     {
@@ -88,8 +74,6 @@ class StopFromTheWindow : public test::ModelOverDemoState {
         EXPECT_TRUE(QTest::qWaitFor([&] { return view.stopSystemSheet() != nullptr; }, 30000));
         return view.stopSystemSheet();
     }
-
-    ContentView view{&model, nullptr};
 };
 
 TEST_F(StopFromTheWindow, AsksNamingTheRunningContainersAndCancelStopsNothing)
