@@ -44,7 +44,7 @@ SnapshotsView::SnapshotsView(ContainerViewModel *model, QWidget *parent)
 {
     SnapshotsArea *snapshots = &model->snapshotArea();
     const ServiceArea *service = &model->serviceArea();
-    table()->setColumnWidths({380, 340, 200});
+    table()->setColumnWidths({320, 440, 200});
     showList(snapshots, &SnapshotsArea::snapshotsChanged, &SnapshotsArea::snapshots);
 
     // Listing and removing folders is quick; the sizes come later, and a deletion first asks
