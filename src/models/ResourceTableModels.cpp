@@ -169,7 +169,8 @@ QList<ResourceTableModelCore::Cell> NetworksTableModel::cellsOf(const NetworkLis
 }
 
 SnapshotsTableModel::SnapshotsTableModel(QObject *parent)
-    : ResourceTableModel({tr("Name"), tr("Modified"), tr("Size")}, &SnapshotsTableModel::cellsOf, parent)
+    : ResourceTableModel({tr("Name"), tr("Image"), tr("Modified"), tr("Size")}, &SnapshotsTableModel::cellsOf,
+                         parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
 }
@@ -190,6 +191,7 @@ QList<ResourceTableModelCore::Cell> SnapshotsTableModel::cellsOf(const SnapshotI
 {
     QList<Cell> cells(ColumnCount);
     cells[NameColumn] = item.name;
+    cells[ImageColumn] = item.image;
     cells[ModifiedColumn] =
         Cell(modifiedText(item.modifiedAt, QLocale()), item.modifiedAt.toMSecsSinceEpoch());
     cells[SizeColumn] = Cell(item.size, byteCountOfText(item.size));

@@ -103,13 +103,14 @@ class NetworksTableModel : public ResourceTableModel<NetworkListItem> {
     static QList<Cell> cellsOf(const NetworkListItem &item);
 };
 
-// The snapshot folders. "Modified" shows the time in the user's locale and sorts by time;
-// "Size" sorts by bytes, the placeholder of a size not yet measured first.
+// The snapshot folders. "Image" is the image the tool's data names; "Modified" shows the
+// time in the user's locale and sorts by time; "Size" sorts by bytes, the placeholder of a size
+// not yet measured first.
 class SnapshotsTableModel : public ResourceTableModel<SnapshotItem> {
     Q_OBJECT
 
   public:
-    enum Column { NameColumn, ModifiedColumn, SizeColumn, ColumnCount };
+    enum Column { NameColumn, ImageColumn, ModifiedColumn, SizeColumn, ColumnCount };
     enum Role { IdRole = ResourceTableModelCore::IdRole, SortRole = ResourceTableModelCore::SortRole };
 
     explicit SnapshotsTableModel(QObject *parent = nullptr);

@@ -13,6 +13,7 @@ struct SnapshotItem {
     QDateTime modifiedAt;
     QString path;
     QString size = placeholderSize; // display text; the placeholder until measured
+    QString image; // the image the tool's data says the snapshot is of; empty when it says none
 
     static inline const QString placeholderSize = QStringLiteral("\u2014");
 

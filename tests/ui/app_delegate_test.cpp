@@ -133,20 +133,38 @@ TEST_F(AppDelegateTest, OpenTwiceWithinTheDelayShowsOneWindowSizedAndTitled)
     EXPECT_EQ(delegate.windows().size(), 1);
 }
 
-TEST_F(AppDelegateTest, StartFromTheMenuLeavesTheConsoleAlone)
+// The launch's start is logged, so the log tells how the service came up; the menu's start is
+// the user's own and shows nowhere. Neither touches the console panel.
+TEST_F(AppDelegateTest, TheLaunchsStartIsLoggedAndTheMenusIsNot)
 {
+    const QString start = u"system start --enable-kernel-install"_s;
+    const auto startsLogged = [](MainWindow *window) {
+        int count = 0;
+        for (const LogEntry &entry : window->model()->console().logEntries())
+            count += entry.command == u"container system start"_s;
+        return count;
+    };
     delegate.launch(false);
     ContainerViewModel *model = delegate.mainWindow()->model();
-    const QList<LogEntry> logBefore = model->console().logEntries();
     QSignalSpy finished(&delegate, &AppDelegate::systemCommandFinished);
     delegate.startSystem();
     ASSERT_TRUE(finished.wait(5000));
-    // The launch's own start comes once the window has drawn itself.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return tool->calls().count(u"system start --enable-kernel-install"_s) == 2; }, 5000));
-    EXPECT_EQ(model->console().logEntries(), logBefore);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startsLogged(delegate.mainWindow()) == 1; }, 5000));
+    EXPECT_EQ(tool->calls().count(start), 2);
     EXPECT_TRUE(model->console().lastCommand().isEmpty() ||
                 !model->console().lastCommand().contains(u"system start"_s));
+
+    // In the tray there is no window yet at launch: the first window made logs it.
+    AppDelegate inTray{ViewModelServices{tool, clock, Endpoints{}, nullptr}, 0.01};
+    inTray.launch(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->calls().count(start) == 3; }, 5000));
+    inTray.openWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inTray.mainWindow() != nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return startsLogged(inTray.mainWindow()) == 1; }, 5000));
+    EXPECT_TRUE(test::waitUntilQuiet([&] {
+        return inTray.mainWindow()->model()->toolActivity().activeRuns() == 0 &&
+               !inTray.mainWindow()->model()->isLoading();
+    }));
 }
 
 // Against the stand-in without a kernel: a plain `system start` would ask on its terminal

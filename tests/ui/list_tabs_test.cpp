@@ -228,11 +228,13 @@ struct NetworksTab {
 struct SnapshotsTab {
     using View = SnapshotsView;
     static std::unique_ptr<View> make(ContainerViewModel &model) { return std::make_unique<View>(&model); }
-    static void fill(ContainerViewModel &model, ToolRunner &, const QString &appRoot)
+    static void fill(ContainerViewModel &model, ToolRunner &tool, const QString &appRoot)
     {
         for (const QString &name : {u"one"_s, u"two"_s})
             ASSERT_TRUE(QDir().mkpath(appRoot + u"/snapshots/"_s + name));
         model.snapshotArea().refreshSnapshots();
+        // Snapshots are deleted only while the container system is stopped.
+        ASSERT_EQ(await(tool.run({u"system"_s, u"stop"_s})).exitCode, 0);
     }
     static QString rowId(ContainerViewModel &) { return u"one"_s; }
     static QString rowName() { return u"one"_s; }

@@ -1,9 +1,11 @@
 // The Snapshots tab over snapshot folders in a temporary tool data folder.
 #include "models/ResourceTableModels.h"
 #include "support/ModelFixture.h"
+#include "support/WidgetTestSupport.h"
 #include "ui/snapshots/SnapshotsView.h"
 #include "ui/widgets/ConfirmationSheet.h"
 #include "ui/widgets/ResourceTable.h"
+#include "json/JSONReaders.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,16 +159,133 @@ TEST_F(SnapshotsViewTest, DeletionsAskFirstAndAreRecorded)
     button(u"delete"_s)->click();
     ASSERT_NE(view.confirmationSheet(), nullptr);
     view.confirmationSheet()->confirmButton()->click();
-    EXPECT_FALSE(QFileInfo::exists(snapshotsFolder() + u"/one"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(snapshotsFolder() + u"/one"_s); }, 10000));
     EXPECT_EQ(column(SnapshotsTableModel::NameColumn), (QStringList{u"two"_s}));
     EXPECT_EQ(console.lastCommand(), u"delete snapshot one"_s);
 
     button(u"deleteAll"_s)->click();
     ASSERT_NE(view.confirmationSheet(), nullptr);
     view.confirmationSheet()->confirmButton()->click();
-    EXPECT_TRUE(QDir(snapshotsFolder()).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(snapshotsFolder()).isEmpty(); }, 10000));
     EXPECT_EQ(view.table()->view()->model()->rowCount(), 0);
     EXPECT_FALSE(button(u"deleteAll"_s)->isEnabled());
+}
+
+// Over the stand-in holding its demo state: its pulls left snapshots and the image store's files.
+class SnapshotsOverDemoState : public test::ModelOverDemoState {
+  protected:
+    void SetUp() override
+    {
+        ModelOverDemoState::SetUp();
+        if (HasFatalFailure())
+            return;
+        view.resize(1000, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_FALSE(model.snapshotArea().snapshots().isEmpty());
+    }
+    QStringList folders() const
+    {
+        return QDir(sim.appRoot() + u"/snapshots"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    QPushButton *button(const QString &name) { return view.findChild<QPushButton *>(name); }
+    bool quiet()
+    {
+        return test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; });
+    }
+    void runTool(const QStringList &args) { ASSERT_EQ(await(runner->run(args)).exitCode, 0); }
+
+    CommandConsole &console = model.console();
+    SnapshotsView view{&model};
+};
+
+TEST_F(SnapshotsOverDemoState, EachRowNamesTheImageTheToolListsForItsManifest)
+{
+    // What `image list` says: each variant's manifest digest, with its image and platform.
+    const CLIResult listed = await(runner->run({u"image"_s, u"list"_s, u"--format"_s, u"json"_s}));
+    QHash<QString, QString> listedImages;
+    for (const JSONObject &image :
+         parseJSONObjectArray(listed.stdout.toUtf8()).value_or(QList<JSONObject>())) {
+        const QString name = objectMember(image, u"configuration").value(u"name"_s).toString();
+        for (const JSONObject &variant : jsonObjects(arrayMember(image, u"variants"))) {
+            const JSONObject platform = objectMember(variant, u"platform");
+            QStringList parts{platform.value(u"os"_s).toString(),
+                              platform.value(u"architecture"_s).toString()};
+            if (platform.contains(u"variant"_s))
+                parts.append(platform.value(u"variant"_s).toString());
+            listedImages.insert(variant.value(u"digest"_s).toString().mid(7),
+                                name + u" ("_s + parts.join(u'/') + u')');
+        }
+    }
+    const QList<SnapshotItem> rows = model.snapshotArea().snapshots();
+    ASSERT_EQ(rows.size(), listedImages.size());
+    for (const SnapshotItem &row : rows)
+        EXPECT_EQ(row.image, listedImages.value(row.name)) << row.name.toStdString();
+    QStringList shown;
+    QAbstractItemModel *table = view.table()->view()->model();
+    for (int i = 0; i < table->rowCount(); ++i)
+        shown.append(table->index(i, SnapshotsTableModel::ImageColumn).data().toString());
+    EXPECT_TRUE(shown.contains(u"docker.io/library/alpine:3.20 (linux/arm64/v8)"_s))
+        << shown.join(u'|').toStdString();
+}
+
+TEST_F(SnapshotsOverDemoState, DeletionsAreRefusedWhileTheSystemRunsAndSayWhy)
+{
+    const QStringList before = folders();
+    const struct {
+        const char *button;
+        QString command;
+    } deletions[] = {
+        {"delete", u"delete snapshot "_s + model.snapshotArea().snapshots().first().name},
+        {"deleteAll", u"delete all snapshots"_s},
+    };
+    const auto refused = [&](const auto &deletion) {
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return model.console().lastCommand() == deletion.command; }, 10000));
+        EXPECT_EQ(model.console().lastError(), SnapshotsArea::refusedWhileRunningMessage());
+        EXPECT_EQ(folders(), before);
+    };
+
+    // The window knows the system runs: no question, the console says why at once.
+    await(model.serviceArea().checkServiceStatus());
+    ASSERT_TRUE(model.serviceArea().isServiceRunning());
+    for (const auto &deletion : deletions) {
+        SCOPED_TRACE(deletion.button);
+        view.table()->selectId(model.snapshotArea().snapshots().first().id);
+        button(QString::fromLatin1(deletion.button))->click();
+        EXPECT_EQ(view.confirmationSheet(), nullptr);
+        refused(deletion);
+        ASSERT_TRUE(quiet());
+        console.clearLogs();
+    }
+
+    // Started outside the window since it last looked: asked, confirmed, and refused all the same.
+    for (const auto &deletion : deletions) {
+        SCOPED_TRACE(deletion.button);
+        runTool({u"sim"_s, u"service"_s, u"stopped"_s});
+        await(model.serviceArea().checkServiceStatus());
+        runTool({u"sim"_s, u"service"_s, u"running"_s});
+        view.table()->selectId(model.snapshotArea().snapshots().first().id);
+        button(QString::fromLatin1(deletion.button))->click();
+        ASSERT_NE(view.confirmationSheet(), nullptr);
+        view.confirmationSheet()->confirmButton()->click();
+        refused(deletion);
+        ASSERT_TRUE(quiet());
+        EXPECT_TRUE(model.serviceArea().isServiceRunning()); // the window knows now
+    }
+    EXPECT_EQ(console.logEntries().size(), 2);
+
+    // Stopped: the folders go.
+    runTool({u"system"_s, u"stop"_s});
+    await(model.serviceArea().checkServiceStatus());
+    ASSERT_FALSE(model.serviceArea().isServiceRunning());
+    ASSERT_TRUE(button(u"deleteAll"_s)->isEnabled());
+    button(u"deleteAll"_s)->click();
+    ASSERT_NE(view.confirmationSheet(), nullptr);
+    view.confirmationSheet()->confirmButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return folders().isEmpty(); }, 10000));
+    EXPECT_EQ(console.lastOutput(), u"Snapshots deleted."_s);
+    ASSERT_TRUE(quiet());
 }
 
 } // namespace

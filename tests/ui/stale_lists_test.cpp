@@ -2,7 +2,7 @@
 // stand-in tool holding the demo state: kept but marked out of date, the start one click away,
 // and current again once the system runs.
 #include "state/window/ContainerViewModel.h"
-#include "support/ModelFixture.h"
+#include "support/ContentFixture.h"
 #include "support/WidgetTestSupport.h"
 #include "ui/containers/ContainerCellDelegate.h"
 #include "ui/containers/ContainersView.h"
@@ -13,6 +13,7 @@
 #include "ui/widgets/StaleListBanner.h"
 #include "ui/window/ContentView.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -28,27 +29,17 @@ using test::await;
 
 namespace {
 
-class StaleListsTest : public test::ModelOverDemoState {
+class StaleListsTest : public test::ContentOverDemoState {
   protected:
     void SetUp() override
     {
-        ModelOverDemoState::SetUp();
+        ContentOverDemoState::SetUp();
         if (HasFatalFailure())
             return;
-        QSignalSpy loaded(&view, &ContentView::firstLoadFinished);
-        view.resize(1180, 780);
-        view.show();
-        ASSERT_TRUE(loaded.wait(30000));
-        ASSERT_TRUE(quiet());
         containers = view.page<ContainersView>();
         ASSERT_NE(containers, nullptr);
     }
-    void TearDown() override { EXPECT_TRUE(quiet()); }
 
-    bool quiet()
-    {
-        return test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; });
-    }
     QList<ListStatus *> statuses()
     {
         return {&model.containerArea().listStatus(), &model.imageArea().listStatus(),
@@ -87,7 +78,6 @@ class StaleListsTest : public test::ModelOverDemoState {
         return names;
     }
 
-    ContentView view{&model, nullptr};
     ContainersView *containers = nullptr;
 };
 
@@ -99,7 +89,11 @@ TEST_F(StaleListsTest, StoppingKeepsTheRowsOutOfDateAndStartingMakesThemCurrent)
     StaleListBanner *banner = containers->staleBanner();
     EXPECT_FALSE(banner->isVisibleTo(&view));
 
+    // Stopped without starting the containers again.
     view.findChild<QPushButton *>(u"stopService"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.stopSystemSheet() != nullptr; }, 30000));
+    view.stopSystemSheet()->startAgainBox()->setChecked(false);
+    view.stopSystemSheet()->confirmButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return allOutOfDate(true); }, 30000));
     ASSERT_TRUE(quiet());
     // The rows stay, greyed, their states no longer claimed: no badge colour, no links.

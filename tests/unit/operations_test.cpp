@@ -212,7 +212,7 @@ TEST_F(Operations, SnapshotDeletionRecordsTheOutcome)
     ASSERT_EQ(area.snapshots().size(), 1);
     const SnapshotItem one = area.snapshots().first();
 
-    area.deleteSnapshot(one);
+    await(area.deleteSnapshot(one));
     EXPECT_FALSE(QFileInfo::exists(one.path));
     EXPECT_TRUE(area.snapshots().isEmpty());
     EXPECT_EQ(console.lastCommand(), u"delete snapshot one"_s);
@@ -221,16 +221,16 @@ TEST_F(Operations, SnapshotDeletionRecordsTheOutcome)
 
     // Gone meanwhile: the system's reason is recorded and the list read again.
     QDir().mkpath(snapshots + u"/two"_s);
-    area.deleteSnapshot(one);
+    await(area.deleteSnapshot(one));
     EXPECT_EQ(console.lastOutput(), QString());
     EXPECT_TRUE(console.lastError().contains(u"No such file or directory"_s))
         << console.lastError().toStdString();
     EXPECT_EQ(console.lastRawError(), console.lastError());
     EXPECT_EQ(area.snapshots().size(), 1);
 
-    area.deleteAllSnapshots();
+    await(area.deleteAllSnapshots());
     EXPECT_TRUE(area.snapshots().isEmpty());
-    area.deleteAllSnapshots();
+    await(area.deleteAllSnapshots());
     EXPECT_EQ(console.lastCommand(), u"delete all snapshots"_s);
     EXPECT_EQ(console.lastOutput(), u"Snapshots deleted."_s);
     EXPECT_EQ(console.logEntries().size(), 4);

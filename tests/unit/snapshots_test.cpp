@@ -1,3 +1,4 @@
+#include "state/snapshots/SnapshotImages.h"
 #include "state/snapshots/SnapshotListing.h"
 #include "state/snapshots/SnapshotsArea.h"
 #include "support/TestSupport.h"
@@ -125,8 +126,8 @@ TEST(SnapshotSizes, MergeByIdNeverResurrectsRows)
 {
     // A deletion landed before the sizes arrived, and an unknown row appeared.
     const QList<SnapshotItem> current{
-        SnapshotItem{u"a"_s, u"a"_s, {}, u"/s/a"_s, SnapshotItem::placeholderSize},
-        SnapshotItem{u"new"_s, u"new"_s, {}, u"/s/new"_s, SnapshotItem::placeholderSize},
+        SnapshotItem{u"a"_s, u"a"_s, {}, u"/s/a"_s, SnapshotItem::placeholderSize, QString()},
+        SnapshotItem{u"new"_s, u"new"_s, {}, u"/s/new"_s, SnapshotItem::placeholderSize, QString()},
     };
     const QHash<QString, QString> measured{{u"a"_s, u"2.0 KB"_s}, {u"b"_s, u"10 B"_s}};
     const QList<SnapshotItem> merged = withMeasuredSizes(current, measured);
@@ -151,4 +152,100 @@ TEST(SnapshotItemOf, OnlyDirectories)
     const auto item = snapshotItem(QFileInfo(dir.path()));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->id, QFileInfo(dir.path()).fileName());
+}
+
+namespace {
+
+// A data folder holding a reference table and index blobs as the tool's image store writes them.
+class SnapshotImages : public ::testing::Test {
+  protected:
+    static QString hex(char c) { return QString(64, QChar::fromLatin1(c)); }
+    void write(const QString &relative, const QByteArray &content)
+    {
+        const QString path = folder.path() + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    void writeIndex(char digest, const QByteArray &manifests)
+    {
+        write(u"content/blobs/sha256/"_s + hex(digest),
+              R"({"schemaVersion":2,"mediaType":"application/vnd.oci.image.index.v1+json","manifests":)" +
+                  manifests + '}');
+    }
+    static QByteArray manifest(char digest, const char *platform)
+    {
+        return R"({"mediaType":"application/vnd.oci.image.manifest.v1+json","digest":"sha256:)" +
+               hex(digest).toLatin1() + R"(","size":1000,"platform":)" + platform + '}';
+    }
+    static QByteArray descriptor(char digest,
+                                 const char *mediaType = "application/vnd.oci.image.index.v1+json")
+    {
+        return R"({"digest":"sha256:)" + hex(digest).toLatin1() + R"(","mediaType":")" + mediaType +
+               R"(","size":9383})";
+    }
+
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(SnapshotImages, EachPlatformManifestNamesItsImage)
+{
+    // Two platforms of one index, a second tag of the same index, and an index whose blob is gone.
+    writeIndex('1', '[' + manifest('a', R"({"architecture":"arm64","os":"linux","variant":"v8"})") + ',' +
+                        manifest('b', R"({"architecture":"amd64","os":"linux"})") + ']');
+    write(u"state.json"_s, R"({"docker.io\/library\/alpine:3.20":)" + descriptor('1') +
+                               R"(,"docker.io\/library\/alpine:latest":)" + descriptor('1') +
+                               R"(,"docker.io\/library\/gone:1":)" + descriptor('9') + '}');
+    const QHash<QString, QString> names = snapshotImageNames(folder.path());
+    EXPECT_EQ(names,
+              (QHash<QString, QString>{
+                  {hex('a'), u"docker.io/library/alpine:3.20 (linux/arm64/v8), "
+                             u"docker.io/library/alpine:latest (linux/arm64/v8)"_s},
+                  {hex('b'), u"docker.io/library/alpine:3.20 (linux/amd64), "
+                             u"docker.io/library/alpine:latest (linux/amd64)"_s},
+                  {hex('9'), u"docker.io/library/gone:1"_s}, // no index: the descriptor is the manifest
+              }));
+
+    // The rows take them by folder name; a folder the data does not name shows none.
+    QList<SnapshotItem> rows{
+        SnapshotItem{hex('b'), hex('b'), {}, {}, SnapshotItem::placeholderSize, QString()},
+        SnapshotItem{u"ingest"_s, u"ingest"_s, {}, {}, SnapshotItem::placeholderSize, u"stale"_s}};
+    rows = withImageNames(rows, names);
+    EXPECT_EQ(rows[0].image, names.value(hex('b')));
+    EXPECT_EQ(rows[1].image, QString());
+}
+
+TEST_F(SnapshotImages, DataThatIsMissingOrNotWhatTheToolWritesNamesNothing)
+{
+    const struct {
+        const char *what;
+        QByteArray table;
+    } cases[] = {
+        {"no table", {}},
+        {"not JSON", "{\"docker.io/library/x:1\": "},
+        {"an array", "[]"},
+        {"a digest of another kind", R"({"x:1":{"digest":"sha512:abc"}})"},
+        {"a digest too short", R"({"x:1":{"digest":"sha256:abc"}})"},
+        {"a digest reaching out of the folder", R"({"x:1":{"digest":"sha256:../../state.json"}})"},
+        {"a descriptor that is no object", R"({"x:1":"sha256:1111"})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(folder.path() + u"/state.json"_s);
+        if (!c.table.isEmpty())
+            write(u"state.json"_s, c.table);
+        EXPECT_TRUE(snapshotImageNames(folder.path()).isEmpty());
+    }
+    EXPECT_TRUE(snapshotImageNames(QString()).isEmpty());
+
+    // An index that is not JSON names its descriptor only; manifests without a usable digest are skipped.
+    write(u"state.json"_s, R"({"x:1":)" + descriptor('1') + R"(,"y:2":)" + descriptor('2') + '}');
+    write(u"content/blobs/sha256/"_s + hex('1'), "not json");
+    writeIndex('2', R"([{"digest":"sha256:short"},{"platform":{"os":"linux"}},7,)" +
+                        manifest('c', R"({"os":"linux","architecture":"arm64"})") + ']');
+    EXPECT_EQ(snapshotImageNames(folder.path()),
+              (QHash<QString, QString>{{hex('1'), u"x:1"_s}, {hex('c'), u"y:2 (linux/arm64)"_s}}));
 }

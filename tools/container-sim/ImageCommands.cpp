@@ -30,6 +30,7 @@ qint64 removeImage(StateStore &store, const QString &reference)
         QDir(snapshotFolder(store, reference, p.toString())).removeRecursively();
     }
     store.removeRecord(u"images"_s, reference);
+    forgetImageIndex(store, reference);
     return bytes;
 }
 

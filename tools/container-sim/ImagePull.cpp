@@ -89,6 +89,7 @@ void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &
     kept.remove(u"username"_s);
     kept.remove(u"password"_s);
     store.putRecord(u"imageData"_s, reference, kept);
+    recordImageIndex(store, kept);
     for (const QString &platform : platforms) {
         const QString folder = snapshotFolder(store, reference, platform);
         QDir().mkpath(folder);

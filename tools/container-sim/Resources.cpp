@@ -127,8 +127,6 @@ qint64 variantSize(const QJsonObject &entry, const QString &platform)
     return base - base * (spread + 2) / 100;
 }
 
-namespace {
-
 QJsonObject platformObject(const QString &text)
 {
     const QStringList parts = text.split(u'/');
@@ -137,6 +135,15 @@ QJsonObject platformObject(const QString &text)
         platform.insert(u"variant"_s, parts[2]);
     return platform;
 }
+
+QJsonObject indexDescriptor(const QJsonObject &entry)
+{
+    return QJsonObject{{u"digest"_s, entry.value(u"digest"_s)},
+                       {u"mediaType"_s, u"application/vnd.oci.image.index.v1+json"_s},
+                       {u"size"_s, entry.value(u"indexSize"_s)}};
+}
+
+namespace {
 
 bool isEmptyLayerStep(const QString &step)
 {
@@ -179,13 +186,6 @@ QJsonObject variantJson(const QJsonObject &entry, const QString &platform)
                        {u"digest"_s, manifestDigest(reference, platform)},
                        {u"platform"_s, platformObject(platform)},
                        {u"size"_s, static_cast<double>(variantSize(entry, platform))}};
-}
-
-QJsonObject indexDescriptor(const QJsonObject &entry)
-{
-    return QJsonObject{{u"digest"_s, entry.value(u"digest"_s)},
-                       {u"mediaType"_s, u"application/vnd.oci.image.index.v1+json"_s},
-                       {u"size"_s, entry.value(u"indexSize"_s)}};
 }
 
 } // namespace

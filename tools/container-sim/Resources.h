@@ -26,6 +26,10 @@ QJsonObject imageResource(const StateStore &store, const QString &reference);
 QByteArray legacyImageJson(const StateStore &store, const QString &reference);
 QString manifestDigest(const QString &reference, const QString &platform);
 qint64 variantSize(const QJsonObject &entry, const QString &platform);
+// {"os", "architecture"[, "variant"]} of an "os/arch[/variant]" text.
+QJsonObject platformObject(const QString &text);
+// The descriptor of the image's index, as image lists and the reference table give it.
+QJsonObject indexDescriptor(const QJsonObject &entry);
 
 // --- networks ---------------------------------------------------------------
 QJsonObject networkResource(const QJsonObject &record);

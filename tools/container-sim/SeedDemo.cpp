@@ -36,9 +36,10 @@ namespace {
 void clearRoot(StateStore &store)
 {
     store.beginUpdate();
-    for (const auto &dir :
-         {u"containers"_s, u"snapshots"_s, u"volumes"_s, u"networks"_s, u"kernels"_s, u"demo-host"_s})
+    for (const auto &dir : {u"containers"_s, u"content"_s, u"snapshots"_s, u"volumes"_s, u"networks"_s,
+                            u"kernels"_s, u"demo-host"_s})
         QDir(store.path(dir)).removeRecursively();
+    QFile::remove(store.path(u"state.json"_s));
     store.clear();
     store.save();
 }

@@ -10,8 +10,10 @@
 #include "ui/images/ImagesView.h"
 #include "ui/images/SearchView.h"
 #include "ui/registries/RegistriesSheet.h"
+#include "ui/snapshots/SnapshotsView.h"
 #include "ui/stats/DiskView.h"
 #include "ui/system/InstallStatusSheet.h"
+#include "ui/system/StopSystemSheet.h"
 #include "ui/volumes/VolumesView.h"
 #include "ui/widgets/FocusRingStyle.h"
 #include "ui/widgets/ListSection.h"
@@ -120,13 +122,36 @@ void saveConsoleAndServiceStates(MainWindow &window)
     }
     save(&window, u"focus-ring"_s);
 
+    // The stop asks first, naming the running containers.
     window.content()->findChild<QPushButton *>(u"stopService"_s)->click();
+    ContentView *content = window.content();
+    (void)QTest::qWaitFor([content] { return content->stopSystemSheet() != nullptr; }, 30000);
+    if (StopSystemSheet *sheet = content->stopSystemSheet()) {
+        save(sheet, u"sheet-confirm-stop-system"_s);
+        sheet->confirmButton()->click();
+    }
     (void)QTest::qWaitFor([model] { return model->containerArea().listStatus().isOutOfDate(); }, 30000);
     settle(window);
     save(&window, u"service-stopped"_s);
     window.content()->findChild<QPushButton *>(u"startService"_s)->click();
     (void)QTest::qWaitFor([model] { return !model->containerArea().listStatus().isOutOfDate(); }, 30000);
     settle(window);
+}
+
+// The Snapshots tab after a deletion the running container system refused.
+void saveSnapshotRefusal(MainWindow &window)
+{
+    QTabWidget *tabs = window.content()->tabs();
+    auto *snapshots = window.content()->page<SnapshotsView>();
+    tabs->setCurrentIndex(window.content()->pageIndex<SnapshotsView>());
+    const QList<SnapshotItem> rows = window.model()->snapshotArea().snapshots();
+    if (!snapshots || rows.isEmpty())
+        return;
+    snapshots->table()->selectId(rows.first().id);
+    snapshots->findChild<QPushButton *>(u"delete"_s)->click();
+    settle(window);
+    save(&window, u"snapshots-delete-refused"_s);
+    tabs->setCurrentIndex(0);
 }
 
 // Several containers selected at once, and the one question their deletion asks.
@@ -396,6 +421,7 @@ int main(int argc, char **argv)
 
     saveRegistries(window);
     saveDiskResult(window);
+    saveSnapshotRefusal(window);
 
     // Last: stopping the system stops every container.
     saveConsoleAndServiceStates(window);

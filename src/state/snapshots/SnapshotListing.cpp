@@ -17,9 +17,12 @@ std::optional<SnapshotItem> snapshotItem(const QFileInfo &entry)
     if (!entry.exists() || !entry.isDir() || entry.isSymLink())
         return std::nullopt;
     const QDateTime modified = entry.lastModified();
-    return SnapshotItem{entry.fileName(), entry.fileName(),
+    return SnapshotItem{entry.fileName(),
+                        entry.fileName(),
                         modified.isValid() ? modified : QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
-                        entry.filePath(), SnapshotItem::placeholderSize};
+                        entry.filePath(),
+                        SnapshotItem::placeholderSize,
+                        QString()};
 }
 
 QHash<QString, QString> snapshotSizes(const QList<SnapshotItem> &items)
@@ -63,6 +66,13 @@ QList<SnapshotItem> withMeasuredSizes(QList<SnapshotItem> rows, const QHash<QStr
         if (it != sizes.constEnd())
             row.size = it.value();
     }
+    return rows;
+}
+
+QList<SnapshotItem> withImageNames(QList<SnapshotItem> rows, const QHash<QString, QString> &images)
+{
+    for (SnapshotItem &row : rows)
+        row.image = images.value(row.name);
     return rows;
 }
 

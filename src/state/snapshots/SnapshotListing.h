@@ -19,5 +19,7 @@ QList<SnapshotItem> listSnapshotFolder(const QString &folder);
 QHash<QString, QString> snapshotSizes(const QList<SnapshotItem> &items);
 // The rows with the sizes of a measurement applied by id; rows it does not know keep theirs.
 QList<SnapshotItem> withMeasuredSizes(QList<SnapshotItem> rows, const QHash<QString, QString> &sizes);
+// The rows with the image names of snapshotImageNames applied by folder name; others name none.
+QList<SnapshotItem> withImageNames(QList<SnapshotItem> rows, const QHash<QString, QString> &images);
 
 } // namespace moorline

@@ -1,11 +1,14 @@
 #include "state/snapshots/SnapshotsArea.h"
 
 #include "platform/Folders.h"
+#include "state/snapshots/SnapshotImages.h"
 #include "state/snapshots/SnapshotListing.h"
+#include "state/system/ServiceArea.h"
 #include "state/window/CommandConsole.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -39,8 +42,15 @@ std::optional<QString> removeItem(const QString &path)
 
 SnapshotsArea::SnapshotsArea(QObject *parent) : QObject(parent) {}
 
-SnapshotsArea::SnapshotsArea(CommandConsole *console, QObject *parent) : QObject(parent), m_console(console)
+SnapshotsArea::SnapshotsArea(CommandConsole *console, ServiceArea *service, QObject *parent)
+    : QObject(parent), m_console(console), m_service(service)
 {
+}
+
+QString SnapshotsArea::refusedWhileRunningMessage()
+{
+    return tr("The container system is running and uses its snapshots. Stop the container system, "
+              "then delete them.");
 }
 
 void SnapshotsArea::record(const QString &command, const QString &output, const QString &error)
@@ -49,9 +59,28 @@ void SnapshotsArea::record(const QString &command, const QString &output, const 
         m_console->record(ConsoleEntry::note(command, output, error));
 }
 
-void SnapshotsArea::deleteSnapshot(const SnapshotItem &snapshot)
+QCoro::Task<bool> SnapshotsArea::refusedWhileRunning(QString command)
+{
+    if (!m_service)
+        co_return false;
+    // Asked now: the system may have been started outside this window since it last looked.
+    QPointer<SnapshotsArea> self(this);
+    QPointer<ServiceArea> service(m_service);
+    co_await service->checkServiceStatus();
+    if (!self || !service)
+        co_return true;
+    if (!service->isServiceRunning())
+        co_return false;
+    record(command, QString(), refusedWhileRunningMessage());
+    co_return true;
+}
+
+QCoro::Task<> SnapshotsArea::deleteSnapshot(SnapshotItem snapshot)
 {
     const QString command = u"delete snapshot "_s + snapshot.name;
+    QPointer<SnapshotsArea> self(this);
+    if (co_await refusedWhileRunning(command) || !self)
+        co_return;
     if (const auto failure = removeItem(snapshot.path))
         record(command, QString(), *failure);
     else
@@ -59,18 +88,24 @@ void SnapshotsArea::deleteSnapshot(const SnapshotItem &snapshot)
     refreshSnapshots();
 }
 
-void SnapshotsArea::deleteAllSnapshots()
+QCoro::Task<> SnapshotsArea::deleteAllSnapshots()
 {
+    const QString command = u"delete all snapshots"_s;
+    // The folders listed when asked: one that appears while the status is asked stays.
     const QList<SnapshotItem> items = m_snapshots.value();
+    QPointer<SnapshotsArea> self(this);
+    if (co_await refusedWhileRunning(command) || !self)
+        co_return;
     for (const SnapshotItem &item : items)
         removeItem(item.path); // a failure does not stop the others
-    record(u"delete all snapshots"_s, u"Snapshots deleted."_s, QString());
+    record(command, u"Snapshots deleted."_s, QString());
     refreshSnapshots();
 }
 
 void SnapshotsArea::refreshSnapshots()
 {
-    const QList<SnapshotItem> items = listSnapshotFolder(containerSnapshotsDirectory());
+    const QList<SnapshotItem> items = withImageNames(listSnapshotFolder(containerSnapshotsDirectory()),
+                                                     snapshotImageNames(containerDataDirectory()));
     m_snapshots = items;
     if (items.isEmpty()) {
         QTimer::singleShot(0, this, &SnapshotsArea::snapshotSizesApplied);

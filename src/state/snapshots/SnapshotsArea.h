@@ -6,9 +6,12 @@
 #include <QObject>
 #include <QProperty>
 
+#include <qcorotask.h>
+
 namespace moorline {
 
 class CommandConsole;
+class ServiceArea;
 
 // The tool's snapshot folders: listed at once, their sizes measured in the background.
 class SnapshotsArea : public QObject {
@@ -17,18 +20,26 @@ class SnapshotsArea : public QObject {
 
   public:
     explicit SnapshotsArea(QObject *parent = nullptr);
-    // With a console, deletions record their outcome there.
-    SnapshotsArea(CommandConsole *console, QObject *parent);
+    // With a console, deletions record their outcome there; with a service, they ask it first
+    // whether the container system runs, and are refused while it does.
+    SnapshotsArea(CommandConsole *console, ServiceArea *service, QObject *parent);
 
     QList<SnapshotItem> snapshots() const { return m_snapshots; }
 
-    // Lists the folders newest first with placeholder sizes, then starts measuring them.
-    // The sizes are merged by id from the event loop, always after this returns.
+    // Lists the folders newest first with placeholder sizes and the images the tool's data
+    // names, then starts measuring them. The sizes are merged by id from the event loop,
+    // always after this returns.
     void refreshSnapshots();
-    // Removes the snapshot's folder, records the outcome and lists the folders again.
-    void deleteSnapshot(const SnapshotItem &snapshot);
-    // Removes every listed folder (failures are passed over), records and lists again.
-    void deleteAllSnapshots();
+    // Removes the snapshot's folder, records the outcome and lists the folders again. The
+    // running container system uses its snapshots: then nothing is removed and the console
+    // says why.
+    QCoro::Task<> deleteSnapshot(SnapshotItem snapshot);
+    // Removes every listed folder (failures are passed over), records and lists again;
+    // refused as above.
+    QCoro::Task<> deleteAllSnapshots();
+
+    // What the console says when a deletion is refused.
+    static QString refusedWhileRunningMessage();
 
   Q_SIGNALS:
     void snapshotsChanged();
@@ -37,8 +48,12 @@ class SnapshotsArea : public QObject {
 
   private:
     void record(const QString &command, const QString &output, const QString &error);
+    // Asks the service for its status; true (and the refusal recorded under `command`) while
+    // the container system runs.
+    QCoro::Task<bool> refusedWhileRunning(QString command);
 
     CommandConsole *m_console = nullptr;
+    ServiceArea *m_service = nullptr;
     Q_OBJECT_BINDABLE_PROPERTY(SnapshotsArea, QList<SnapshotItem>, m_snapshots,
                                &SnapshotsArea::snapshotsChanged)
 };

@@ -3,6 +3,7 @@
 #include "state/system/SystemCommands.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/ErrorMessage.h"
+#include "state/window/Settings.h"
 
 #include <QPointer>
 
@@ -72,6 +73,9 @@ QCoro::Task<bool> ServiceArea::startService()
         if (running) {
             CommandConsole *console = m_context.console;
             console->record(console->current().withOutputLine(u"Service started."_s));
+            co_await startContainersAgain();
+            if (!self)
+                co_return true;
             Q_EMIT serviceStarted();
             co_return true;
         }
@@ -79,10 +83,26 @@ QCoro::Task<bool> ServiceArea::startService()
     co_return false;
 }
 
-QCoro::Task<> ServiceArea::stopService()
+QCoro::Task<> ServiceArea::startContainersAgain()
+{
+    if (!m_context.settings)
+        co_return;
+    QPointer<ServiceArea> self(this);
+    CommandConsole *console = m_context.console;
+    for (const QString &key : takeContainersToStartAgain(*m_context.settings)) {
+        const QStringList startArgs{u"start"_s, key};
+        co_await console->runCommand(startArgs);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<> ServiceArea::stopService(QStringList startAgain)
 {
     QPointer<ServiceArea> self(this);
     CommandConsole *console = m_context.console;
+    if (m_context.settings)
+        m_context.settings->setContainersToStartAgain(QSet<QString>(startAgain.begin(), startAgain.end()));
     const QStringList stopArgs{u"system"_s, u"stop"_s};
     co_await console->runCommand(stopArgs);
     if (!self)

@@ -34,9 +34,12 @@ class ServiceArea : public QObject {
     QCoro::Task<> checkServiceStatus();
     // Polls the status every statusPollInterval for the given seconds (at least once).
     QCoro::Task<bool> waitForServiceRunning(int seconds);
-    // Starts the service and waits for it, twice at most; true once it was seen running.
+    // Starts the service and waits for it, twice at most; true once it was seen running. Then
+    // starts the containers the last confirmed stop asked to start again (see stopService).
     QCoro::Task<bool> startService();
-    QCoro::Task<> stopService();
+    // Stops the service. `startAgain` (container keys) replaces the containers to start again
+    // with the next start, whether this window's, the tray's or the launch's.
+    QCoro::Task<> stopService(QStringList startAgain = {});
 
   Q_SIGNALS:
     void isServiceRunningChanged();
@@ -46,6 +49,9 @@ class ServiceArea : public QObject {
     void serviceStopped();
 
   private:
+    // One recorded `start` a container, for the containers a stop asked to start again.
+    QCoro::Task<> startContainersAgain();
+
     AreaContext m_context;
     Q_OBJECT_BINDABLE_PROPERTY(ServiceArea, bool, m_isServiceRunning, &ServiceArea::isServiceRunningChanged)
 };

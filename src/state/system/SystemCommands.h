@@ -2,9 +2,12 @@
 
 #include "cli/CLIResult.h"
 #include "cli/ToolRunner.h"
+#include "records/ListRecords.h"
 #include "state/system/SystemStatus.h"
 
 #include <qcorotask.h>
+
+#include <QStringList>
 
 #include <memory>
 
@@ -29,5 +32,15 @@ struct SystemStatusReading {
 // Asks for the status as JSON (`system status --format json`); a tool that does not know the
 // option is asked plainly and its table is read. Records nothing.
 QCoro::Task<SystemStatusReading> runSystemStatus(std::shared_ptr<ToolRunner> runner);
+
+// The containers running now, as the tool lists them, by key; none when the list cannot be read
+// (the system is down, say). Records nothing.
+QCoro::Task<QList<ContainerListItem>> readRunningContainers(std::shared_ptr<ToolRunner> runner);
+
+class Settings;
+
+// The containers a confirmed stop asked to start again with the next start, by key in order,
+// and forgotten: one start takes them, so two starts never both start them.
+QStringList takeContainersToStartAgain(Settings &settings);
 
 } // namespace moorline

@@ -191,6 +191,16 @@ void Settings::setAutoStartContainers(const QSet<QString> &keys)
         Q_EMIT autoStartContainersChanged();
 }
 
+QSet<QString> Settings::containersToStartAgain() const
+{
+    return textSet(store().value(containersToStartAgainKey));
+}
+
+void Settings::setContainersToStartAgain(const QSet<QString> &keys)
+{
+    writeTextSet(containersToStartAgainKey, keys);
+}
+
 QString Settings::kernelBinaryPath() const
 {
     const QVariant value = store().value(kernelBinaryPathKey);

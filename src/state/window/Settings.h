@@ -18,6 +18,7 @@ class Settings : public QObject {
   public:
     static inline const QString lastRunningContainersKey = QStringLiteral("LastRunningContainers");
     static inline const QString autoStartContainersKey = QStringLiteral("AutoStartContainers");
+    static inline const QString containersToStartAgainKey = QStringLiteral("ContainersToStartAgain");
     static inline const QString kernelBinaryPathKey = QStringLiteral("KernelBinaryPath");
     static inline const QString consoleShareKey = QStringLiteral("ConsoleShare");
     // The console panel's share of the height it shares with a list: at most half, so the
@@ -40,6 +41,11 @@ class Settings : public QObject {
 
     QSet<QString> autoStartContainers() const;
     void setAutoStartContainers(const QSet<QString> &keys);
+
+    // The containers a confirmed stop of the container system asked to start again with its
+    // next start; that start empties it.
+    QSet<QString> containersToStartAgain() const;
+    void setContainersToStartAgain(const QSet<QString> &keys);
 
     QString kernelBinaryPath() const;
     void setKernelBinaryPath(const QString &path);

@@ -1,8 +1,11 @@
 #include "ui/window/AppDelegate.h"
 
 #include "cli/ContainerCLI.h"
+#include "cli/ToolCommand.h"
 #include "platform/DockPresence.h"
 #include "state/system/SystemCommands.h"
+#include "state/window/ErrorMessage.h"
+#include "ui/system/StopSystemSheet.h"
 #include "ui/widgets/Icons.h"
 #include "ui/window/ContentView.h"
 #include "platform/FirstPaintMemory.h"
@@ -30,6 +33,7 @@ AppDelegate::AppDelegate(ViewModelServices services, double timeScale, QObject *
 
 AppDelegate::~AppDelegate()
 {
+    delete m_stopSheet.data(); // without a window it has no parent
     for (const QPointer<MainWindow> &window : std::as_const(m_windows))
         delete window.data();
     delete m_menu; // a widget, so it has no QObject parent here
@@ -84,7 +88,7 @@ void AppDelegate::launch(bool trayAvailable)
         // The application lives in the tray: closing its windows leaves it running.
         QApplication::setQuitOnLastWindowClosed(false);
         m_statusItem->show();
-        runSystemStart(m_services.runner);
+        runSystemStartFor(StartedBy::Launch);
     } else {
         // Without a tray the window is the only way in: show it now, quit with it.
         QApplication::setQuitOnLastWindowClosed(true);
@@ -108,7 +112,7 @@ void AppDelegate::afterFirstPaint(MainWindow *window)
         latest->stop();
         latest->deleteLater();
         m_firstPaintMemory.reset();
-        runSystemStart(m_services.runner);
+        runSystemStartFor(StartedBy::Launch);
     };
     connect(latest, &QTimer::timeout, this, start);
     if (window)
@@ -118,19 +122,66 @@ void AppDelegate::afterFirstPaint(MainWindow *window)
 
 void AppDelegate::startSystem()
 {
-    runSystemStart(m_services.runner).then([self = QPointer<AppDelegate>(this)](const CLIResult &) {
-        if (self)
-            Q_EMIT self->systemCommandFinished();
-    });
+    runSystemStartFor(StartedBy::Menu);
+}
+
+QCoro::Task<> AppDelegate::runSystemStartFor(StartedBy by)
+{
+    QPointer<AppDelegate> self(this);
+    const auto runner = m_services.runner;
+    const CLIResult result = co_await runSystemStart(runner);
+    if (!self)
+        co_return;
+    // The menu's start is the user's own and shows nowhere; the launch's is logged, so the log
+    // tells how the service came up.
+    if (by == StartedBy::Launch)
+        logInWindow({u"container system start"_s, result.stdout, result.stderr,
+                     errorMessage(result.exitCode, result.stderr)});
+    if (result.exitCode == 0)
+        co_await startContainersAgain();
+    if (self && by == StartedBy::Menu)
+        Q_EMIT systemCommandFinished();
+}
+
+QCoro::Task<> AppDelegate::startContainersAgain()
+{
+    QPointer<AppDelegate> self(this);
+    const auto runner = m_services.runner;
+    for (const QString &key : takeContainersToStartAgain(m_settings)) {
+        const QStringList startArgs{u"start"_s, key};
+        const CLIResult result = co_await runner->run(startArgs);
+        if (!self)
+            co_return;
+        logInWindow(ConsoleEntry::fromResult(toolCommandText(startArgs), result));
+    }
+}
+
+void AppDelegate::logInWindow(const ConsoleEntry &entry)
+{
+    if (m_mainWindow)
+        m_mainWindow->model()->console().log(entry);
+    else
+        m_entriesForWindow.append(entry);
 }
 
 void AppDelegate::stopSystem()
 {
-    m_services.runner->run(QStringList{u"system"_s, u"stop"_s})
-        .then([self = QPointer<AppDelegate>(this)](const CLIResult &) {
+    // Over the window when it is on screen; a sheet of its own otherwise.
+    QWidget *over = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
+    const auto opened = [self = QPointer<AppDelegate>(this)](StopSystemSheet *sheet) {
+        if (self)
+            self->m_stopSheet = sheet;
+    };
+    const auto confirmed = [self = QPointer<AppDelegate>(this)](QStringList startAgain) {
+        if (!self)
+            return;
+        self->m_settings.setContainersToStartAgain(QSet<QString>(startAgain.begin(), startAgain.end()));
+        self->m_services.runner->run(QStringList{u"system"_s, u"stop"_s}).then([self](const CLIResult &) {
             if (self)
                 Q_EMIT self->systemCommandFinished();
         });
+    };
+    askToStopSystem(m_services.runner, over, opened, confirmed);
 }
 
 void AppDelegate::quitApp()
@@ -192,6 +243,8 @@ MainWindow *AppDelegate::createWindow(QSize size)
     }
     connect(window, &MainWindow::closed, this, &AppDelegate::windowClosed);
     m_windows.append(window);
+    for (const ConsoleEntry &entry : std::exchange(m_entriesForWindow, {}))
+        window->model()->console().log(entry);
     return window;
 }
 

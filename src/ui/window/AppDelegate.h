@@ -1,6 +1,8 @@
 #pragma once
 
+#include "state/window/CommandConsole.h"
 #include "state/window/ContainerViewModel.h"
+#include "state/window/Settings.h"
 
 #include <QList>
 #include <QObject>
@@ -18,6 +20,7 @@ namespace moorline {
 
 class FirstPaintMemory;
 class MainWindow;
+class StopSystemSheet;
 class ToolRunner;
 
 // The application's delegate: the status menu in the tray, the service start at launch,
@@ -37,13 +40,17 @@ class AppDelegate : public QObject {
     void openWindow();
     // Brings the main window forward at once with its Registries sheet open.
     void openRegistries();
+    // Starts the service, then the containers the last confirmed stop asked to start again.
     void startSystem();
+    // Asks first (StopSystemSheet), then stops the service.
     void stopSystem();
     void quitApp();
 
     QSystemTrayIcon *statusItem() const { return m_statusItem; }
     QMenu *statusMenu() const { return m_menu; }
     MainWindow *mainWindow() const { return m_mainWindow; }
+    // The question the menu's stop asks first, while it is on screen.
+    StopSystemSheet *stopSystemSheet() const { return m_stopSheet; }
     // Every window this delegate made, oldest first.
     QList<MainWindow *> windows() const;
 
@@ -54,6 +61,12 @@ class AppDelegate : public QObject {
     void windowPresented(MainWindow *window);
 
   private:
+    enum class StartedBy { Launch, Menu };
+    QCoro::Task<> runSystemStartFor(StartedBy by);
+    QCoro::Task<> startContainersAgain();
+    // Appends to the command log of the main window; kept for the first window made when
+    // there is none yet.
+    void logInWindow(const ConsoleEntry &entry);
     void presentMainWindow();
     void afterFirstPaint(MainWindow *window);
     void scheduleFrontmostRetries(MainWindow *window);
@@ -71,6 +84,9 @@ class AppDelegate : public QObject {
     QList<QPointer<MainWindow>> m_windows;
     QTimer *m_openWindowWorkItem = nullptr;
     std::unique_ptr<FirstPaintMemory> m_firstPaintMemory;
+    Settings m_settings{this};
+    QList<ConsoleEntry> m_entriesForWindow;
+    QPointer<StopSystemSheet> m_stopSheet;
 };
 
 } // namespace moorline

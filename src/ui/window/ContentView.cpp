@@ -136,9 +136,7 @@ QWidget *ContentView::buildServiceRow()
         };
         runFromButton(m_startButton, startThenCheck(service), [this] { updateServiceButtons(); });
     });
-    connect(m_stopButton, &QPushButton::clicked, this, [this, service] {
-        runFromButton(m_stopButton, service->stopService(), [this] { updateServiceButtons(); });
-    });
+    connect(m_stopButton, &QPushButton::clicked, this, &ContentView::askToStopService);
     connect(service, &ServiceArea::isServiceRunningChanged, this, &ContentView::updateServiceButtons);
     updateServiceButtons();
     return serviceRow;
@@ -204,6 +202,21 @@ void ContentView::updateServiceButtons()
     const bool running = m_model->serviceArea().isServiceRunning();
     setActionEnabled(m_startButton, !running);
     setActionEnabled(m_stopButton, running);
+}
+
+void ContentView::askToStopService()
+{
+    // The button stays busy while the running containers are read, and again while the stop runs.
+    ServiceArea *service = &m_model->serviceArea();
+    const auto stop = [this, service](QStringList startAgain) {
+        runFromButton(m_stopButton, service->stopService(std::move(startAgain)),
+                      [this] { updateServiceButtons(); });
+    };
+    runFromButton(
+        m_stopButton,
+        askToStopSystem(
+            m_model->services().runner, this, [this](StopSystemSheet *sheet) { m_stopSheet = sheet; }, stop),
+        [this] { updateServiceButtons(); });
 }
 
 void ContentView::updateActivity()

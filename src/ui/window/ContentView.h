@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "ui/system/InstallStatusSheet.h"
+#include "ui/system/StopSystemSheet.h"
 #include "ui/window/LazyTabPage.h"
 
 #include <QList>
@@ -51,6 +52,8 @@ class ContentView : public QWidget {
     QMessageBox *installPrompt() const { return m_installPrompt; }
     QMessageBox *homebrewPrompt() const { return m_homebrewPrompt; }
     InstallStatusSheet *installStatusSheet() const { return m_installSheet; }
+    // The question "Stop Container System" asks first, while it is on screen.
+    StopSystemSheet *stopSystemSheet() const { return m_stopSheet; }
 
     // Puts Homebrew's one-line installer on the clipboard and opens a terminal.
     void copyInstallCommand();
@@ -81,6 +84,7 @@ class ContentView : public QWidget {
     void pageBuilt(QWidget *page);
     void connectInstallation();
     void updateServiceButtons();
+    void askToStopService();
     void updateActivity();
     void showInstallPrompt();
     void showHomebrewPrompt();
@@ -99,6 +103,7 @@ class ContentView : public QWidget {
     QPointer<QMessageBox> m_installPrompt;
     QPointer<QMessageBox> m_homebrewPrompt;
     QPointer<InstallStatusSheet> m_installSheet;
+    QPointer<StopSystemSheet> m_stopSheet;
 };
 
 } // namespace moorline
