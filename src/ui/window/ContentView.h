@@ -82,7 +82,11 @@ class ContentView : public QWidget {
     void connectInstallation();
     void updateServiceButtons();
     void updateActivity();
+    // The prompt for a missing tool: the installation through Homebrew where it installs the
+    // tool, else how to run against the stand-in.
     void showInstallPrompt();
+    QMessageBox *homebrewInstallPrompt();
+    QMessageBox *standInToolPrompt();
     void showHomebrewPrompt();
     void showInstallStatus();
 
