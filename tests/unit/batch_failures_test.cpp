@@ -128,9 +128,12 @@ TEST(RegistrySignIn, FailureIsOneLineWithAHintForTheCommonCauses)
         {"Error: connect(descriptor:addr:size:): Connection refused (errno: 61)\n",
          "Could not sign in to ghcr.io: The registry could not be reached. (connect(descriptor:addr:size:): "
          "Connection refused (errno: 61))"},
-        {"Error: HTTP request to https://127.0.0.1:54017/v2/ failed: Connection refused\n",
+        {"Error: HTTP request to https://127.0.0.1:5401/v2/ failed: Connection refused\n",
          "Could not sign in to ghcr.io: The registry could not be reached. (HTTP request to "
-         "https://127.0.0.1:54017/v2/ failed: Connection refused)"},
+         "https://127.0.0.1:5401/v2/ failed: Connection refused)"},
+        {"Error: HTTP request to https://127.0.0.1:4012/v2/ failed: Connection refused\n",
+         "Could not sign in to ghcr.io: The registry could not be reached. (HTTP request to "
+         "https://127.0.0.1:4012/v2/ failed: Connection refused)"},
         {"Error: something new\nover two lines\n",
          "Could not sign in to ghcr.io: something new over two lines"},
         {"", "Could not sign in to ghcr.io: the tool ended with exit code 1."},

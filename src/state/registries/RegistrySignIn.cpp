@@ -33,7 +33,7 @@ const SignInHint signInHints[] = {
 };
 
 // Whether the word occurs in the text; a number only as a whole one (the status 401, not the
-// digits of a port such as 54017).
+// digits of a port such as 5401).
 bool mentions(const QString &text, QStringView word)
 {
     const bool number = !word.isEmpty() && word.back().isDigit();
