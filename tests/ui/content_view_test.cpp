@@ -107,7 +107,7 @@ TEST_F(ContentViewTest, PagesAreBuiltWhenTheirTabIsFirstShown)
 // stand-in tool and offers nothing to install.
 TEST_F(ContentViewTest, MissingToolOpensTheInstallPromptOfTheSystemAndClosingItOnlyClosesIt)
 {
-    EXPECT_EQ(model.installArea().offersHomebrew(), InstallArea::homebrewInstallsHere);
+    EXPECT_EQ(model.installArea().offersHomebrew(), InstallArea::homebrewInstallsHere());
 #ifndef Q_OS_MACOS
     EXPECT_FALSE(model.installArea().offersHomebrew());
 #endif

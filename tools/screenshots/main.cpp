@@ -346,12 +346,12 @@ int main(int argc, char **argv)
     // The prompt of the other kind of system (on macOS: the stand-in's; elsewhere: Homebrew's).
     {
         MainWindow other(missing);
-        other.model()->installArea().setOffersHomebrew(!InstallArea::homebrewInstallsHere);
+        other.model()->installArea().setOffersHomebrew(!InstallArea::homebrewInstallsHere());
         other.resize(1180, 780);
         waitForFirstLoad(other);
         if (QMessageBox *prompt = other.content()->installPrompt()) {
-            save(prompt, InstallArea::homebrewInstallsHere ? u"alert-install-stand-in"_s
-                                                           : u"alert-install-homebrew"_s);
+            save(prompt, InstallArea::homebrewInstallsHere() ? u"alert-install-stand-in"_s
+                                                             : u"alert-install-homebrew"_s);
             prompt->reject();
         }
     }

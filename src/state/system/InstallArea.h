@@ -44,82 +44,33 @@ class InstallArea : public QObject {
     static inline const QString homebrewInstallLabel = QStringLiteral("brew install container");
     // Homebrew installs Apple's tool on macOS only; elsewhere the install prompt says how to run
     // against the stand-in tool instead of offering it.
-#ifdef Q_OS_MACOS
-    static constexpr bool homebrewInstallsHere = true;
-#else
-    static constexpr bool homebrewInstallsHere = false;
-#endif
+    static bool homebrewInstallsHere();
 
     InstallArea(AreaContext context, StartService startService, Step configureKernel, Step refreshAll,
                 QStringList homebrewPaths = fixedHomebrewPaths, QObject *parent = nullptr);
 
-    bool showInstallPrompt() const
-    {
-        return m_showInstallPrompt;
-    }
-    bool showHomebrewPrompt() const
-    {
-        return m_showHomebrewPrompt;
-    }
-    bool isInstallingContainer() const
-    {
-        return m_isInstallingContainer;
-    }
-    bool showInstallStatus() const
-    {
-        return m_showInstallStatus;
-    }
+    bool showInstallPrompt() const { return m_showInstallPrompt; }
+    bool showHomebrewPrompt() const { return m_showHomebrewPrompt; }
+    bool isInstallingContainer() const { return m_isInstallingContainer; }
+    bool showInstallStatus() const { return m_showInstallStatus; }
 
-    // Whether the install prompt offers the installation through Homebrew (homebrewInstallsHere
+    // Whether the install prompt offers the installation through Homebrew (homebrewInstallsHere()
     // unless changed: the screenshots show both prompts).
-    bool offersHomebrew() const
-    {
-        return m_offersHomebrew;
-    }
-    void setOffersHomebrew(bool offers)
-    {
-        m_offersHomebrew = offers;
-    }
-    const QStringList &homebrewPaths() const
-    {
-        return m_homebrewPaths;
-    }
-    void setHomebrewPaths(QStringList paths)
-    {
-        m_homebrewPaths = std::move(paths);
-    }
+    bool offersHomebrew() const { return m_offersHomebrew; }
+    void setOffersHomebrew(bool offers) { m_offersHomebrew = offers; }
+    const QStringList &homebrewPaths() const { return m_homebrewPaths; }
+    void setHomebrewPaths(QStringList paths) { m_homebrewPaths = std::move(paths); }
     // Between asking a stopped Homebrew run to terminate and killing it.
-    std::chrono::milliseconds gracePeriod() const
-    {
-        return m_gracePeriod;
-    }
-    void setGracePeriod(std::chrono::milliseconds period)
-    {
-        m_gracePeriod = period;
-    }
+    std::chrono::milliseconds gracePeriod() const { return m_gracePeriod; }
+    void setGracePeriod(std::chrono::milliseconds period) { m_gracePeriod = period; }
     // How long the supervised install may run by the clock; installTimeLimit unless changed.
-    std::chrono::seconds timeLimit() const
-    {
-        return m_installTimeLimit;
-    }
-    void setTimeLimit(std::chrono::seconds limit)
-    {
-        m_installTimeLimit = limit;
-    }
+    std::chrono::seconds timeLimit() const { return m_installTimeLimit; }
+    void setTimeLimit(std::chrono::seconds limit) { m_installTimeLimit = limit; }
 
     // The window closed the prompt or the progress sheet.
-    void dismissInstallPrompt()
-    {
-        m_showInstallPrompt = false;
-    }
-    void dismissHomebrewPrompt()
-    {
-        m_showHomebrewPrompt = false;
-    }
-    void dismissInstallStatus()
-    {
-        m_showInstallStatus = false;
-    }
+    void dismissInstallPrompt() { m_showInstallPrompt = false; }
+    void dismissHomebrewPrompt() { m_showHomebrewPrompt = false; }
+    void dismissInstallStatus() { m_showInstallStatus = false; }
 
     // Opens the install prompt when the tool cannot be found; true when it opened it.
     bool promptInstallIfToolMissing();
@@ -155,7 +106,7 @@ class InstallArea : public QObject {
     Step m_configureKernel;
     Step m_refreshAll;
     QStringList m_homebrewPaths;
-    bool m_offersHomebrew = homebrewInstallsHere;
+    bool m_offersHomebrew = homebrewInstallsHere();
     std::chrono::milliseconds m_gracePeriod{3000};
     std::chrono::seconds m_installTimeLimit = installTimeLimit;
     Q_OBJECT_BINDABLE_PROPERTY(InstallArea, bool, m_showInstallPrompt, &InstallArea::showInstallPromptChanged)
