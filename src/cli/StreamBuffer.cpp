@@ -1,20 +1,12 @@
 #include "cli/StreamBuffer.h"
 
-#include "cli/ProcessLauncher.h"
-
 namespace moorline {
 
-std::optional<QString> StreamBuffer::append(const QByteArray &chunk)
+QString StreamBuffer::append(const QByteArray &chunk)
 {
-    if (chunk.isEmpty())
-        return std::nullopt;
-    m_data.append(chunk);
-    return decodeUtf8Strict(chunk);
-}
-
-QString StreamBuffer::text() const
-{
-    return decodeUtf8Strict(m_data).value_or(QString());
+    QString text = m_decoder.decode(chunk);
+    m_text += text;
+    return text;
 }
 
 } // namespace moorline

@@ -2,24 +2,34 @@
 
 #include <QByteArray>
 #include <QString>
-
-#include <optional>
+#include <QStringDecoder>
 
 namespace moorline {
 
-// The bytes one stream of a run has produced so far. Chunks are appended in the
-// order they were read; a chunk is handed on as text only when it is valid UTF-8 by itself,
-// but its bytes always stay, so a character split across chunks is whole at the end.
-class StreamBuffer {
+// Turns the chunks of one stream into text as they arrive. A character split between two
+// chunks is held back until its last byte has come and then given whole; bytes that are no
+// UTF-8 read as U+FFFD. Every place that shows a stream while it runs decodes it here.
+class StreamDecoder {
   public:
-    // Appends a chunk; gives its text when the chunk alone is valid UTF-8.
-    std::optional<QString> append(const QByteArray &chunk);
-    const QByteArray &data() const { return m_data; }
-    // Everything so far as text; empty when it is not valid UTF-8.
-    QString text() const;
+    // The text the chunk completes; empty while it holds only part of a character.
+    QString decode(const QByteArray &chunk) { return m_decoder.decode(chunk); }
+    // Forgets a character left unfinished (the stream starts again).
+    void reset() { m_decoder.resetState(); }
 
   private:
-    QByteArray m_data;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+};
+
+// The text one stream of a run has printed so far, decoded as the chunks arrive.
+class StreamBuffer {
+  public:
+    // Appends a chunk; gives the text it completes.
+    QString append(const QByteArray &chunk);
+    const QString &text() const { return m_text; }
+
+  private:
+    StreamDecoder m_decoder;
+    QString m_text;
 };
 
 } // namespace moorline

@@ -321,6 +321,33 @@ TEST_F(Install, RecordsHomebrewOutputAsWrittenAndZstdProgress)
     expectContinued(startFailure);
 }
 
+// Homebrew's output is shown as it arrives, also where a character is split between two
+// chunks: the stand-in writes "Caf" and the first byte of "é", and writes the rest only once
+// the console has shown "Caf".
+TEST_F(Install, LiveOutputShowsACharacterSplitBetweenChunksWhole)
+{
+    Brew brew;
+    brew.installContainer = u"printf 'Caf\\303'; while [ ! -e \"$here/go\" ]; do sleep 0.01; done; "
+                            "printf '\\251 ok\\n'; exit 1"_s;
+    writeBrew(brew);
+    QStringList shown;
+    QObject::connect(console.get(), &CommandConsole::lastOutputChanged, console.get(), [&] {
+        if (console->lastCommand() != InstallArea::homebrewInstallLabel)
+            return;
+        shown.append(console->lastOutput());
+        if (console->lastOutput() == u"Caf"_s) {
+            QFile go(dir.path() + u"/go"_s);
+            EXPECT_TRUE(go.open(QIODevice::WriteOnly));
+        }
+    });
+    await(area->installContainerTool());
+
+    const qsizetype first = shown.indexOf(u"Caf"_s);
+    ASSERT_GE(first, 0) << shown.join(u" | "_s).toStdString();
+    EXPECT_EQ(shown.mid(first), (QStringList{u"Caf"_s, u"Caf\u00e9 ok\n"_s}));
+    EXPECT_EQ(lastEntryFor(InstallArea::homebrewInstallLabel).output, u"Caf\u00e9 ok\n"_s);
+}
+
 // Homebrew hangs in its post-install step after putting the tool in place: the run is
 // stopped because the tool is there (long before the time limit), recorded as the success it
 // is, and the installation goes on.

@@ -120,8 +120,23 @@ TEST_F(RegistrySignIn, IncompleteFieldsRunNothing)
               u"Enter the password or token."_s);
     EXPECT_EQ(await(registries.signIn(u"not a host"_s, user, secret)),
               u"The server is not a host name (example: ghcr.io)."_s);
+    // The tool would take it for an option, leading blank or not.
+    for (const QString &name : {u"-me"_s, u" -me"_s})
+        EXPECT_EQ(await(registries.signIn(server, name, secret)), u"A user name cannot start with \"-\"."_s);
     EXPECT_EQ(watched->calls().size(), before);
     EXPECT_EQ(placesHolding(secret), QStringList());
+}
+
+// The tool keeps Docker Hub's sign-in under "registry-1.docker.io": a sign-in to "docker.io" is
+// found under either name.
+TEST_F(RegistrySignIn, DockerHubSignInCountsUnderTheNameTheToolStores)
+{
+    EXPECT_EQ(await(registries.signIn(u"docker.io"_s, user, secret)), QString());
+    ASSERT_EQ(registries.registries().size(), 1);
+    EXPECT_EQ(registries.registries().first().id, u"registry-1.docker.io"_s);
+    for (const QString &host : {u"docker.io"_s, u"Docker.IO"_s, u"registry-1.docker.io"_s})
+        EXPECT_TRUE(await(isSignedInTo(watched, host))) << host.toStdString();
+    EXPECT_FALSE(await(isSignedInTo(watched, server)));
 }
 
 } // namespace

@@ -103,31 +103,58 @@ TEST_F(ContentViewTest, PagesAreBuiltWhenTheirTabIsFirstShown)
     EXPECT_TRUE(test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; }));
 }
 
-TEST_F(ContentViewTest, MissingToolOpensTheInstallPromptAndCancelOnlyClosesIt)
+// Homebrew installs Apple's tool on macOS only: elsewhere the prompt says how to run against the
+// stand-in tool and offers nothing to install.
+TEST_F(ContentViewTest, MissingToolOpensTheInstallPromptOfTheSystemAndClosingItOnlyClosesIt)
 {
+    EXPECT_EQ(model.installArea().offersHomebrew(), InstallArea::homebrewInstallsHere());
+#ifndef Q_OS_MACOS
+    EXPECT_FALSE(model.installArea().offersHomebrew());
+#endif
+    const struct {
+        bool offersHomebrew;
+        QString title;
+        QStringList buttons;
+    } cases[] = {
+        {true, u"Apple Container Not Found"_s, {u"Install via Homebrew"_s, u"Cancel"_s}},
+        {false, u"Container Tool Not Found"_s, {u"OK"_s}},
+    };
     tool->toolPath = std::nullopt;
-    ContentView view(&model, &platform);
-    QSignalSpy loaded(&view, &ContentView::firstLoadFinished);
-    view.show();
-    ASSERT_TRUE(loaded.wait(5000));
-    QMessageBox *prompt = view.installPrompt();
-    ASSERT_NE(prompt, nullptr);
-    EXPECT_EQ(prompt->windowTitle(), u"Apple Container Not Found"_s);
-    EXPECT_EQ(prompt->text(), u"Apple Container Not Found"_s);
-    EXPECT_EQ(prompt->informativeText(),
-              u"Install Apple Container via Homebrew? If Homebrew is missing, you will get the "
-              "installation instructions."_s);
-    QStringList buttons;
-    for (QAbstractButton *button : prompt->buttons())
-        buttons.append(button->text());
-    EXPECT_EQ(buttons, (QStringList{u"Install via Homebrew"_s, u"Cancel"_s}));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        model.installArea().setOffersHomebrew(c.offersHomebrew);
+        ContentView view(&model, &platform);
+        QSignalSpy loaded(&view, &ContentView::firstLoadFinished);
+        view.show();
+        ASSERT_TRUE(loaded.wait(5000));
+        QMessageBox *prompt = view.installPrompt();
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(prompt->windowTitle(), c.title);
+        EXPECT_EQ(prompt->text(), c.title);
+        if (c.offersHomebrew) {
+            EXPECT_EQ(prompt->informativeText(),
+                      u"Install Apple Container via Homebrew? If Homebrew is missing, you will get the "
+                      "installation instructions."_s);
+        } else {
+            for (const QString &word : {u"macOS only"_s, u"make run"_s, u"MOORLINE_CONTAINER_TOOL"_s})
+                EXPECT_TRUE(prompt->informativeText().contains(word)) << word.toStdString();
+            EXPECT_FALSE(prompt->informativeText().contains(u"Homebrew"_s));
+            EXPECT_EQ(prompt->defaultButton(), prompt->escapeButton());
+        }
+        QStringList buttons;
+        for (QAbstractButton *button : prompt->buttons())
+            buttons.append(button->text());
+        EXPECT_EQ(buttons, c.buttons);
 
-    const QStringList callsBefore = tool->calls();
-    prompt->escapeButton()->click();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(model.installArea().showInstallPrompt());
-    EXPECT_FALSE(model.installArea().isInstallingContainer());
-    EXPECT_EQ(tool->calls(), callsBefore);
+        const QStringList callsBefore = tool->calls();
+        prompt->escapeButton()->click();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(model.installArea().showInstallPrompt());
+        EXPECT_FALSE(model.installArea().isInstallingContainer());
+        EXPECT_FALSE(model.installArea().showHomebrewPrompt());
+        EXPECT_EQ(tool->calls(), callsBefore);
+        EXPECT_TRUE(test::waitUntilQuiet([&] { return model.toolActivity().activeRuns() == 0; }));
+    }
 }
 
 TEST_F(ContentViewTest, HomebrewPromptCopiesTheInstallerAndOpensATerminal)

@@ -101,13 +101,22 @@ TEST_F(NetworksViewTest, PanelChartsTheSamplesWithTheRateLineAndAxis)
     EXPECT_DOUBLE_EQ(panel->rateAxis()->max(), 1.1);
     EXPECT_EQ(panel->rateAxis()->titleText(), u"Mb/s"_s);
 
-    // 50,000 bytes a second are 0.4 Mb/s; 6,250,000 are 50 Mb/s.
+    // 50,000 bytes a second are 0.4 Mb/s; 6,250,000 are 50 Mb/s. The chart is drawn across its
+    // width from the first sample on: a lone sample as its point, then the line.
     secondWithTraffic(u"eth0"_s, 50'000, 100'000);
     EXPECT_EQ(panel->rateLabel()->text(), u"Down 0.4 Mb/s \u00b7 Up 0.8 Mb/s"_s);
     EXPECT_DOUBLE_EQ(panel->rateAxis()->max(), 1.1);
+    const QDateTime firstAt = monitor()->samples().first().timestamp;
+    EXPECT_EQ(panel->timeAxis()->max(), firstAt);
+    EXPECT_EQ(panel->timeAxis()->min(), firstAt.addSecs(-1));
+    EXPECT_EQ(panel->timeAxis()->tickCount(), 2); // a label a second, none repeated
+    EXPECT_TRUE(panel->downSeries()->pointsVisible() && panel->upSeries()->pointsVisible());
     secondWithTraffic(u"eth0"_s, 6'250'000, 1'562'500);
     EXPECT_EQ(panel->rateLabel()->text(), u"Down 50.0 Mb/s \u00b7 Up 12.5 Mb/s"_s);
     EXPECT_DOUBLE_EQ(panel->rateAxis()->max(), 55.0);
+    EXPECT_EQ(panel->timeAxis()->min(), firstAt);
+    EXPECT_EQ(panel->timeAxis()->max(), monitor()->samples().last().timestamp);
+    EXPECT_FALSE(panel->downSeries()->pointsVisible() || panel->upSeries()->pointsVisible());
 
     ASSERT_EQ(panel->downSeries()->count(), 2);
     EXPECT_EQ(panel->downSeries()->name(), u"Down"_s);

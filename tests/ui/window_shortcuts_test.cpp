@@ -147,6 +147,20 @@ TEST_F(WindowShortcutsTest, CtrlRPressesTheRefreshButtonOfTheCurrentTabOnly)
     }
 }
 
+TEST_F(WindowShortcutsTest, CtrlQAsksToQuitAndCtrlWClosesTheWindow)
+{
+    tabs()->currentWidget()->setFocus();
+    QSignalSpy quit(window.get(), &MainWindow::quitRequested);
+    QSignalSpy closed(window.get(), &MainWindow::closed);
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quit.size(), 1);
+    EXPECT_TRUE(window->isVisible()); // what quitting means is the application's
+    press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(quit.size(), 1);
+}
+
 TEST_F(WindowShortcutsTest, DeletePressesTheDeleteButtonOnlyWhenItIsEnabled)
 {
     for (const int tab : {ContainersTab, ImagesTab}) {

@@ -49,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
             "Error: internalError: \"failed to stop container\" (cause: \"notFound: \"container with ID "
             "nope not found\"\")\n",
             "Could not stop: nope (not found)"},
+        // Causes nested twice: the innermost names the container and why.
+        BatchCase{"stop",
+                  "Error: internalError: \"failed to stop container\" (cause: \"internalError: \"failed to "
+                  "stop process\" (cause: \"notFound: \"container with ID web not found\"\")\")\n",
+                  "Could not stop: web (not found)"},
         // Images: the missing ones listed; what the run reclaimed is no failure.
         BatchCase{"delete",
                   "Reclaimed 72.4 MB in disk space\nError: failed to delete one or more images: [\"nosuch\", "
@@ -119,6 +124,16 @@ TEST(RegistrySignIn, FailureIsOneLineWithAHintForTheCommonCauses)
          "Could not sign in to ghcr.io: The registry refused the user name or password. (unauthorized: "
          "\"HTTP "
          "request to https://ghcr.io/v2/ failed with response: 401 Unauthorized. Reason: Unknown\")"},
+        // A refused connection, also to a registry on a port whose digits hold a status code.
+        {"Error: connect(descriptor:addr:size:): Connection refused (errno: 61)\n",
+         "Could not sign in to ghcr.io: The registry could not be reached. (connect(descriptor:addr:size:): "
+         "Connection refused (errno: 61))"},
+        {"Error: HTTP request to https://127.0.0.1:5401/v2/ failed: Connection refused\n",
+         "Could not sign in to ghcr.io: The registry could not be reached. (HTTP request to "
+         "https://127.0.0.1:5401/v2/ failed: Connection refused)"},
+        {"Error: HTTP request to https://127.0.0.1:4012/v2/ failed: Connection refused\n",
+         "Could not sign in to ghcr.io: The registry could not be reached. (HTTP request to "
+         "https://127.0.0.1:4012/v2/ failed: Connection refused)"},
         {"Error: something new\nover two lines\n",
          "Could not sign in to ghcr.io: something new over two lines"},
         {"", "Could not sign in to ghcr.io: the tool ended with exit code 1."},

@@ -262,9 +262,9 @@ TEST(Properties, EveryPropertyOfTheStateIsObservable)
     EXPECT_FALSE(model.installArea().showInstallPrompt());
 }
 
-TEST_F(Console, StreamedRunHandsOnWholeTextOnlyAndLogsOnceAtTheEnd)
+TEST_F(Console, StreamedRunHandsOnEveryCharacterWholeAndLogsOnceAtTheEnd)
 {
-    // "é" is split across the second and third chunk.
+    // "é" is split across the second and third chunk: it comes whole with the third.
     tool->setTable(
         {{u"image pull nginx"_s, {{0, {}, "warning\n", {"{\"b\":1,", "\"a\":\"caf\xc3", "\xa9\"}"}}}},
          {u"image pull missing"_s, {{-1, {}, "execve: No such file or directory"}}}});
@@ -274,7 +274,7 @@ TEST_F(Console, StreamedRunHandsOnWholeTextOnlyAndLogsOnceAtTheEnd)
         {u"image"_s, u"pull"_s, u"nginx"_s}, u"container image pull nginx"_s,
         [&](const QString &text) { delivered.append(text); },
         [&](const QString &text) { errors.append(text); }));
-    EXPECT_EQ(delivered, QStringList{u"{\"b\":1,"_s});
+    EXPECT_EQ(delivered, (QStringList{u"{\"b\":1,"_s, u"\"a\":\"caf"_s, u"\u00e9\"}"_s}));
     EXPECT_EQ(errors, QStringList{u"warning\n"_s});
     EXPECT_EQ(result.stdout, u"{\n    \"a\": \"caf\u00e9\",\n    \"b\": 1\n}"_s);
     ASSERT_EQ(console.logEntries().size(), 1);

@@ -20,15 +20,20 @@ StatsSample sample(quint64 cpuUsec, quint64 rx, quint64 memory = 100 << 20)
     return StatsSample{u"web"_s, cpuUsec, memory, 1ull << 30, rx, rx / 2, 4096, 8192, 3};
 }
 
+// The same container a moment later, with other memory in use.
+StatsSample later(quint64 cpuUsec, quint64 rx)
+{
+    return sample(cpuUsec, rx, 120 << 20);
+}
+
 // One row of the rate table: two samples some time apart and what follows from them.
 struct RateCase {
-    const char *name;
+    std::string name;
     std::optional<StatsSample> before;
     StatsSample after;
     qint64 elapsedMs;
     std::optional<double> cpuPercent;
     std::optional<double> rxPerSecond;
-    std::optional<quint64> memory;
 };
 
 TEST(ResourceUse, RatesBetweenTwoSamples)
@@ -36,26 +41,40 @@ TEST(ResourceUse, RatesBetweenTwoSamples)
     const quint64 top = std::numeric_limits<quint64>::max();
     StatsSample withoutCpu = sample(0, 4000);
     withoutCpu.cpuUsageUsec.reset();
+    StatsSample nowWithoutCpu = later(0, 5000);
+    nowWithoutCpu.cpuUsageUsec.reset();
     StatsSample nearTop = sample(top - 10, 1000);
-    const QList<RateCase> cases{
-        {"one core busy for two seconds", sample(1'000'000, 1000), sample(3'000'000, 5000), 2000, 100.0,
-         2000.0, 100 << 20},
-        {"a quarter core", sample(0, 0), sample(250'000, 0), 1000, 25.0, 0.0, 100 << 20},
-        {"two cores", sample(0, 0), sample(4'000'000, 0), 2000, 200.0, 0.0, 100 << 20},
-        {"one sample only", std::nullopt, sample(3'000'000, 5000), 1000, std::nullopt, std::nullopt,
-         std::nullopt},
-        {"restart: CPU time went back", sample(9'000'000, 1000), sample(100, 5000), 1000, std::nullopt,
-         std::nullopt, std::nullopt},
-        {"restart: received bytes went back", sample(100, 9000), sample(200, 10), 1000, std::nullopt,
-         std::nullopt, std::nullopt},
-        {"a 64-bit counter that wrapped", nearTop, sample(5, 1000), 1000, std::nullopt, std::nullopt,
-         std::nullopt},
-        {"counters near the top of the range", sample(top - 2'000'000, 1000), sample(top, 1000), 1000, 200.0,
-         0.0, 100 << 20},
-        {"no time between the samples", sample(0, 0), sample(500, 10), 0, std::nullopt, std::nullopt,
-         std::nullopt},
-        {"CPU time missing", withoutCpu, sample(2'000'000, 5000), 1000, std::nullopt, 1000.0, 100 << 20},
+    QList<RateCase> cases{
+        {"one core busy for two seconds", sample(1'000'000, 1000), later(3'000'000, 5000), 2000, 100.0,
+         2000.0},
+        {"one core busy for a second and a half", sample(0, 0), later(1'500'000, 0), 1500, 100.0, 0.0},
+        {"half a core over half a second", sample(0, 0), later(250'000, 0), 500, 50.0, 0.0},
+        {"a quarter core", sample(0, 0), later(250'000, 0), 1000, 25.0, 0.0},
+        {"two cores", sample(0, 0), later(4'000'000, 0), 2000, 200.0, 0.0},
+        {"one sample only", std::nullopt, later(3'000'000, 5000), 1000, std::nullopt, std::nullopt},
+        {"a 64-bit counter that wrapped", nearTop, later(5, 1000), 1000, std::nullopt, std::nullopt},
+        {"counters near the top of the range", sample(top - 2'000'000, 1000), later(top, 1000), 1000, 200.0,
+         0.0},
+        {"no time between the samples", sample(0, 0), later(500, 10), 0, std::nullopt, std::nullopt},
+        {"CPU time missing before", withoutCpu, later(2'000'000, 5000), 1000, std::nullopt, 1000.0},
+        {"CPU time missing now", sample(0, 4000), nowWithoutCpu, 1000, std::nullopt, 1000.0},
     };
+    // Any cumulative counter that goes back (a restart) starts a new baseline: no rates at all.
+    using Counter = std::optional<quint64> StatsSample::*;
+    const std::pair<const char *, Counter> cumulative[] = {
+        {"CPU time", &StatsSample::cpuUsageUsec},         {"received bytes", &StatsSample::networkRxBytes},
+        {"sent bytes", &StatsSample::networkTxBytes},     {"bytes read", &StatsSample::blockReadBytes},
+        {"bytes written", &StatsSample::blockWriteBytes},
+    };
+    for (const auto &[what, counter] : cumulative) {
+        const StatsSample before = sample(1'000'000, 10'000);
+        StatsSample after = later(2'000'000, 20'000);
+        after.blockReadBytes = 8192;
+        after.blockWriteBytes = 16384;
+        after.*counter = *(before.*counter) - 1;
+        cases.append({std::string("restart: ") + what + " went back", before, after, 1000, std::nullopt,
+                      std::nullopt});
+    }
     for (const RateCase &c : cases) {
         const std::optional<TimedSample> before =
             c.before ? std::optional<TimedSample>(TimedSample{*c.before, start}) : std::nullopt;
@@ -66,7 +85,10 @@ TEST(ResourceUse, RatesBetweenTwoSamples)
             EXPECT_NEAR(*usage.cpuPercent, *c.cpuPercent, 1e-9) << c.name;
         }
         EXPECT_EQ(usage.networkRxBytesPerSecond, c.rxPerSecond) << c.name;
-        EXPECT_EQ(usage.memoryUsedBytes, c.memory) << c.name;
+        if (!c.rxPerSecond)
+            EXPECT_EQ(usage.networkTxBytesPerSecond, std::nullopt) << c.name;
+        // Memory is the current sample's, with or without a CPU figure or a baseline.
+        EXPECT_EQ(usage.memoryUsedBytes, c.after.memoryUsageBytes) << c.name;
     }
 }
 
@@ -113,12 +135,15 @@ TEST(ResourceUse, TrackerDropsGoneContainersAndKeepsTwoMinutes)
     EXPECT_GE(points.first().at, start.addSecs(200 - UsageTracker::historySeconds));
     EXPECT_LE(points.size(), UsageTracker::historySeconds + 1);
 
-    // A restart (the counters start again) keeps the last figures for a reading, then rates
-    // follow from the new baseline.
-    tracker.apply({sample(1000, 0)}, start.addSecs(201));
+    // A restart (the counters start again) keeps the last rates for a reading, adds no point
+    // and shows the reading's memory; then rates follow from the new baseline.
+    tracker.apply({later(1000, 0)}, start.addSecs(201));
     EXPECT_NEAR(*tracker.usage().value(u"web"_s).cpuPercent, 50.0, 1e-9);
+    EXPECT_EQ(tracker.usage().value(u"web"_s).memoryUsedBytes, 120 << 20);
+    EXPECT_EQ(tracker.history().value(u"web"_s).last().at, start.addSecs(200));
     tracker.apply({sample(1000 + 250'000, 0)}, start.addSecs(202));
     EXPECT_NEAR(*tracker.usage().value(u"web"_s).cpuPercent, 25.0, 1e-9);
+    EXPECT_EQ(tracker.usage().value(u"web"_s).memoryUsedBytes, 100 << 20);
 }
 
 TEST(ResourceUse, DisplayTexts)

@@ -332,6 +332,26 @@ TEST(ResourceTableModel, ByNameRowsKeepTheirPlacesWhateverTheListsOrder)
         EXPECT_FALSE(signal.contains(u"Moved"_s) || signal.contains(u"layout"_s)) << signal.toStdString();
 }
 
+// Rows of equal names stand in id order, whatever the list's order, and each is found by its id.
+TEST(ResourceTableModel, ByNameEqualNamesStandInIdOrder)
+{
+    for (const QString &given : {u"b a c"_s, u"c b a"_s}) {
+        SCOPED_TRACE(given.toStdString());
+        ContainersTableModel model;
+        Tester tester(&model, Tester::FailureReportingMode::Fatal);
+        QList<ContainerListItem> list = containers(given);
+        for (ContainerListItem &item : list)
+            item.name = u"web"_s;
+        model.setRows(list);
+        QStringList ids;
+        for (int row = 0; row < model.rowCount(); ++row)
+            ids.append(model.index(row, 0).data(ResourceTableModelCore::IdRole).toString());
+        EXPECT_EQ(ids, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+        EXPECT_EQ(model.rowOf(ids[1], 0), 1);
+        EXPECT_EQ(model.occurrenceAt(1), 0);
+    }
+}
+
 TEST(ResourceTableModel, SelectionFollowsItsRowThroughARefresh)
 {
     ContainersTableModel model(nullptr, ContainersTableModel::RowOrder::AsGiven);

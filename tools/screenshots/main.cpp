@@ -451,6 +451,18 @@ int main(int argc, char **argv)
         save(prompt, u"alert-install"_s);
         prompt->reject();
     }
+    // The prompt of the other kind of system (on macOS: the stand-in's; elsewhere: Homebrew's).
+    {
+        MainWindow other(missing);
+        other.model()->installArea().setOffersHomebrew(!InstallArea::homebrewInstallsHere());
+        other.resize(1180, 780);
+        waitForFirstLoad(other);
+        if (QMessageBox *prompt = other.content()->installPrompt()) {
+            save(prompt, InstallArea::homebrewInstallsHere() ? u"alert-install-stand-in"_s
+                                                             : u"alert-install-homebrew"_s);
+            prompt->reject();
+        }
+    }
     QCoro::waitFor(lonely.model()->installArea().installContainerTool());
     if (QMessageBox *prompt = lonely.content()->homebrewPrompt())
         save(prompt, u"alert-homebrew"_s);

@@ -49,7 +49,7 @@ void ContainerLogFeed::start()
     if (m_cancellation)
         m_cancellation->cancel();
     m_cancellation = std::make_shared<RunCancellation>();
-    m_decoder.resetState();
+    m_decoder.reset();
     const quint64 generation = ++m_generation;
     setPhase(Phase::Loading);
     feed(generation, m_cancellation);
@@ -106,7 +106,6 @@ void ContainerLogFeed::receive(quint64 generation, const QByteArray &chunk)
 {
     if (generation != m_generation)
         return;
-    // A stateful decoder: a character split between two chunks is kept whole.
     // The first output: the tail has arrived and the tool now follows.
     if (m_phase == Phase::Loading)
         setPhase(Phase::Following);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/RunOptions.h"
+#include "cli/StreamBuffer.h"
 #include "cli/ToolRunner.h"
 #include "state/containers/LogLines.h"
 #include "state/window/Clock.h"
@@ -8,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 #include <QTimer>
 
@@ -91,7 +91,7 @@ class ContainerLogFeed : public QObject {
     LogLines m_lines;
     QStringList m_pending; // added, not yet handed on
     QTimer m_batch;
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    StreamDecoder m_decoder;
     std::shared_ptr<RunCancellation> m_cancellation;
     quint64 m_generation = 0;
     bool m_boot = false;

@@ -32,6 +32,19 @@ const SignInHint signInHints[] = {
     {u"timed out", u"The registry could not be reached."},
 };
 
+// Whether the word occurs in the text; a number only as a whole one (the status 401, not the
+// digits of a port such as 5401).
+bool mentions(const QString &text, QStringView word)
+{
+    const bool number = !word.isEmpty() && word.back().isDigit();
+    for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+        const qsizetype end = at + word.size();
+        if (!number || ((at == 0 || !text[at - 1].isDigit()) && (end == text.size() || !text[end].isDigit())))
+            return true;
+    }
+    return false;
+}
+
 // The tool's message on one line: "Error: " dropped, lines joined, runs of blanks made one.
 QString oneLine(const QString &text)
 {
@@ -96,7 +109,7 @@ QString signInFailureMessage(const QString &server, qint32 exitCode, const QStri
     const QString lower = said.toLower();
     QString hint;
     for (const SignInHint &candidate : signInHints) {
-        if (lower.contains(candidate.word)) {
+        if (mentions(lower, candidate.word)) {
             hint = candidate.hint.toString();
             break;
         }

@@ -90,22 +90,28 @@ std::optional<QList<StatsSample>> readStatsSamples(QByteArrayView json)
     return samples;
 }
 
+bool startsNewBaseline(const std::optional<TimedSample> &previous, const TimedSample &current)
+{
+    if (!previous || !previous->at.isValid() || !current.at.isValid())
+        return true;
+    return previous->at.msecsTo(current.at) <= 0 || anyCounterWentBack(previous->sample, current.sample);
+}
+
 ContainerUsage usageBetween(const std::optional<TimedSample> &previous, const TimedSample &current)
 {
     ContainerUsage usage;
     usage.id = current.sample.id;
-    if (!previous || !previous->at.isValid() || !current.at.isValid())
+    const StatsSample &now = current.sample;
+    // Memory is a current figure: it needs no baseline.
+    usage.memoryUsedBytes = now.memoryUsageBytes;
+    usage.memoryLimitBytes = now.memoryLimitBytes;
+    if (startsNewBaseline(previous, current))
         return usage;
     const double seconds = double(previous->at.msecsTo(current.at)) / 1000.0;
-    if (seconds <= 0 || anyCounterWentBack(previous->sample, current.sample))
-        return usage;
     const StatsSample &before = previous->sample;
-    const StatsSample &now = current.sample;
     // CPU time in microseconds over wall time: 100 % is one core busy the whole time.
     if (const auto cpu = perSecond(before, now, &StatsSample::cpuUsageUsec, seconds))
         usage.cpuPercent = *cpu / 1e6 * 100.0;
-    usage.memoryUsedBytes = now.memoryUsageBytes;
-    usage.memoryLimitBytes = now.memoryLimitBytes;
     usage.networkRxBytesPerSecond = perSecond(before, now, &StatsSample::networkRxBytes, seconds);
     usage.networkTxBytesPerSecond = perSecond(before, now, &StatsSample::networkTxBytes, seconds);
     usage.blockReadBytesPerSecond = perSecond(before, now, &StatsSample::blockReadBytes, seconds);
@@ -121,15 +127,23 @@ void UsageTracker::apply(const QList<StatsSample> &samples, const QDateTime &at)
     const QDateTime oldest = at.addSecs(-historySeconds);
     for (const StatsSample &sample : samples) {
         const TimedSample current{sample, at};
-        const auto before = m_previous.constFind(sample.id);
-        ContainerUsage now = usageBetween(
-            before == m_previous.constEnd() ? std::nullopt : std::optional<TimedSample>(*before), current);
+        const auto found = m_previous.constFind(sample.id);
+        const std::optional<TimedSample> before =
+            found == m_previous.constEnd() ? std::nullopt : std::optional<TimedSample>(*found);
+        ContainerUsage now = usageBetween(before, current);
         QList<UsagePoint> points = m_history.value(sample.id);
         points.removeIf([&oldest](const UsagePoint &point) { return point.at < oldest; });
-        if (now.cpuPercent || now.memoryUsedBytes)
+        if (!startsNewBaseline(before, current) && (now.cpuPercent || now.memoryUsedBytes)) {
             points.append({at, now.cpuPercent, now.memoryUsedBytes});
-        else if (const auto kept = m_usage.constFind(sample.id); kept != m_usage.constEnd())
+        } else if (const auto kept = m_usage.constFind(sample.id); kept != m_usage.constEnd()) {
+            // The rates stay until the new baseline gives its own; memory is the sample's.
+            const ContainerUsage fresh = now;
             now = *kept;
+            if (fresh.memoryUsedBytes) {
+                now.memoryUsedBytes = fresh.memoryUsedBytes;
+                now.memoryLimitBytes = fresh.memoryLimitBytes;
+            }
+        }
         previous.insert(sample.id, current);
         usage.insert(sample.id, now);
         history.insert(sample.id, std::move(points));

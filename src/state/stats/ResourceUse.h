@@ -38,7 +38,8 @@ struct TimedSample {
 };
 
 // What the window shows for one container. The rates need two samples of one baseline; each
-// is missing until then (and for a figure the tool did not give).
+// is missing until then (and for a figure the tool did not give). Memory is the current
+// sample's.
 struct ContainerUsage {
     QString id;
     std::optional<double> cpuPercent = std::nullopt; // 100 = one core kept busy
@@ -52,9 +53,12 @@ struct ContainerUsage {
     friend bool operator==(const ContainerUsage &, const ContainerUsage &) = default;
 };
 
-// The usage between two samples of one container. No previous sample, no time between them, or
-// a cumulative counter that went backwards (the container restarted, or a counter wrapped)
-// gives no rates: the current sample is then a new baseline.
+// Whether the current sample starts a new baseline: there is no previous sample, no time
+// between them, or a cumulative counter went backwards (the container restarted, or a counter
+// wrapped).
+bool startsNewBaseline(const std::optional<TimedSample> &previous, const TimedSample &current);
+// The usage between two samples of one container: the rates since the previous one (none on a
+// new baseline) and the current sample's memory.
 ContainerUsage usageBetween(const std::optional<TimedSample> &previous, const TimedSample &current);
 
 // One point of a container's recent history, for the charts.
@@ -68,7 +72,8 @@ struct UsagePoint {
 
 // The samples of every running container over time: the latest usage per container and the
 // points of the last `historySeconds`. A container missing from a reading drops out. A reading
-// that gives a container no figures (a new baseline) leaves the figures it had.
+// that starts a new baseline (or gives no figures) leaves the rates it had and adds no point;
+// its memory, when it gives one, is shown.
 class UsageTracker {
   public:
     static constexpr int historySeconds = 120;

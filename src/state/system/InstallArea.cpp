@@ -25,6 +25,15 @@ InstallArea::InstallArea(AreaContext context, StartService startService, Step co
 {
 }
 
+bool InstallArea::homebrewInstallsHere()
+{
+#ifdef Q_OS_MACOS
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool InstallArea::promptInstallIfToolMissing()
 {
     if (m_context.runner->containerExecutableURL())

@@ -42,6 +42,9 @@ class InstallArea : public QObject {
     static constexpr std::chrono::seconds pollInterval{1};
     static constexpr std::chrono::seconds installTimeLimit{300};
     static inline const QString homebrewInstallLabel = QStringLiteral("brew install container");
+    // Homebrew installs Apple's tool on macOS only; elsewhere the install prompt says how to run
+    // against the stand-in tool instead of offering it.
+    static bool homebrewInstallsHere();
 
     InstallArea(AreaContext context, StartService startService, Step configureKernel, Step refreshAll,
                 QStringList homebrewPaths = fixedHomebrewPaths, QObject *parent = nullptr);
@@ -51,6 +54,10 @@ class InstallArea : public QObject {
     bool isInstallingContainer() const { return m_isInstallingContainer; }
     bool showInstallStatus() const { return m_showInstallStatus; }
 
+    // Whether the install prompt offers the installation through Homebrew (homebrewInstallsHere()
+    // unless changed: the screenshots show both prompts).
+    bool offersHomebrew() const { return m_offersHomebrew; }
+    void setOffersHomebrew(bool offers) { m_offersHomebrew = offers; }
     const QStringList &homebrewPaths() const { return m_homebrewPaths; }
     void setHomebrewPaths(QStringList paths) { m_homebrewPaths = std::move(paths); }
     // Between asking a stopped Homebrew run to terminate and killing it.
@@ -99,6 +106,7 @@ class InstallArea : public QObject {
     Step m_configureKernel;
     Step m_refreshAll;
     QStringList m_homebrewPaths;
+    bool m_offersHomebrew = homebrewInstallsHere();
     std::chrono::milliseconds m_gracePeriod{3000};
     std::chrono::seconds m_installTimeLimit = installTimeLimit;
     Q_OBJECT_BINDABLE_PROPERTY(InstallArea, bool, m_showInstallPrompt, &InstallArea::showInstallPromptChanged)

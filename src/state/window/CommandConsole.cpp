@@ -1,6 +1,6 @@
 #include "state/window/CommandConsole.h"
 
-#include "cli/ProcessLauncher.h"
+#include "cli/StreamBuffer.h"
 #include "cli/ToolCommand.h"
 #include "state/window/ErrorMessage.h"
 #include "json/PrettyPrint.h"
@@ -157,15 +157,15 @@ QCoro::Task<CLIResult> CommandConsole::runStreamingCommand(QStringList args, QSt
 {
     QPointer<CommandConsole> self(this);
     const auto runner = m_runner;
-    // A chunk is handed on only when it is valid text by itself (a character split across
-    // chunks reaches no callback); the result holds the whole output, decoded once.
+    // Each stream is decoded as it arrives (a character split across chunks is handed on
+    // whole with the chunk that ends it); the result holds the whole output, decoded once.
     const auto handOn =
         [](std::function<void(const QString &)> deliver) -> std::function<void(const QByteArray &)> {
         if (!deliver)
             return {};
-        return [deliver](const QByteArray &chunk) {
-            if (const auto text = decodeUtf8Strict(chunk))
-                deliver(*text);
+        return [deliver, decoder = std::make_shared<StreamDecoder>()](const QByteArray &chunk) {
+            if (const QString text = decoder->decode(chunk); !text.isEmpty())
+                deliver(text);
         };
     };
     options.onStandardOutput = handOn(std::move(onOutput));

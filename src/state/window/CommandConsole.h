@@ -92,10 +92,10 @@ class CommandConsole : public QObject {
     // options may give it standard input.
     QCoro::Task<CLIResult> runCommand(QStringList args);
     QCoro::Task<CLIResult> runCommand(QStringList args, QString label, RunOptions options = {});
-    // Runs the tool, handing each piece of output that is valid text by itself to the
-    // callbacks as it arrives. Logs one entry under the label at the end (none when the tool
-    // could not be started) and leaves the console fields to the caller. The result's output
-    // is pretty-printed when it is JSON.
+    // Runs the tool, handing its output to the callbacks as text as it arrives (each stream
+    // decoded as one, so a character split between chunks comes whole). Logs one entry under the label at the
+    // end (none when the tool could not be started) and leaves the console fields to the caller. The result's
+    // output is pretty-printed when it is JSON.
     QCoro::Task<CLIResult> runStreamingCommand(QStringList args, QString label,
                                                std::function<void(const QString &)> onOutput,
                                                std::function<void(const QString &)> onError,

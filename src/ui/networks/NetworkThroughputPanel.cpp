@@ -102,7 +102,7 @@ QWidget *NetworkThroughputPanel::buildChart()
     chart->addSeries(m_up);
     m_timeAxis = new QDateTimeAxis;
     m_timeAxis->setFormat(u"HH:mm:ss"_s);
-    m_timeAxis->setTickCount(4);
+    m_timeAxis->setTickCount(timeTicks);
     m_rateAxis = new QValueAxis;
     m_rateAxis->setTitleText(tr("Mb/s"));
     m_rateAxis->setLabelFormat(u"%.1f"_s);
@@ -194,13 +194,26 @@ void NetworkThroughputPanel::updateChart()
     }
     m_down->replace(down);
     m_up->replace(up);
+    // A lone sample makes no line yet: its point is drawn instead.
+    for (QLineSeries *series : {m_down, m_up})
+        series->setPointsVisible(samples.size() == 1);
     m_rateAxis->setRange(0, rateAxisTop(samples));
-    // The time axis ends at the newest sample (now, before the first) and spans at least the
-    // half minute the history holds, so a short history does not spread over the whole width.
-    const QDateTime last = samples.isEmpty() ? m_monitor->now() : samples.last().timestamp;
-    const QDateTime window = last.addSecs(-NetworkThroughputMonitor::historyCapacity);
-    const QDateTime first = samples.isEmpty() ? window : std::min(samples.first().timestamp, window);
+    // The time axis runs from the first sample to the newest, so the chart is drawn across its
+    // width from the first sample on. A lone sample ends a tick's span; before the first, the
+    // axis is the half minute the history will hold, ending now.
+    if (samples.isEmpty()) {
+        const QDateTime now = m_monitor->now();
+        m_timeAxis->setRange(now.addSecs(-NetworkThroughputMonitor::historyCapacity), now);
+        m_timeAxis->setTickCount(timeTicks);
+        return;
+    }
+    const QDateTime last = samples.last().timestamp;
+    const QDateTime first = samples.first().timestamp < last
+                                ? samples.first().timestamp
+                                : last.addMSecs(-NetworkThroughputMonitor::tickInterval.count());
     m_timeAxis->setRange(first, last);
+    // Labels a second or more apart, so a span of a few seconds repeats none.
+    m_timeAxis->setTickCount(int(std::clamp<qint64>(first.secsTo(last) + 1, 2, timeTicks)));
 }
 
 } // namespace moorline

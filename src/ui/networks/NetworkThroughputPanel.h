@@ -22,6 +22,8 @@ class NetworkThroughputPanel : public RoundedPanel {
     Q_OBJECT
   public:
     static constexpr int chartHeight = 140;
+    // Labels of the time axis, at most.
+    static constexpr int timeTicks = 4;
 
     explicit NetworkThroughputPanel(NetworkThroughputMonitor *monitor, QWidget *parent = nullptr);
 

@@ -242,6 +242,7 @@ MainWindow *AppDelegate::createWindow(QSize size)
         window->move(frame.topLeft());
     }
     connect(window, &MainWindow::closed, this, &AppDelegate::windowClosed);
+    connect(window, &MainWindow::quitRequested, this, &AppDelegate::quitApp);
     m_windows.append(window);
     for (const ConsoleEntry &entry : std::exchange(m_entriesForWindow, {}))
         window->model()->console().log(entry);

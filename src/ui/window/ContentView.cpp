@@ -18,6 +18,7 @@
 #include "ui/window/PageTabs.h"
 
 #include <QClipboard>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -260,6 +261,12 @@ void ContentView::showInstallPrompt()
 {
     if (m_installPrompt)
         return;
+    m_installPrompt = m_model->installArea().offersHomebrew() ? homebrewInstallPrompt() : standInToolPrompt();
+    m_installPrompt->open();
+}
+
+QMessageBox *ContentView::homebrewInstallPrompt()
+{
     auto *box = alert(QMessageBox::Question, tr("Apple Container Not Found"),
                       tr("Install Apple Container via Homebrew? If Homebrew is missing, you will get the "
                          "installation instructions."),
@@ -277,8 +284,29 @@ void ContentView::showInstallPrompt()
         if (box->clickedButton() == install)
             area->installContainerTool();
     });
-    m_installPrompt = box;
-    box->open();
+    return box;
+}
+
+// Apple's tool cannot be installed off macOS: the prompt says how to run against the stand-in.
+QMessageBox *ContentView::standInToolPrompt()
+{
+    auto *box = alert(QMessageBox::Information, tr("Container Tool Not Found"),
+                      tr("Apple's container tool runs on macOS only and cannot be installed here.\n\n"
+                         "To try Moorline on this system, run it against the stand-in tool:\n"
+                         "\u2022 make run in Moorline's source folder, or\n"
+                         "\u2022 MOORLINE_CONTAINER_TOOL=/path/to/container moorline"),
+                      this);
+    box->setObjectName(u"installPrompt"_s);
+    // Wide enough for the variable's line to stay whole.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+        grid->addItem(new QSpacerItem(480, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    QPushButton *ok = box->addButton(tr("OK"), QMessageBox::AcceptRole);
+    ok->setIcon(symbolIcon(u"checkmark"_s));
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    connect(box, &QMessageBox::finished, &m_model->installArea(), &InstallArea::dismissInstallPrompt);
+    return box;
 }
 
 void ContentView::showHomebrewPrompt()

@@ -86,7 +86,11 @@ class ContentView : public QWidget {
     void updateServiceButtons();
     void askToStopService();
     void updateActivity();
+    // The prompt for a missing tool: the installation through Homebrew where it installs the
+    // tool, else how to run against the stand-in.
     void showInstallPrompt();
+    QMessageBox *homebrewInstallPrompt();
+    QMessageBox *standInToolPrompt();
     void showHomebrewPrompt();
     void showInstallStatus();
 

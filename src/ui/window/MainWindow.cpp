@@ -17,7 +17,8 @@ MainWindow::MainWindow(ViewModelServices services, QWidget *parent) : QMainWindo
     m_model = new ContainerViewModel(std::move(services), this);
     m_content = new ContentView(m_model, platform);
     setCentralWidget(m_content);
-    new WindowShortcuts(this, m_content->tabs());
+    auto *shortcuts = new WindowShortcuts(this, m_content->tabs());
+    connect(shortcuts, &WindowShortcuts::quitRequested, this, &MainWindow::quitRequested);
 }
 
 bool MainWindow::event(QEvent *event)

@@ -22,6 +22,8 @@ class MainWindow : public QMainWindow {
     void closed();
     // The window has drawn itself for the first time (given once the drawing is done).
     void firstPainted();
+    // The user asked to quit the application from this window (Ctrl+Q).
+    void quitRequested();
 
   protected:
     void closeEvent(QCloseEvent *event) override;

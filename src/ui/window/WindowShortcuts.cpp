@@ -17,6 +17,15 @@ WindowShortcuts::WindowShortcuts(QWidget *window, QTabWidget *tabs) : QObject(wi
     auto *remove = new QShortcut(QKeySequence(Qt::Key_Delete), window);
     remove->setObjectName(QStringLiteral("deleteShortcut"));
     connect(remove, &QShortcut::activated, this, [this] { pressCurrentTabButton(QStringLiteral("delete")); });
+
+    // As on every desktop: Ctrl+W closes the window (the app stays in the tray when it has
+    // one); Ctrl+Q asks to quit, which the application does as for the tray menu's "Quit".
+    auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window);
+    close->setObjectName(QStringLiteral("closeShortcut"));
+    connect(close, &QShortcut::activated, window, &QWidget::close);
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window);
+    quit->setObjectName(QStringLiteral("quitShortcut"));
+    connect(quit, &QShortcut::activated, this, &WindowShortcuts::quitRequested);
 }
 
 QAbstractButton *WindowShortcuts::currentTabButton(const QString &name) const
