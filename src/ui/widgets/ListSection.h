@@ -20,7 +20,6 @@
 #include <utility>
 
 class QAction;
-class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -32,6 +31,7 @@ class CommandConsole;
 class ConsoleSplitter;
 class ListStatus;
 class StaleListBanner;
+class ToolbarRow;
 
 // The page of a tab that lists one resource kind: a toolbar of one or more rows, the list
 // with its filter field, and the console panel below a handle (a ConsoleSplitter). An action
@@ -61,6 +61,9 @@ class ListSectionCore : public QWidget {
     // stays disabled, and so does its menu entry.
     void updateActions();
 
+    // The list keeps room for this many rows; what sits below it gives way first.
+    static constexpr int rowsAlwaysShown = 5;
+
   Q_SIGNALS:
     // The area's list has changed and the table shows the new rows.
     void listChanged();
@@ -69,6 +72,9 @@ class ListSectionCore : public QWidget {
 
   protected:
     ListSectionCore(ResourceTableModelCore *model, CommandConsole *console, QWidget *parent);
+
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Puts a widget into the toolbar row being filled, after what is there.
     void addToolbarWidget(QWidget *widget);
@@ -127,16 +133,22 @@ class ListSectionCore : public QWidget {
     void runOperation(QPushButton *button, QCoro::Task<> operation);
     void showContextMenu(const QPoint &position);
     void applyListStatus();
+    // The toolbar, then the rest of the page, then the console panel.
+    void orderFocus();
+    // Shows what sits below the list only while the list keeps its rows beside it.
+    void makeRoomForList();
 
     ResourceTableModelCore *m_model;
     ResourceTable *m_table;
     QVBoxLayout *m_layout;
     QVBoxLayout *m_listLayout;
+    QWidget *m_list;
+    QWidget *m_below;
     ConsoleSplitter *m_splitter;
     StaleListBanner *m_banner = nullptr;
     QPointer<ListStatus> m_status;
     QVBoxLayout *m_toolbar;
-    QHBoxLayout *m_row = nullptr;
+    QList<ToolbarRow *> m_rows;
     QMenu *m_menu;
     QList<Action> m_actions;
     QPointer<InspectView> m_inspectSheet;
