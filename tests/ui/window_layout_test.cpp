@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
@@ -181,6 +182,28 @@ TEST_F(WindowLayoutTest, At900By600EveryTabShowsItsRowsAndReachesEveryActionUncl
             else
                 ADD_FAILURE() << "not reachable";
         }
+    }
+}
+
+// The Edit and Run sheets fit over the window; their content scrolls.
+TEST_F(WindowLayoutTest, SheetsOpenNoLargerThanTheWindow)
+{
+    for (const auto &[tab, opener] : {std::pair{0, u"editContainer"_s}, std::pair{1, u"run"_s}}) {
+        SCOPED_TRACE(opener.toStdString());
+        showTab(tab);
+        selectFirstRow(tab);
+        auto *button = page(tab)->findChild<QPushButton *>(opener);
+        ASSERT_TRUE(button && button->isEnabled());
+        button->click();
+        QDialog *sheet = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+                sheet = dialog;
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_LE(sheet->width(), 900);
+        EXPECT_LE(sheet->height(), 600);
+        sheet->reject();
+        QTest::qWait(20);
     }
 }
 

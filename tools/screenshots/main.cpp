@@ -210,6 +210,40 @@ void saveFixPermissionsSheets(MainWindow &window)
     QCoro::waitFor(model->volumeArea().refreshVolumes(ReloadRecording::Silent));
 }
 
+// Every tab, and the Edit and Run sheets, of a window made as small as a laptop's screen allows.
+void saveSmallWindow(MainWindow &window)
+{
+    const QSize size = window.size();
+    window.resize(900, 600);
+    QTabWidget *tabs = window.content()->tabs();
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QTest::qWait(100);
+        save(&window, u"small-tab-"_s + fileName(tabs->tabText(i)));
+    }
+    tabs->setCurrentIndex(0);
+    auto *containers = window.content()->page<ContainersView>();
+    if (!window.model()->containerArea().containers().isEmpty())
+        containers->table()->selectId(window.model()->containerArea().containers().first().id);
+    save(&window, u"small-containers-selected"_s);
+    if (auto *edit = containers->findChild<QPushButton *>(u"editContainer"_s); edit && edit->isEnabled()) {
+        edit->click();
+        if (QWidget *sheet = topDialog())
+            save(sheet, u"small-sheet-editContainer"_s);
+        closeDialogs();
+    }
+    tabs->setCurrentIndex(1);
+    auto *images = window.content()->page<ImagesView>();
+    if (!window.model()->imageArea().images().isEmpty())
+        images->table()->selectId(window.model()->imageArea().images().first().id);
+    images->findChild<QPushButton *>(u"run"_s)->click();
+    if (QWidget *sheet = topDialog())
+        save(sheet, u"small-sheet-run-image"_s);
+    closeDialogs();
+    tabs->setCurrentIndex(0);
+    window.resize(size);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -241,6 +275,7 @@ int main(int argc, char **argv)
             (void)QTest::qWaitFor([disk] { return disk->usageTable()->rowCount() > 0; }, 10000);
         save(&window, u"tab-"_s + fileName(tabs->tabText(i)));
     }
+    saveSmallWindow(window);
     saveDiskSheet(window);
     saveFixPermissionsSheets(window);
 

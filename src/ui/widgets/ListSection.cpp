@@ -266,6 +266,13 @@ InspectView *ListSectionCore::openInspector(const QString &title, const JSONObje
     return openSheet(m_inspectSheet, title, prettyJSON(JSONValue::object(raw)), goneText);
 }
 
+void ListSectionCore::fitToWindow(QWidget *sheet) const
+{
+    const QSize fitted = sheet->size().boundedTo(window()->size()).expandedTo(sheet->minimumSize());
+    if (fitted != sheet->size())
+        sheet->resize(fitted);
+}
+
 void ListSectionCore::confirmThen(const Confirmation &confirmation, std::function<void()> confirmed)
 {
     ConfirmationSheet *sheet = openSheet(m_confirmationSheet, confirmation);

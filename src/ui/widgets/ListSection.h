@@ -119,6 +119,9 @@ class ListSectionCore : public QWidget {
     template <typename Sheet, typename... Args> Sheet *openSheet(QPointer<Sheet> &slot, Args &&...args);
     // The inspect sheet with a record's JSON, pretty-printed, under `title`.
     InspectView *openInspector(const QString &title, const JSONObject &raw, const QString &goneText);
+    // Makes an open sheet no larger than the window, as far as its least size allows: its
+    // content scrolls.
+    void fitToWindow(QWidget *sheet) const;
     // Opens the confirmation sheet; `confirmed` runs when the user confirms, nothing otherwise.
     void confirmThen(const Confirmation &confirmation, std::function<void()> confirmed);
 
@@ -257,6 +260,7 @@ Sheet *ListSectionCore::openSheet(QPointer<Sheet> &slot, Args &&...args)
     sheet->setWindowModality(Qt::WindowModal);
     slot = sheet;
     sheet->open();
+    fitToWindow(sheet);
     return sheet;
 }
 

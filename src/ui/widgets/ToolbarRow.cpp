@@ -51,6 +51,19 @@ void ToolbarRow::setSpacing(int spacing)
     arrange();
 }
 
+bool ToolbarRow::isOffered(const QAbstractButton *button)
+{
+    if (button->isVisible())
+        return true;
+    const auto *row = qobject_cast<const ToolbarRow *>(button->parentWidget());
+    if (!row || !row->m_more->isVisible())
+        return false;
+    for (const Item &item : row->m_items)
+        if (item.widget == button)
+            return item.entry && item.entry->isVisible();
+    return false;
+}
+
 int ToolbarRow::rowHeight() const
 {
     int height = m_more->sizeHint().height();

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -21,6 +22,9 @@ class ToolbarRow : public QWidget {
     void setSpacing(int spacing);
     QPushButton *moreButton() const { return m_more; }
     QMenu *moreMenu() const { return m_menu; }
+
+    // Whether the user can press `button` now: shown, or an entry of a row's "More" shown.
+    static bool isOffered(const QAbstractButton *button);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
