@@ -221,25 +221,16 @@ void saveSmallWindow(MainWindow &window)
         QTest::qWait(100);
         save(&window, u"small-tab-"_s + fileName(tabs->tabText(i)));
     }
-    tabs->setCurrentIndex(0);
-    auto *containers = window.content()->page<ContainersView>();
-    if (!window.model()->containerArea().containers().isEmpty())
-        containers->table()->selectId(window.model()->containerArea().containers().first().id);
-    save(&window, u"small-containers-selected"_s);
-    if (auto *edit = containers->findChild<QPushButton *>(u"editContainer"_s); edit && edit->isEnabled()) {
-        edit->click();
+    for (const auto &[tab, button] : {std::pair{0, u"editContainer"_s}, std::pair{1, u"run"_s}}) {
+        tabs->setCurrentIndex(tab);
+        auto *section = qobject_cast<ListSectionCore *>(window.content()->page(tab));
+        section->table()->view()->selectRow(0);
+        save(&window, u"small-selected-"_s + button);
+        section->findChild<QPushButton *>(button)->click();
         if (QWidget *sheet = topDialog())
-            save(sheet, u"small-sheet-editContainer"_s);
+            save(sheet, u"small-sheet-"_s + button);
         closeDialogs();
     }
-    tabs->setCurrentIndex(1);
-    auto *images = window.content()->page<ImagesView>();
-    if (!window.model()->imageArea().images().isEmpty())
-        images->table()->selectId(window.model()->imageArea().images().first().id);
-    images->findChild<QPushButton *>(u"run"_s)->click();
-    if (QWidget *sheet = topDialog())
-        save(sheet, u"small-sheet-run-image"_s);
-    closeDialogs();
     tabs->setCurrentIndex(0);
     window.resize(size);
 }

@@ -60,9 +60,7 @@ class ListSectionCore : public QWidget {
     // Applies every action's enabled rule again. A button whose operation is still running
     // stays disabled, and so does its menu entry.
     void updateActions();
-
-    // The list keeps room for this many rows; what sits below it gives way first.
-    static constexpr int rowsAlwaysShown = 5;
+    static constexpr int rowsAlwaysShown = 5; // the list keeps room for them; what is below gives way
 
   Q_SIGNALS:
     // The area's list has changed and the table shows the new rows.
@@ -72,7 +70,6 @@ class ListSectionCore : public QWidget {
 
   protected:
     ListSectionCore(ResourceTableModelCore *model, CommandConsole *console, QWidget *parent);
-
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -119,8 +116,7 @@ class ListSectionCore : public QWidget {
     template <typename Sheet, typename... Args> Sheet *openSheet(QPointer<Sheet> &slot, Args &&...args);
     // The inspect sheet with a record's JSON, pretty-printed, under `title`.
     InspectView *openInspector(const QString &title, const JSONObject &raw, const QString &goneText);
-    // Makes an open sheet no larger than the window, as far as its least size allows: its
-    // content scrolls.
+    // An open sheet no larger than the window, as far as its least size allows (it scrolls).
     void fitToWindow(QWidget *sheet) const;
     // Opens the confirmation sheet; `confirmed` runs when the user confirms, nothing otherwise.
     void confirmThen(const Confirmation &confirmation, std::function<void()> confirmed);
@@ -136,10 +132,8 @@ class ListSectionCore : public QWidget {
     void runOperation(QPushButton *button, QCoro::Task<> operation);
     void showContextMenu(const QPoint &position);
     void applyListStatus();
-    // The toolbar, then the rest of the page, then the console panel.
-    void orderFocus();
-    // Shows what sits below the list only while the list keeps its rows beside it.
-    void makeRoomForList();
+    void orderFocus();      // Tab: the toolbar, the rest of the page, the console panel
+    void makeRoomForList(); // what sits below the list shows only beside its rows
 
     ResourceTableModelCore *m_model;
     ResourceTable *m_table;
