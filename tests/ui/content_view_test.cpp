@@ -55,7 +55,7 @@ TEST_F(ContentViewTest, ExactlyOneServiceButtonIsEnabledAsTheServiceComesAndGoes
     EXPECT_FALSE(stop->isEnabled());
 }
 
-TEST_F(ContentViewTest, NineTabsInOrderAndTheMinimumSize)
+TEST_F(ContentViewTest, NineTabsInOrderAndRoomFor900By600)
 {
     ContentView view(&model, &platform);
     QStringList titles;
@@ -66,8 +66,7 @@ TEST_F(ContentViewTest, NineTabsInOrderAndTheMinimumSize)
     for (int i = 0; i < view.tabs()->count(); ++i)
         EXPECT_FALSE(view.tabs()->tabIcon(i).isNull()) << i;
     view.resize(900, 600);
-    EXPECT_GE(view.width(), 1180);
-    EXPECT_GE(view.height(), 700);
+    EXPECT_EQ(view.size(), QSize(900, 600));
 }
 
 // Only the first tab's page is built before the window is shown; another is built when its tab

@@ -290,6 +290,31 @@ void saveDiskResult(MainWindow &window)
     save(&window, u"disk-reclaimed"_s);
 }
 
+// Every tab, and the Edit and Run sheets, of a window made as small as a laptop's screen allows.
+void saveSmallWindow(MainWindow &window)
+{
+    const QSize size = window.size();
+    window.resize(900, 600);
+    QTabWidget *tabs = window.content()->tabs();
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QTest::qWait(100);
+        save(&window, u"small-tab-"_s + fileName(tabs->tabText(i)));
+    }
+    for (const auto &[tab, button] : {std::pair{0, u"editContainer"_s}, std::pair{1, u"run"_s}}) {
+        tabs->setCurrentIndex(tab);
+        auto *section = qobject_cast<ListSectionCore *>(window.content()->page(tab));
+        section->table()->view()->selectRow(0);
+        save(&window, u"small-selected-"_s + button);
+        section->findChild<QPushButton *>(button)->click();
+        if (QWidget *sheet = topDialog())
+            save(sheet, u"small-sheet-"_s + button);
+        closeDialogs();
+    }
+    tabs->setCurrentIndex(0);
+    window.resize(size);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -324,6 +349,7 @@ int main(int argc, char **argv)
             (void)QTest::qWaitFor([disk] { return disk->usageTable()->rowCount() > 0; }, 10000);
         save(&window, u"tab-"_s + fileName(tabs->tabText(i)));
     }
+    saveSmallWindow(window);
     saveDiskSheet(window);
     saveFixPermissionsSheets(window);
 

@@ -118,6 +118,8 @@ QWidget *NetworkThroughputPanel::buildChart()
     chartView->setObjectName(u"throughputChart"_s);
     chartView->setRenderHint(QPainter::Antialiasing);
     chartView->setFixedHeight(chartHeight);
+    // A picture to look at: the keyboard has nothing to do there.
+    chartView->setFocusPolicy(Qt::NoFocus);
     chartView->setFrameShape(QFrame::NoFrame);
     chartView->setStyleSheet(u"background: transparent"_s);
     return chartView;

@@ -90,6 +90,8 @@ ContainerUsagePanel::Chart ContainerUsagePanel::buildChart(const QString &name, 
     auto *view = new QChartView(chart);
     view->setRenderHint(QPainter::Antialiasing);
     view->setFixedHeight(chartHeight);
+    // A picture to look at: the keyboard has nothing to do there.
+    view->setFocusPolicy(Qt::NoFocus);
     view->setFrameShape(QFrame::NoFrame);
     view->setStyleSheet(u"background: transparent"_s);
     return {view, series, time, values};

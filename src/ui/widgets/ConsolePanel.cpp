@@ -17,25 +17,6 @@ namespace moorline {
 
 namespace {
 
-// A one-line label that ends its text with "…" where it does not fit, and never asks for
-// the width of the whole text.
-class ElidingLabel : public QLabel {
-  public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
-
-  protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        const QRect area = contentsRect();
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    }
-};
-
 // A list's reload as the console names it: "container [group] list … --format json".
 bool isListReload(const QString &command)
 {

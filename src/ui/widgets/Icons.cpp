@@ -66,6 +66,7 @@ const QHash<QString, QString> &iconFiles()
         {u"chevron.down"_s, u"chevron-down"_s},
         {u"square.and.arrow.down"_s, u"save"_s},
         {u"eraser"_s, u"eraser"_s},
+        {u"ellipsis"_s, u"ellipsis"_s},
     };
     return files;
 }

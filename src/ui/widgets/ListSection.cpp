@@ -5,10 +5,12 @@
 #include "ui/widgets/ConsolePanel.h"
 #include "ui/widgets/ConsoleSplitter.h"
 #include "ui/widgets/StaleListBanner.h"
+#include "ui/widgets/ToolbarRow.h"
 #include "ui/widgets/Widgets.h"
 #include "json/PrettyPrint.h"
 
-#include <QHBoxLayout>
+#include <QEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -41,6 +43,22 @@ QCoro::Task<> createThenClear(QCoro::Task<> create, QPointer<QLineEdit> field,
         field->clear();
 }
 
+// The list and what goes below it. What goes below gives way to the list's rows (see
+// makeRoomForList), so it asks for no room of its own: the list's is the least this needs.
+class ListArea : public QWidget {
+  public:
+    explicit ListArea(ResourceTable *table) : m_table(table) {}
+    QSize minimumSizeHint() const override
+    {
+        const QMargins margins = layout()->contentsMargins();
+        return {QWidget::minimumSizeHint().width(),
+                m_table->minimumSizeHint().height() + margins.top() + margins.bottom()};
+    }
+
+  private:
+    ResourceTable *m_table;
+};
+
 } // namespace
 
 ListSectionCore::ListSectionCore(ResourceTableModelCore *model, CommandConsole *console, QWidget *parent)
@@ -56,12 +74,23 @@ ListSectionCore::ListSectionCore(ResourceTableModelCore *model, CommandConsole *
     m_toolbar = new QVBoxLayout;
     startToolbarRow();
     // The list and what goes below it, above the console's handle.
-    auto *list = new QWidget;
-    m_listLayout = new QVBoxLayout(list);
+    m_list = new ListArea(m_table);
+    m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 6);
     m_listLayout->setSpacing(12);
     m_listLayout->addWidget(m_table, 1);
-    m_splitter = new ConsoleSplitter(list, new ConsolePanel(console));
+    m_below = new QWidget;
+    m_below->hide(); // until something goes below the list
+    auto *below = new QVBoxLayout(m_below);
+    below->setContentsMargins(0, 0, 0, 0);
+    below->setSpacing(12);
+    m_listLayout->addWidget(m_below);
+    m_list->installEventFilter(this);
+    // The header and a few rows, whatever the console panel asks for.
+    QTableView *view = m_table->view();
+    view->setMinimumHeight(view->horizontalHeader()->sizeHint().height() + 2 * view->frameWidth() +
+                           rowsAlwaysShown * view->verticalHeader()->defaultSectionSize());
+    m_splitter = new ConsoleSplitter(m_list, new ConsolePanel(console));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(16, 16, 16, 16);
     m_layout->setSpacing(12);
@@ -71,23 +100,68 @@ ListSectionCore::ListSectionCore(ResourceTableModelCore *model, CommandConsole *
 
 void ListSectionCore::startToolbarRow()
 {
+    m_rows.append(new ToolbarRow);
+    m_toolbar->addWidget(m_rows.last());
     // Rows of buttons stacked are set closer together, between and within them.
-    if (m_row)
+    if (m_rows.size() > 1) {
         m_toolbar->setSpacing(8);
-    m_row = new QHBoxLayout;
-    m_row->addStretch(1);
-    m_toolbar->addLayout(m_row);
+        for (ToolbarRow *row : std::as_const(m_rows))
+            row->setSpacing(8);
+    }
 }
 
 void ListSectionCore::addToolbarWidget(QWidget *widget)
 {
-    // Before the row's closing space.
-    m_row->insertWidget(m_row->count() - 1, widget);
+    m_rows.last()->addWidget(widget);
 }
 
 void ListSectionCore::addBelowList(QWidget *widget)
 {
-    m_listLayout->addWidget(widget);
+    m_below->layout()->addWidget(widget);
+    m_below->show();
+    makeRoomForList();
+}
+
+bool ListSectionCore::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::Resize)
+        makeRoomForList();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ListSectionCore::makeRoomForList()
+{
+    if (m_below->layout()->isEmpty() || !m_list->testAttribute(Qt::WA_Resized))
+        return;
+    const QMargins margins = m_listLayout->contentsMargins();
+    const int room = m_list->height() - margins.top() - margins.bottom();
+    const int wanted =
+        m_table->minimumSizeHint().height() + m_listLayout->spacing() + m_below->sizeHint().height();
+    m_below->setVisible(room >= wanted);
+}
+
+bool ListSectionCore::event(QEvent *event)
+{
+    // Once the view has added everything, before the page is first shown.
+    if (event->type() == QEvent::Polish)
+        orderFocus();
+    return QWidget::event(event);
+}
+
+void ListSectionCore::orderFocus()
+{
+    QList<QWidget *> toolbar, rest, console;
+    for (QWidget *widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain()) {
+        if (!isAncestorOf(widget) || (widget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+            continue;
+        QWidget *ancestor = widget->parentWidget();
+        while (ancestor != this && !qobject_cast<ToolbarRow *>(ancestor) && ancestor != m_splitter->panel())
+            ancestor = ancestor->parentWidget();
+        (qobject_cast<ToolbarRow *>(ancestor) ? toolbar : ancestor == this ? rest : console).append(widget);
+    }
+    const QList<QWidget *> order = toolbar + rest + console;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void ListSectionCore::showListStatus(ListStatus *status, const QString &message)
@@ -190,6 +264,13 @@ InspectView *ListSectionCore::openInspector(const QString &title, const JSONObje
                                             const QString &goneText)
 {
     return openSheet(m_inspectSheet, title, prettyJSON(JSONValue::object(raw)), goneText);
+}
+
+void ListSectionCore::fitToWindow(QWidget *sheet) const
+{
+    const QSize fitted = sheet->size().boundedTo(window()->size()).expandedTo(sheet->minimumSize());
+    if (fitted != sheet->size())
+        sheet->resize(fitted);
 }
 
 void ListSectionCore::confirmThen(const Confirmation &confirmation, std::function<void()> confirmed)

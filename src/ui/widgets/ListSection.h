@@ -20,7 +20,6 @@
 #include <utility>
 
 class QAction;
-class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -32,6 +31,7 @@ class CommandConsole;
 class ConsoleSplitter;
 class ListStatus;
 class StaleListBanner;
+class ToolbarRow;
 
 // The page of a tab that lists one resource kind: a toolbar of one or more rows, the list
 // with its filter field, and the console panel below a handle (a ConsoleSplitter). An action
@@ -60,6 +60,7 @@ class ListSectionCore : public QWidget {
     // Applies every action's enabled rule again. A button whose operation is still running
     // stays disabled, and so does its menu entry.
     void updateActions();
+    static constexpr int rowsAlwaysShown = 5; // the list keeps room for them; what is below gives way
 
   Q_SIGNALS:
     // The area's list has changed and the table shows the new rows.
@@ -69,6 +70,8 @@ class ListSectionCore : public QWidget {
 
   protected:
     ListSectionCore(ResourceTableModelCore *model, CommandConsole *console, QWidget *parent);
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Puts a widget into the toolbar row being filled, after what is there.
     void addToolbarWidget(QWidget *widget);
@@ -113,6 +116,8 @@ class ListSectionCore : public QWidget {
     template <typename Sheet, typename... Args> Sheet *openSheet(QPointer<Sheet> &slot, Args &&...args);
     // The inspect sheet with a record's JSON, pretty-printed, under `title`.
     InspectView *openInspector(const QString &title, const JSONObject &raw, const QString &goneText);
+    // An open sheet no larger than the window, as far as its least size allows (it scrolls).
+    void fitToWindow(QWidget *sheet) const;
     // Opens the confirmation sheet; `confirmed` runs when the user confirms, nothing otherwise.
     void confirmThen(const Confirmation &confirmation, std::function<void()> confirmed);
 
@@ -127,16 +132,20 @@ class ListSectionCore : public QWidget {
     void runOperation(QPushButton *button, QCoro::Task<> operation);
     void showContextMenu(const QPoint &position);
     void applyListStatus();
+    void orderFocus();      // Tab: the toolbar, the rest of the page, the console panel
+    void makeRoomForList(); // what sits below the list shows only beside its rows
 
     ResourceTableModelCore *m_model;
     ResourceTable *m_table;
     QVBoxLayout *m_layout;
     QVBoxLayout *m_listLayout;
+    QWidget *m_list;
+    QWidget *m_below;
     ConsoleSplitter *m_splitter;
     StaleListBanner *m_banner = nullptr;
     QPointer<ListStatus> m_status;
     QVBoxLayout *m_toolbar;
-    QHBoxLayout *m_row = nullptr;
+    QList<ToolbarRow *> m_rows;
     QMenu *m_menu;
     QList<Action> m_actions;
     QPointer<InspectView> m_inspectSheet;
@@ -245,6 +254,7 @@ Sheet *ListSectionCore::openSheet(QPointer<Sheet> &slot, Args &&...args)
     sheet->setWindowModality(Qt::WindowModal);
     slot = sheet;
     sheet->open();
+    fitToWindow(sheet);
     return sheet;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QFrame>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QString>
 
-class QLabel;
 class QPushButton;
 
 namespace moorline {
@@ -49,6 +49,19 @@ class ScrollingText : public QPlainTextEdit {
     int m_maximumHeight;
     int m_maximumLines = defaultMaximumLines;
     QString m_text;
+};
+
+// A one-line label that ends its text with "…" where it does not fit, and never asks for
+// the width of the whole text: it takes the room its layout gives it.
+class ElidingLabel : public QLabel {
+    Q_OBJECT
+  public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // A frame on a soft grey background with rounded corners.

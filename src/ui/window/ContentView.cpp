@@ -53,7 +53,6 @@ QMessageBox *alert(QMessageBox::Icon icon, const QString &title, const QString &
 ContentView::ContentView(ContainerViewModel *model, PlatformActions *platform, QWidget *parent)
     : QWidget(parent), m_model(model), m_platform(platform)
 {
-    setMinimumSize(1180, 700);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -79,14 +78,14 @@ QWidget *ContentView::buildHeader()
     QFont titleFont = headlineFont();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
     title->setFont(titleFont);
+    // It gives way first, ending in "…", where the window is narrow.
     auto *credit =
-        new QLabel(tr("Linux containers in lightweight virtual machines · by the Moorline developers"));
+        new ElidingLabel(tr("Linux containers in lightweight virtual machines · by the Moorline developers"));
     credit->setFont(captionFont());
     credit->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(icon);
     row->addWidget(title);
-    row->addWidget(credit);
-    row->addStretch(1);
+    row->addWidget(credit, 1);
 
     // While any tool runs: what it runs, an indeterminate bar, and a button that stops it.
     m_activityLabel = new QLabel;

@@ -1,5 +1,7 @@
 #include "ui/window/WindowShortcuts.h"
 
+#include "ui/widgets/ToolbarRow.h"
+
 #include <QAbstractButton>
 #include <QShortcut>
 #include <QTabWidget>
@@ -39,7 +41,8 @@ QAbstractButton *WindowShortcuts::currentTabButton(const QString &name) const
 bool WindowShortcuts::pressCurrentTabButton(const QString &name) const
 {
     QAbstractButton *button = currentTabButton(name);
-    if (!button || !button->isVisible() || !button->isEnabled())
+    // A button a narrow window has put into "More" is pressed all the same.
+    if (!button || !ToolbarRow::isOffered(button) || !button->isEnabled())
         return false;
     button->click();
     return true;
