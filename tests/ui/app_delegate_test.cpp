@@ -133,9 +133,9 @@ TEST_F(AppDelegateTest, OpenTwiceWithinTheDelayShowsOneWindowSizedAndTitled)
     EXPECT_EQ(delegate.windows().size(), 1);
 }
 
-// The launch's start is logged, so the log tells how the service came up; the menu's start is
-// the user's own and shows nowhere. Neither touches the console panel.
-TEST_F(AppDelegateTest, TheLaunchsStartIsLoggedAndTheMenusIsNot)
+// The launch's start is logged, so the log tells how the service came up; it does not touch the
+// console panel. (The menu's start with a window is the window's own: stop_system_test.)
+TEST_F(AppDelegateTest, TheLaunchsStartIsLogged)
 {
     const QString start = u"system start --enable-kernel-install"_s;
     const auto startsLogged = [](MainWindow *window) {
@@ -146,18 +146,15 @@ TEST_F(AppDelegateTest, TheLaunchsStartIsLoggedAndTheMenusIsNot)
     };
     delegate.launch(false);
     ContainerViewModel *model = delegate.mainWindow()->model();
-    QSignalSpy finished(&delegate, &AppDelegate::systemCommandFinished);
-    delegate.startSystem();
-    ASSERT_TRUE(finished.wait(5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return startsLogged(delegate.mainWindow()) == 1; }, 5000));
-    EXPECT_EQ(tool->calls().count(start), 2);
+    EXPECT_EQ(tool->calls().count(start), 1);
     EXPECT_TRUE(model->console().lastCommand().isEmpty() ||
                 !model->console().lastCommand().contains(u"system start"_s));
 
     // In the tray there is no window yet at launch: the first window made logs it.
     AppDelegate inTray{ViewModelServices{tool, clock, Endpoints{}, nullptr}, 0.01};
     inTray.launch(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->calls().count(start) == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->calls().count(start) == 2; }, 5000));
     inTray.openWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return inTray.mainWindow() != nullptr; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return startsLogged(inTray.mainWindow()) == 1; }, 5000));

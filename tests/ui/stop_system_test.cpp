@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -182,6 +183,68 @@ TEST(StopFromTheMenu, AsksFirstAndTheNextStartStartsTheContainersAgain)
             test::settleListReloads(*window->model());
         }
     }
+}
+
+// With a window, the menu's Start and Stop are the window's own buttons: the same question, the
+// runs recorded in the window's console, the lists reloaded and the header's buttons updated;
+// the menu offers only the one that fits the service's state.
+TEST(ServiceFromTheMenu, StartAndStopAreTheWindowsOwnAndFollowTheServicesState)
+{
+    test::TempHome home;
+    test::SimEnvironment sim{home, test::SimEnvironment::Seed::Demo};
+    ASSERT_TRUE(sim.isReady());
+    auto tool = std::make_shared<test::WatchedToolRunner>(
+        std::make_shared<ContainerCLI>(QStringList{test::simToolPath()}));
+    AppDelegate delegate{ViewModelServices{tool, std::make_shared<ScaledClock>(0.0), Endpoints{}, nullptr}, 0.01};
+    delegate.launch(false);
+    MainWindow *window = delegate.mainWindow();
+    ContainerViewModel *model = window->model();
+    QSignalSpy loaded(window->content(), &ContentView::firstLoadFinished);
+    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->serviceArea().isServiceRunning(); }, 10000));
+    const auto offered = [&delegate](const QString &text) {
+        for (QAction *action : delegate.statusMenu()->actions())
+            if (action->text() == text)
+                return action->isEnabled();
+        return false;
+    };
+    const auto menuOpens = [&delegate] { Q_EMIT delegate.statusMenu()->aboutToShow(); };
+    auto *headerStart = window->findChild<QPushButton *>(u"startService"_s);
+    menuOpens();
+    EXPECT_TRUE(offered(u"Stop Container System"_s));
+    EXPECT_FALSE(offered(u"Start Container System"_s));
+
+    QSignalSpy finished(&delegate, &AppDelegate::systemCommandFinished);
+    delegate.stopSystem();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.stopSystemSheet() != nullptr; }, 10000));
+    EXPECT_EQ(delegate.stopSystemSheet()->parentWidget()->window(), window); // the window's question
+    delegate.stopSystemSheet()->confirmButton()->click();
+    ASSERT_TRUE(finished.wait(20000));
+    test::settleListReloads(*model);
+    EXPECT_FALSE(model->serviceArea().isServiceRunning());
+    EXPECT_TRUE(model->containerArea().listStatus().isOutOfDate());
+    EXPECT_TRUE(headerStart->isEnabled());
+    EXPECT_TRUE(loggedCommands(model->console()).contains(u"container system stop"_s));
+    EXPECT_TRUE(offered(u"Start Container System"_s));
+    EXPECT_FALSE(offered(u"Stop Container System"_s));
+
+    delegate.startSystem();
+    ASSERT_TRUE(finished.wait(20000));
+    test::settleListReloads(*model);
+    EXPECT_TRUE(model->serviceArea().isServiceRunning());
+    EXPECT_FALSE(model->containerArea().listStatus().isOutOfDate());
+    EXPECT_FALSE(headerStart->isEnabled());
+    EXPECT_TRUE(offered(u"Stop Container System"_s));
+    EXPECT_EQ(runningNow(*tool), demoRunning); // the stop's ticked box started them again
+
+    // Stopped in a terminal behind the hidden window (which follows nothing then): the menu asks
+    // the service as it opens.
+    window->hide();
+    await(tool->run({u"system"_s, u"stop"_s}));
+    menuOpens();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offered(u"Start Container System"_s); }, 10000));
+    EXPECT_TRUE(test::waitUntilQuiet([&] { return model->toolActivity().activeRuns() == 0; }));
+    test::settleListReloads(*model);
 }
 
 } // namespace

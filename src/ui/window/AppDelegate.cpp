@@ -3,12 +3,12 @@
 #include "cli/ContainerCLI.h"
 #include "cli/ToolCommand.h"
 #include "platform/DockPresence.h"
+#include "platform/FirstPaintMemory.h"
 #include "state/system/SystemCommands.h"
 #include "state/window/ErrorMessage.h"
 #include "ui/system/StopSystemSheet.h"
 #include "ui/widgets/Icons.h"
 #include "ui/window/ContentView.h"
-#include "platform/FirstPaintMemory.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
@@ -69,8 +69,11 @@ void AppDelegate::launch(bool trayAvailable)
     m_menu->addAction(symbolIcon(u"key.fill"_s), tr("Registries…"), this, &AppDelegate::openRegistries)
         ->setObjectName(u"registries"_s);
     m_menu->addSeparator();
-    add(tr("Start Container System"), u"play.circle"_s, Qt::CTRL | Qt::Key_S, &AppDelegate::startSystem);
-    add(tr("Stop Container System"), u"stop.circle"_s, Qt::CTRL | Qt::Key_T, &AppDelegate::stopSystem);
+    m_startAction =
+        add(tr("Start Container System"), u"play.circle"_s, Qt::CTRL | Qt::Key_S, &AppDelegate::startSystem);
+    m_stopAction =
+        add(tr("Stop Container System"), u"stop.circle"_s, Qt::CTRL | Qt::Key_T, &AppDelegate::stopSystem);
+    connect(m_menu, &QMenu::aboutToShow, this, &AppDelegate::updateServiceActions);
     m_menu->addSeparator();
     add(tr("Quit"), u"power"_s, Qt::CTRL | Qt::Key_Q, &AppDelegate::quitApp);
 
@@ -122,7 +125,41 @@ void AppDelegate::afterFirstPaint(MainWindow *window)
 
 void AppDelegate::startSystem()
 {
+    // With a window, as its own button: recorded there, its lists reloaded, its header updated.
+    if (m_mainWindow) {
+        m_mainWindow->content()->pressStartService();
+        return;
+    }
     runSystemStartFor(StartedBy::Menu);
+}
+
+StopSystemSheet *AppDelegate::stopSystemSheet() const
+{
+    if (m_mainWindow)
+        return m_mainWindow->content()->stopSystemSheet();
+    return m_stopSheet;
+}
+
+QCoro::Task<> AppDelegate::updateServiceActions()
+{
+    QPointer<AppDelegate> self(this);
+    if (QPointer<MainWindow> window = m_mainWindow) {
+        ServiceArea *service = &window->model()->serviceArea();
+        showServiceState(service->isServiceRunning());
+        co_await service->checkServiceStatus(); // the change arrives through the window's state
+        co_return;
+    }
+    const SystemStatusReading reading = co_await runSystemStatus(m_services.runner);
+    if (self && !m_mainWindow)
+        showServiceState(reading.status.running);
+}
+
+void AppDelegate::showServiceState(bool running)
+{
+    if (m_startAction)
+        m_startAction->setEnabled(!running);
+    if (m_stopAction)
+        m_stopAction->setEnabled(running);
 }
 
 QCoro::Task<> AppDelegate::runSystemStartFor(StartedBy by)
@@ -166,6 +203,10 @@ void AppDelegate::logInWindow(const ConsoleEntry &entry)
 
 void AppDelegate::stopSystem()
 {
+    if (m_mainWindow) {
+        m_mainWindow->content()->pressStopService();
+        return;
+    }
     // Over the window when it is on screen; a sheet of its own otherwise.
     QWidget *over = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
     const auto opened = [self = QPointer<AppDelegate>(this)](StopSystemSheet *sheet) {
@@ -243,6 +284,13 @@ MainWindow *AppDelegate::createWindow(QSize size)
     }
     connect(window, &MainWindow::closed, this, &AppDelegate::windowClosed);
     connect(window, &MainWindow::quitRequested, this, &AppDelegate::quitApp);
+    // The menu's Start and Stop go through the window's buttons: their end is the menu's.
+    connect(window->content(), &ContentView::servicePressFinished, this, &AppDelegate::systemCommandFinished);
+    ServiceArea *service = &window->model()->serviceArea();
+    connect(service, &ServiceArea::isServiceRunningChanged, this, [this, window, service] {
+        if (window == m_mainWindow)
+            showServiceState(service->isServiceRunning());
+    });
     m_windows.append(window);
     for (const ConsoleEntry &entry : std::exchange(m_entriesForWindow, {}))
         window->model()->console().log(entry);

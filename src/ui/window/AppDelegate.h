@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -50,7 +51,7 @@ class AppDelegate : public QObject {
     QMenu *statusMenu() const { return m_menu; }
     MainWindow *mainWindow() const { return m_mainWindow; }
     // The question the menu's stop asks first, while it is on screen.
-    StopSystemSheet *stopSystemSheet() const { return m_stopSheet; }
+    StopSystemSheet *stopSystemSheet() const;
     // Every window this delegate made, oldest first.
     QList<MainWindow *> windows() const;
 
@@ -68,6 +69,10 @@ class AppDelegate : public QObject {
     // there is none yet.
     void logInWindow(const ConsoleEntry &entry);
     void presentMainWindow();
+    // Start and Stop as the service's state says: the main window's, asked again as the menu
+    // opens; without a window, a status run.
+    QCoro::Task<> updateServiceActions();
+    void showServiceState(bool running);
     void afterFirstPaint(MainWindow *window);
     void scheduleFrontmostRetries(MainWindow *window);
     MainWindow *createWindow(QSize size);
@@ -80,6 +85,8 @@ class AppDelegate : public QObject {
     bool m_trayAvailable = false;
     QSystemTrayIcon *m_statusItem = nullptr;
     QMenu *m_menu = nullptr;
+    QAction *m_startAction = nullptr;
+    QAction *m_stopAction = nullptr;
     QPointer<MainWindow> m_mainWindow;
     QList<QPointer<MainWindow>> m_windows;
     QTimer *m_openWindowWorkItem = nullptr;

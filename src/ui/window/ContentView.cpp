@@ -134,7 +134,10 @@ QWidget *ContentView::buildServiceRow()
             if (service)
                 co_await service->checkServiceStatus();
         };
-        runFromButton(m_startButton, startThenCheck(service), [this] { updateServiceButtons(); });
+        runFromButton(m_startButton, startThenCheck(service), [this] {
+            updateServiceButtons();
+            Q_EMIT servicePressFinished();
+        });
     });
     connect(m_stopButton, &QPushButton::clicked, this, &ContentView::askToStopService);
     connect(service, &ServiceArea::isServiceRunningChanged, this, &ContentView::updateServiceButtons);
@@ -204,19 +207,36 @@ void ContentView::updateServiceButtons()
     setActionEnabled(m_stopButton, running);
 }
 
+void ContentView::pressStartService()
+{
+    if (m_startButton->isEnabled())
+        m_startButton->click();
+}
+
+void ContentView::pressStopService()
+{
+    if (m_stopButton->isEnabled())
+        m_stopButton->click();
+}
+
 void ContentView::askToStopService()
 {
     // The button stays busy while the running containers are read, and again while the stop runs.
     ServiceArea *service = &m_model->serviceArea();
     const auto stop = [this, service](QStringList startAgain) {
-        runFromButton(m_stopButton, service->stopService(std::move(startAgain)),
-                      [this] { updateServiceButtons(); });
+        runFromButton(m_stopButton, service->stopService(std::move(startAgain)), [this] {
+            updateServiceButtons();
+            Q_EMIT servicePressFinished();
+        });
     };
-    runFromButton(
-        m_stopButton,
-        askToStopSystem(
-            m_model->services().runner, this, [this](StopSystemSheet *sheet) { m_stopSheet = sheet; }, stop),
-        [this] { updateServiceButtons(); });
+    const auto opened = [this](StopSystemSheet *sheet) {
+        m_stopSheet = sheet;
+        connect(sheet, &QDialog::rejected, this, &ContentView::servicePressFinished);
+    };
+    // Over the window while it is on screen; a sheet of its own otherwise (asked from the tray).
+    QPointer<QWidget> over = isVisible() ? this : nullptr;
+    runFromButton(m_stopButton, askToStopSystem(m_model->services().runner, over, opened, stop),
+                  [this] { updateServiceButtons(); });
 }
 
 void ContentView::updateActivity()

@@ -59,10 +59,18 @@ class ContentView : public QWidget {
     void copyInstallCommand();
     // Shows the Image Search tab with its Registries sheet open.
     void showRegistries();
+    // Presses the header's Start or Stop Container System button for someone else (the tray
+    // menu): the same question, runs, records and reloads as a click. Nothing while the button
+    // is disabled (the service already in the state asked for, or a press under way).
+    void pressStartService();
+    void pressStopService();
 
     static QString homebrewInstallCommand();
 
   Q_SIGNALS:
+    // A press of a service button has had its effect (the service started or stopped, or the
+    // stop was not confirmed).
+    void servicePressFinished();
     // The first load started when the view was first shown has settled.
     void firstLoadFinished();
 
