@@ -106,15 +106,19 @@ int main(int argc, char **argv)
                              // One more pass of the event loop, so the last changes are drawn.
                              QTimer::singleShot(0, window, [window, screenshot] {
                                  window->grab().save(screenshot);
-                                 // Quits once no tool run is left, so none is cut off.
-                                 moorline::ToolActivity *activity = &window->model()->toolActivity();
-                                 const auto quitWhenIdle = [activity] {
-                                     if (activity->activeRuns() == 0)
-                                         QTimer::singleShot(50, qApp, &QApplication::quit);
-                                 };
-                                 QObject::connect(activity, &moorline::ToolActivity::activeRunsChanged,
-                                                  activity, quitWhenIdle);
-                                 quitWhenIdle();
+                                 // Hidden, the window follows nothing and samples nothing; it
+                                 // quits once no run is left, so none is cut off.
+                                 window->hide();
+                                 auto *idle = new QTimer(window);
+                                 QObject::connect(idle, &QTimer::timeout, window, [window] {
+                                     moorline::ContainerViewModel *model = window->model();
+                                     if (model->toolActivity().activeRuns() == 0 &&
+                                         !model->statsArea().hasRunInFlight() &&
+                                         !model->listFollower().isReloading() &&
+                                         model->listReloadsRunning() == 0)
+                                         QApplication::quit();
+                                 });
+                                 idle->start(50);
                              });
                          });
     }

@@ -132,7 +132,10 @@ QCoro::Task<> StatsArea::sampleOnce()
     options.keepStandardOutputBytes = true;
     options.followed = true; // information, not an operation the window waits for
     const QStringList args = statsArguments;
+    ++m_runsInFlight;
     const CLIResult result = co_await runner->run(args, std::move(options));
+    if (self)
+        --m_runsInFlight;
     if (!self || cancellation->isCancelled())
         co_return; // stopped meanwhile: nothing to say
     if (m_cancellation == cancellation)

@@ -52,6 +52,8 @@ class StatsArea : public QObject {
     // Whether the figures are on screen (the Containers tab shown in a visible window).
     void setShown(bool shown);
     bool isSampling() const { return m_isSampling; }
+    // Whether a stats run has not ended yet (a cancelled one ends shortly after).
+    bool hasRunInFlight() const { return m_runsInFlight > 0; }
     // A run that has not ended by then is cancelled and reported as failed.
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
 
@@ -84,6 +86,7 @@ class StatsArea : public QObject {
     bool m_shown = false;
     int m_generation = 0;
     bool m_failureReported = false;
+    int m_runsInFlight = 0;
     QSet<QString> m_unlistedRead; // what the last reading named that the list did not have
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
     std::shared_ptr<RunCancellation> m_cancellation;
