@@ -470,6 +470,8 @@ TEST_F(OperationsAgainstSim, RefusedChownInTheLogEndsTheErrorWithTheRemedy)
     EXPECT_TRUE(console.lastError().endsWith(remedy)) << console.lastError().toStdString();
     EXPECT_TRUE(console.lastRawError().endsWith(remedy));
     EXPECT_TRUE(console.logEntries().last().error.endsWith(remedy));
+    // The run exited 0, but its container could not start: the log says it failed.
+    EXPECT_EQ(console.logEntries().last().status, LogStatus{LogStatus::Failed});
     EXPECT_TRUE(console.lastCommand().startsWith(u"container run -d --name legacy"_s));
 
     // The same through an imported command line, its host path written with "~".

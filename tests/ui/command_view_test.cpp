@@ -219,8 +219,13 @@ TEST_F(CommandViewTest, AnInteractiveLineOffersATerminalRunningIt)
               u"No terminal emulator could be started. Run this in a terminal:\n"_s + simToolPath() +
                   u" exec -ti web sh"_s);
 
-    // A detached run needs none; a changed line withdraws the offer.
+    // Another command given withdraws the offer, and so does a changed line; a detached run
+    // needs none.
     view.argumentsField()->setPlainText(u"run -it alpine:3.20 sh"_s);
+    await(view.run());
+    ASSERT_FALSE(view.openInTerminalButton()->isHidden());
+    await(model.commandImportArea().runImportedCommand(u"docker ps"_s, false, QString()));
+    EXPECT_TRUE(view.openInTerminalButton()->isHidden());
     await(view.run());
     ASSERT_FALSE(view.openInTerminalButton()->isHidden());
     view.argumentsField()->setPlainText(u"run -dit --name bg alpine:3.20 sh"_s);

@@ -227,6 +227,37 @@ TEST_F(Console, ARunIsNamedAsRunningFromItsStartToItsEnd)
     EXPECT_TRUE(console.runningCommands().isEmpty());
 }
 
+TEST(ConsoleEntry, TheLogsStatusTellsHowTheStepEnded)
+{
+    const auto run = [](qint32 exitCode, RunEnding ending = RunEnding::Exited) {
+        CLIResult result;
+        result.exitCode = exitCode;
+        result.stderr = u"progress or error"_s;
+        result.ending = ending;
+        return ConsoleEntry::fromResult(u"container x"_s, result);
+    };
+    const struct {
+        const char *what;
+        ConsoleEntry entry;
+        LogStatus status;
+    } cases[] = {
+        {"a run that exited 0, whatever it printed", run(0), {LogStatus::Succeeded, 0}},
+        {"a run that failed", run(64), {LogStatus::Failed, 64}},
+        {"a tool that could not start", run(-1), {LogStatus::Failed}},
+        {"a run cancelled", run(143, RunEnding::Cancelled), {LogStatus::Cancelled}},
+        {"a run past its time limit", run(143, RunEnding::TimedOut), {LogStatus::TimedOut}},
+        {"a run with a problem told after it", run(0).withErrorParagraph(u"remedy"_s), {LogStatus::Failed}},
+        {"a note of a refusal", ConsoleEntry::note(u"x"_s, {}, u"refused"_s), {LogStatus::Failed}},
+        {"a note of what happened", ConsoleEntry::note(u"x"_s, u"done"_s, {}), {LogStatus::Succeeded}},
+        {"a step logged with its raw error only", ConsoleEntry{u"x"_s, {}, u"broken"_s}, {LogStatus::Failed}},
+        {"a step whose warning shows no error",
+         ConsoleEntry{u"x"_s, {}, u"warning"_s, u""_s},
+         {LogStatus::Succeeded}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.entry.loggedStatus(), c.status) << c.what;
+}
+
 TEST(CommandText, IsALineAShellRunsAsTheSameWords)
 {
     EXPECT_EQ(toolCommandText({u"volume"_s, u"create"_s, u"data"_s}), u"container volume create data"_s);

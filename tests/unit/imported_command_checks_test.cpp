@@ -54,6 +54,7 @@ TEST(ImportedCommandChecks, OptionsTheToolDoesNotHaveAreListedTogether)
         {"docker run -d --privileged --hostname=web -P -p 80:80 nginx",
          {u"--privileged"_s, u"--hostname"_s, u"-P"_s}},
         {"run -itP nginx", {u"-P"_s}},
+        {"run -dp 80:80 --privileged nginx", {u"--privileged"_s}}, // the group's last option takes a value
         {"run --privileged -e A=1 --privileged nginx", {u"--privileged"_s}},
         // Values are no options, whatever they look like, nor is anything after the image.
         {"run -e -x --name=-y -p8080:80 -v a:/b --rm -it -m 1g -c 2 --debug nginx --privileged -Z", {}},
