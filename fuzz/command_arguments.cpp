@@ -2,6 +2,7 @@
 // commands and the expansion of "~" in their host paths. Words written out as a command line
 // read back as the same words.
 #include "FuzzSupport.h"
+#include "cli/CommandText.h"
 #include "state/run/CommandImportArguments.h"
 #include "state/run/RunArguments.h"
 
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (carriesThrough(word))
             words.append(word);
     }
-    QStringList back = tokenizeArguments(typedCommandLine(words));
+    QStringList back = tokenizeArguments(toolCommandText(words));
     FUZZ_CHECK(!back.isEmpty() && back.first() == u"container");
     back.removeFirst();
     FUZZ_CHECK(back == words);

@@ -14,6 +14,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(parseOwnerPair(ids->text()) == ids);
         (void)chownCommand(*ids, input);
     }
-    (void)singleQuotedShellWord(input);
     return 0;
 }

@@ -1,21 +1,6 @@
 #include "cli/ToolCommand.h"
 
-#include <QFileInfo>
-
-using namespace Qt::StringLiterals;
-
 namespace moorline {
-
-QString commandText(const QString &program, const QStringList &arguments)
-{
-    const QString name = QFileInfo(program).fileName();
-    return arguments.isEmpty() ? name : name + u' ' + arguments.join(u' ');
-}
-
-QString toolCommandText(const QStringList &arguments)
-{
-    return commandText(u"container"_s, arguments);
-}
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CLIResult.h"
+#include "cli/CommandText.h"
 #include "cli/ToolRunner.h"
 
 #include <QString>
@@ -14,12 +15,6 @@ namespace moorline {
 
 // The exit code of a tool that was given an option or argument it does not know.
 inline constexpr qint32 usageErrorExitCode = 64;
-
-// A run as the console, the command log and the busy bar name it: the program's file name and
-// the arguments joined with single blanks (a label to read, not a line to paste into a shell).
-QString commandText(const QString &program, const QStringList &arguments);
-// The same for a run of the `container` tool.
-QString toolCommandText(const QStringList &arguments);
 
 // Runs the tool with the option appended to the arguments; when the tool answers with a usage
 // error (an older tool that does not know the option), runs it again without the option.

@@ -199,9 +199,24 @@ QList<ResourceTableModelCore::Cell> SnapshotsTableModel::cellsOf(const SnapshotI
 }
 
 LogEntriesTableModel::LogEntriesTableModel(QObject *parent)
-    : ResourceTableModel({tr("Time"), tr("Command")}, &LogEntriesTableModel::cellsOf, parent)
+    : ResourceTableModel({tr("Time"), tr("Status"), tr("Command")}, &LogEntriesTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
+}
+
+QString LogEntriesTableModel::statusText(const LogStatus &status)
+{
+    switch (status.kind) {
+    case LogStatus::Succeeded:
+        return tr("OK");
+    case LogStatus::Failed:
+        return status.exitCode ? tr("Failed (exit %1)").arg(*status.exitCode) : tr("Failed");
+    case LogStatus::Cancelled:
+        return tr("Stopped");
+    case LogStatus::TimedOut:
+        return tr("Timed out");
+    }
+    return tr("Failed");
 }
 
 LogEntryRow LogEntriesTableModel::rowFor(const LogEntry &entry)
@@ -250,10 +265,11 @@ QList<ResourceTableModelCore::Cell> LogEntriesTableModel::cellsOf(const LogEntry
     QList<Cell> cells(ColumnCount);
     cells[TimeColumn] =
         Cell(QLocale().toString(row.entry.timestamp.time(), u"HH:mm:ss"), row.entry.timestamp);
-    // One line: the command as typed, without line breaks.
+    // One line: a line break inside a quoted word shows as a blank.
     QString command = row.entry.command;
     command.replace(u'\n', u' ');
     cells[CommandColumn] = command;
+    cells[StatusColumn] = statusText(row.entry.status);
     return cells;
 }
 

@@ -132,9 +132,13 @@ class LogEntriesTableModel : public ResourceTableModel<LogEntryRow> {
     Q_OBJECT
 
   public:
-    enum Column { TimeColumn, CommandColumn, ColumnCount };
+    enum Column { TimeColumn, StatusColumn, CommandColumn, ColumnCount };
 
     explicit LogEntriesTableModel(QObject *parent = nullptr);
+
+    // How a step ended as the "Status" column says it: "OK", "Failed (exit 1)", "Failed",
+    // "Stopped" (cancelled) or "Timed out".
+    static QString statusText(const LogStatus &status);
 
     // Shows the log. The console's log changes only at its ends (an entry appended, the oldest
     // dropped at the cap, the last one amended); such a change touches only the rows it concerns.

@@ -1,7 +1,8 @@
 // The macOS platform actions: the workspace's file viewer and Terminal, the general pasteboard.
 #include "platform/DesktopActions.h"
+
+#include "cli/CommandText.h"
 #include "platform/FileViewerPaths.h"
-#include "platform/TerminalCommand.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,5 @@
 #include "platform/TerminalCommand.h"
 
-#include <QRegularExpression>
-
 using namespace Qt::StringLiterals;
 
 namespace moorline {
@@ -32,19 +30,6 @@ QList<TerminalLaunch> linuxTerminalLaunches(const QStringList &command, const QS
     add(u"foot"_s, {});
     add(u"xterm"_s, {u"-e"_s});
     return launches;
-}
-
-QString shellQuoted(const QStringList &command)
-{
-    static const QRegularExpression plain(u"^[A-Za-z0-9_./:=@%+,-]+$"_s);
-    QStringList words;
-    for (const QString &word : command) {
-        if (plain.match(word).hasMatch())
-            words.append(word);
-        else
-            words.append(u'\'' + QString(word).replace(u"'"_s, u"'\\''"_s) + u'\'');
-    }
-    return words.join(u' ');
 }
 
 } // namespace moorline

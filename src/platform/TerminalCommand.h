@@ -19,9 +19,4 @@ struct TerminalLaunch {
 // common ones. Empty for an empty command.
 QList<TerminalLaunch> linuxTerminalLaunches(const QStringList &command, const QString &terminalVariable);
 
-// The command as one line a POSIX shell reads back as the same words: every word that is
-// not plainly safe is single-quoted. For showing a command to copy, and for the
-// macOS Terminal, which only takes a script.
-QString shellQuoted(const QStringList &command);
-
 } // namespace moorline

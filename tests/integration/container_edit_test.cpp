@@ -2,6 +2,7 @@
 // container come back through the tool unchanged, an edit changes only what was edited, a failed
 // edit brings the old container back, and a copy leaves its original alone. What an edit loses
 // (the container's own disk) and what a copy of it keeps; missing host folders are asked about.
+#include "cli/CommandText.h"
 #include "records/ContainerSettings.h"
 #include "state/run/RecreateArguments.h"
 #include "support/ModelFixture.h"
@@ -326,7 +327,7 @@ TEST_F(ContainerEdit, AnEditLosesTheContainersOwnFilesAndTheCopyKeepsThem)
     EXPECT_TRUE(outcome.message.contains(u"must be stopped"_s)) << outcome.message.toStdString();
     QStringList commands = loggedCommandsSince(logged);
     ASSERT_EQ(commands.size(), 3) << commands.join(u"\n").toStdString();
-    EXPECT_EQ(commands.at(2), u"container export --output "_s + copy + u" web"_s);
+    EXPECT_EQ(commands.at(2), u"container export --output "_s + shellWord(copy) + u" web"_s);
     EXPECT_EQ(state(u"web"_s), u"running"_s);
     EXPECT_EQ(tool({u"exec"_s, u"web"_s, u"cat"_s, u"/root/notes.txt"_s}).stdout, u"notes\n"_s);
 

@@ -286,7 +286,7 @@ TEST_F(OperationsAgainstSim, RunFollowsTheContainerWhoseIdItPrinted)
     const QString id = log.first().output.trimmed();
     ASSERT_FALSE(id.isEmpty());
     // The volume is given to the user of the new container, at its own mount point.
-    EXPECT_EQ(console.lastCommand(), u"container exec "_s + id + u" sh -c \"chown -R 0:0 '/fresh'\""_s);
+    EXPECT_EQ(console.lastCommand(), u"container exec "_s + id + u" sh -c 'chown -R 0:0 /fresh'"_s);
 
     // An imported run without a name is remembered for auto-start under its printed id.
     await(model.commandImportArea().runImportedCommand(u"docker run -d --restart unless-stopped redis:7"_s,
@@ -329,7 +329,7 @@ TEST_F(OperationsAgainstSim, VolumePermissionsFindTheVolumeByItsWholeName)
     const auto pair = row(u"pair"_s);
     ASSERT_TRUE(pair);
     await(model.volumeArea().fixVolumePermissions(u"web"_s, *pair));
-    EXPECT_EQ(console.lastCommand(), u"container exec pair sh -c \"chown -R 0:0 '/first'\""_s);
+    EXPECT_EQ(console.lastCommand(), u"container exec pair sh -c 'chown -R 0:0 /first'"_s);
 }
 
 TEST_F(OperationsAgainstSim, ValuesTheToolRefusesRunNothing)
@@ -337,12 +337,15 @@ TEST_F(OperationsAgainstSim, ValuesTheToolRefusesRunNothing)
     struct Case {
         const char *what;
         QString typed;
+        QString shown; // the command that would have run
         QString message;
     };
     const Case cases[] = {
         {"fractional CPUs", u"docker run -d --name half --cpus 1.5 nginx:latest"_s,
+         u"container run -d --name half --cpus 1.5 nginx:latest"_s,
          u"CPUs must be a whole number, such as 2: the container tool does not take \"1.5\"."_s},
         {"memory without a unit", u"run -d --name tiny -m 512 -v ~/tiny:/srv nginx:latest"_s,
+         u"container run -d --name tiny -m 512 -v '~/tiny:/srv' nginx:latest"_s,
          u"Memory \"512\" has no unit, so the container tool reads it as bytes, below the 200 MiB a "
          u"container "
          u"needs. Add a unit, such as 512m or 2g."_s},
@@ -351,7 +354,7 @@ TEST_F(OperationsAgainstSim, ValuesTheToolRefusesRunNothing)
         SCOPED_TRACE(c.what);
         const qsizetype logged = console.logEntries().size();
         await(model.commandImportArea().runImportedCommand(c.typed, true, QString()));
-        EXPECT_EQ(console.lastCommand(), u"container "_s + c.typed);
+        EXPECT_EQ(console.lastCommand(), c.shown);
         EXPECT_EQ(console.lastError(), c.message);
         EXPECT_EQ(console.logEntries().size(), logged);
     }
@@ -373,16 +376,22 @@ TEST_F(OperationsAgainstSim, ValuesTheToolRefusesRunNothing)
 TEST_F(OperationsAgainstSim, DockerRunImportAddsAutoStartOnlyForUnlessStopped)
 {
     CommandImportArea &import = model.commandImportArea();
-    const QString typed = u"docker run -d --name web --restart unless-stopped -p 8080:80 nginx:latest"_s;
+    const QString typed =
+        u"docker run -d --name web --restart unless-stopped -e 'GREETING=hello world' -p 8080:80 nginx:latest"_s;
     await(import.runImportedCommand(typed, false, QString()));
-    EXPECT_EQ(console.lastCommand(), u"container "_s + typed);
+    // The console and the log name what ran, quoted for a shell: no restart option, the
+    // value with a blank one word.
+    const QString ran = u"container run -d --name web -e 'GREETING=hello world' -p 8080:80 nginx:latest"_s;
+    EXPECT_EQ(console.lastCommand(), ran);
+    ASSERT_FALSE(console.logEntries().isEmpty());
+    EXPECT_EQ(console.logEntries().last().command, ran);
     EXPECT_EQ(console.lastError(), QString()) << console.lastRawError().toStdString();
     // The tool's own output, then what became of the option it does not have, in the log too.
     const QString kept = u"web\n\n--restart unless-stopped was left out: the container tool has no restart "
                          u"policies. web starts when Moorline starts instead (Auto-start on the Containers "
                          u"tab)."_s;
     EXPECT_EQ(console.lastOutput(), kept);
-    EXPECT_EQ(console.logEntries().last().command, u"container "_s + typed);
+    EXPECT_EQ(console.logEntries().last().command, ran);
     EXPECT_EQ(console.logEntries().last().output, kept);
     EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{u"web"_s});
     const auto web = row(u"web"_s);
@@ -406,9 +415,14 @@ TEST_F(OperationsAgainstSim, DockerRunImportAddsAutoStartOnlyForUnlessStopped)
         << console.lastOutput().toStdString();
     EXPECT_EQ(model.settings().autoStartContainers(), QSet<QString>{u"web"_s});
 
-    await(import.runImportedCommand(u"docker ps"_s, false, QString()));
-    EXPECT_EQ(console.lastCommand(), u"container docker ps"_s);
-    EXPECT_FALSE(console.lastError().isEmpty());
+    // A docker command other than run has no counterpart: refused, nothing runs.
+    const qsizetype logged = console.logEntries().size();
+    await(import.runImportedCommand(u"docker ps -a"_s, false, QString()));
+    EXPECT_EQ(console.lastCommand(), u"docker ps -a"_s);
+    EXPECT_TRUE(
+        console.lastError().startsWith(u"Only docker run commands can be imported, not \"docker ps\"."_s))
+        << console.lastError().toStdString();
+    EXPECT_EQ(console.logEntries().size(), logged);
 }
 
 TEST_F(OperationsAgainstSim, PermissionFixPicksTheOwnerTheContainerNeeds)
@@ -434,8 +448,8 @@ TEST_F(OperationsAgainstSim, PermissionFixPicksTheOwnerTheContainerNeeds)
         config.name = name;
         config.volumes = {mount(name + u"-data"_s, u"/appdata"_s)};
         await(model.runImageArea().runImage(QString::fromUtf8(c.image), config));
-        const QString display = u"container exec "_s + name + u" sh -c \"chown -R "_s +
-                                QString::fromUtf8(c.owner) + u" '/appdata'\""_s;
+        const QString display = u"container exec "_s + name + u" sh -c 'chown -R "_s +
+                                QString::fromUtf8(c.owner) + u" /appdata'"_s;
         EXPECT_EQ(console.lastCommand(), display);
         if (c.updated) {
             EXPECT_EQ(console.lastOutput(), u"Permissions updated."_s)
@@ -479,6 +493,8 @@ TEST_F(OperationsAgainstSim, RefusedChownInTheLogEndsTheErrorWithTheRemedy)
     EXPECT_TRUE(console.lastError().endsWith(remedy)) << console.lastError().toStdString();
     EXPECT_TRUE(console.lastRawError().endsWith(remedy));
     EXPECT_TRUE(console.logEntries().last().error.endsWith(remedy));
+    // The run exited 0, but its container could not start: the log says it failed.
+    EXPECT_EQ(console.logEntries().last().status, LogStatus{LogStatus::Failed});
     EXPECT_TRUE(console.lastCommand().startsWith(u"container run -d --name legacy"_s));
 
     // The same through an imported command line, its host path written with "~".

@@ -26,7 +26,7 @@ class VolumeOwners : public test::ModelOverDemoState {
     {
         QStringList chowns;
         for (const LogEntry &entry : model.console().logEntries()) {
-            if (entry.command.startsWith(u"container exec "_s + container + u" sh -c \"chown"_s))
+            if (entry.command.startsWith(u"container exec "_s + container + u" sh -c 'chown"_s))
                 chowns.append(entry.command); // the start of the fix and its result
         }
         chowns.removeDuplicates();
@@ -104,7 +104,7 @@ TEST_F(VolumeOwners, AnExistingVolumeKeepsItsOwnerWhileOneTheRunCreatedIsGivenTo
         SCOPED_TRACE(c.what);
         runWithVolume(c.flow, c.name, c.image, c.volume, c.destination, c.extra);
         EXPECT_EQ(ownerIn(c.name, c.destination), c.owner);
-        const QString chown = u"container exec "_s + c.name + u" sh -c \"chown -R 33:33 '/srv'\""_s;
+        const QString chown = u"container exec "_s + c.name + u" sh -c 'chown -R 33:33 /srv'"_s;
         EXPECT_EQ(loggedChowns(c.name), c.fixed ? QStringList{chown} : QStringList());
         if (c.fixed) {
             EXPECT_EQ(model.console().lastOutput(), u"Permissions updated."_s);

@@ -1,5 +1,6 @@
 #include "support/FakeTools.h"
 
+#include "cli/CommandText.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -13,19 +14,12 @@ namespace moorline::test {
 
 namespace {
 
-QString shellQuoted(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(u"'"_s, u"'\\''"_s);
-    return u'\'' + quoted + u'\'';
-}
-
 // The pattern as a shell case pattern: '*' stays a wildcard, everything else is quoted.
 QString casePattern(const QString &pattern)
 {
     QStringList parts = pattern.split(u'*');
     for (QString &part : parts)
-        part = part.isEmpty() ? QString() : shellQuoted(part);
+        part = part.isEmpty() ? QString() : shellWord(part);
     return parts.join(u'*');
 }
 
@@ -126,7 +120,7 @@ ScriptedTool::ScriptedTool(const QString &folder, const ToolTable &table) : m_fo
 {
     QDir().mkpath(folder);
     QString script = u"#!/bin/sh\nargs=\"$*\"\nhere=%1\nprintf '%s\\n' \"$args\" >> \"$here/calls\"\n"_s.arg(
-        shellQuoted(folder));
+        shellWord(folder));
     // Each rule counts its calls in a file of its own to pick its reply.
     script +=
         u"next() { n=$(( $(cat \"$here/count$1\" 2>/dev/null || echo 0) + 1 )); echo $n > \"$here/count$1\"; }\n"_s;
@@ -140,7 +134,7 @@ ScriptedTool::ScriptedTool(const QString &folder, const ToolTable &table) : m_fo
             writeFile(stem + u".err"_s, replies.at(i).stderr);
             const QString when = i + 1 == replies.size() ? u"*"_s : QString::number(i + 1);
             script += u"  %1) cat %2; cat %3 >&2; exit %4 ;;\n"_s
-                          .arg(when, shellQuoted(stem + u".out"_s), shellQuoted(stem + u".err"_s))
+                          .arg(when, shellWord(stem + u".out"_s), shellWord(stem + u".err"_s))
                           .arg(replies.at(i).exitCode);
         }
         script += u"  esac ;;\n"_s;

@@ -18,6 +18,7 @@
 using namespace moorline;
 using namespace Qt::StringLiterals;
 using test::await;
+using test::simToolPath;
 
 namespace {
 
@@ -149,6 +150,90 @@ TEST_F(CommandViewTest, ProgressRowShowsWhileTheCommandRunsWithItsLatestLine)
     EXPECT_TRUE(seen.contains(std::make_pair(true, u"progress"_s)));
     EXPECT_TRUE(view.progressRow()->isHidden());
     EXPECT_EQ(model.console().lastCommand(), u"container run -d --name progress alpine:3.20 sleep 100"_s);
+}
+
+TEST_F(CommandViewTest, LinesTheToolCannotRunAreRefusedBeforeAnythingRuns)
+{
+    const struct {
+        const char *what;
+        QString text;
+        QString command; // as the console names it
+        QString error;
+    } cases[] = {
+        {"a docker command other than run", u"docker ps -a"_s, u"docker ps -a"_s,
+         u"Only docker run commands can be imported, not \"docker ps\". Type the container command instead "
+         u"(container --help lists them)."_s},
+        {"docker container ls", u"docker container ls"_s, u"docker container ls"_s,
+         u"Only docker run commands can be imported, not \"docker container ls\". Type the container command "
+         u"instead (container --help lists them)."_s},
+        {"options the tool does not have, all at once",
+         u"docker run -d --privileged --hostname=web -itP --name 'my web' nginx:latest"_s,
+         u"container run -d --privileged --hostname=web -itP --name 'my web' nginx:latest"_s,
+         u"container run has no options --privileged, --hostname and -P. Remove them and press Run again."_s},
+        {"one option", u"container exec --privileged web sh"_s, u"container exec --privileged web sh"_s,
+         u"container exec has no option --privileged. Remove it and press Run again."_s},
+    };
+    CommandView view(&model);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype logged = model.console().logEntries().size();
+        view.argumentsField()->setPlainText(c.text);
+        await(view.run());
+        EXPECT_EQ(model.console().lastCommand(), c.command);
+        EXPECT_EQ(model.console().lastError(), c.error);
+        EXPECT_EQ(model.console().logEntries().size(), logged); // nothing ran
+        EXPECT_TRUE(view.openInTerminalButton()->isHidden());
+    }
+    EXPECT_NE(await(runner->run({u"inspect"_s, u"my web"_s})).exitCode, 0);
+}
+
+TEST_F(CommandViewTest, AnInteractiveLineOffersATerminalRunningIt)
+{
+    CommandView view(&model);
+    EXPECT_TRUE(view.openInTerminalButton()->isHidden());
+    const qsizetype logged = model.console().logEntries().size();
+    view.argumentsField()->setPlainText(u"docker run --rm -it -v ~/work:/work alpine:3.20 sh"_s);
+    await(view.run());
+    EXPECT_EQ(model.console().lastCommand(), u"container run --rm -it -v '~/work:/work' alpine:3.20 sh"_s);
+    EXPECT_TRUE(model.console().lastError().startsWith(u"This command needs a terminal"_s));
+    EXPECT_EQ(model.console().logEntries().size(), logged); // the app did not run it
+    ASSERT_FALSE(view.openInTerminalButton()->isHidden());
+
+    // The terminal runs the tool itself with the arguments, "~" expanded: no shell reads them.
+    view.openInTerminalButton()->click();
+    const QString work = home.path() + u"/work:/work"_s;
+    ASSERT_EQ(platform->terminalCommands.size(), 1);
+    EXPECT_EQ(platform->terminalCommands.last(), (QStringList{simToolPath(), u"run"_s, u"--rm"_s, u"-it"_s,
+                                                              u"-v"_s, work, u"alpine:3.20"_s, u"sh"_s}));
+    EXPECT_EQ(model.console().lastOutput(), u"Opened a terminal running the command."_s);
+    EXPECT_EQ(model.console().lastError(), QString());
+    EXPECT_TRUE(view.openInTerminalButton()->isHidden());
+
+    // Without a terminal the console gives the line to run in one.
+    platform->terminalAvailable = false;
+    view.argumentsField()->setPlainText(u"container exec -ti web sh"_s);
+    await(view.run());
+    ASSERT_FALSE(view.openInTerminalButton()->isHidden());
+    view.openInTerminalButton()->click();
+    EXPECT_EQ(model.console().lastError(),
+              u"No terminal emulator could be started. Run this in a terminal:\n"_s + simToolPath() +
+                  u" exec -ti web sh"_s);
+
+    // Another command given withdraws the offer, and so does a changed line; a detached run
+    // needs none.
+    view.argumentsField()->setPlainText(u"run -it alpine:3.20 sh"_s);
+    await(view.run());
+    ASSERT_FALSE(view.openInTerminalButton()->isHidden());
+    await(model.commandImportArea().runImportedCommand(u"docker ps"_s, false, QString()));
+    EXPECT_TRUE(view.openInTerminalButton()->isHidden());
+    await(view.run());
+    ASSERT_FALSE(view.openInTerminalButton()->isHidden());
+    view.argumentsField()->setPlainText(u"run -dit --name bg alpine:3.20 sh"_s);
+    EXPECT_TRUE(view.openInTerminalButton()->isHidden());
+    await(view.run());
+    EXPECT_TRUE(view.openInTerminalButton()->isHidden());
+    EXPECT_EQ(model.console().lastError(), QString()) << model.console().lastRawError().toStdString();
+    EXPECT_EQ(model.console().lastCommand(), u"container run -dit --name bg alpine:3.20 sh"_s);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "state/window/ErrorMessage.h"
 #include "support/ModelFixture.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -226,12 +227,75 @@ TEST_F(Console, ARunIsNamedAsRunningFromItsStartToItsEnd)
     EXPECT_TRUE(console.runningCommands().isEmpty());
 }
 
-TEST(CommandText, NamesTheProgramByItsFileAndJoinsTheArguments)
+TEST(ConsoleEntry, TheLogsStatusTellsHowTheStepEnded)
+{
+    const auto run = [](qint32 exitCode, RunEnding ending = RunEnding::Exited) {
+        CLIResult result;
+        result.exitCode = exitCode;
+        result.stderr = u"progress or error"_s;
+        result.ending = ending;
+        return ConsoleEntry::fromResult(u"container x"_s, result);
+    };
+    const struct {
+        const char *what;
+        ConsoleEntry entry;
+        LogStatus status;
+    } cases[] = {
+        {"a run that exited 0, whatever it printed", run(0), {LogStatus::Succeeded, 0}},
+        {"a run that failed", run(64), {LogStatus::Failed, 64}},
+        {"a tool that could not start", run(-1), {LogStatus::Failed}},
+        {"a run cancelled", run(143, RunEnding::Cancelled), {LogStatus::Cancelled}},
+        {"a run past its time limit", run(143, RunEnding::TimedOut), {LogStatus::TimedOut}},
+        {"a run with a problem told after it", run(0).withErrorParagraph(u"remedy"_s), {LogStatus::Failed}},
+        {"a note of a refusal", ConsoleEntry::note(u"x"_s, {}, u"refused"_s), {LogStatus::Failed}},
+        {"a note of what happened", ConsoleEntry::note(u"x"_s, u"done"_s, {}), {LogStatus::Succeeded}},
+        {"a step logged with its raw error only", ConsoleEntry{u"x"_s, {}, u"broken"_s}, {LogStatus::Failed}},
+        {"a step whose warning shows no error",
+         ConsoleEntry{u"x"_s, {}, u"warning"_s, u""_s},
+         {LogStatus::Succeeded}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.entry.loggedStatus(), c.status) << c.what;
+}
+
+TEST(CommandText, IsALineAShellRunsAsTheSameWords)
 {
     EXPECT_EQ(toolCommandText({u"volume"_s, u"create"_s, u"data"_s}), u"container volume create data"_s);
     EXPECT_EQ(toolCommandText({}), u"container"_s);
-    // A label to read, not a line for a shell: words with blanks are not quoted.
-    EXPECT_EQ(commandText(u"/usr/bin/tar"_s, {u"-xf"_s, u"a b.tar"_s}), u"tar -xf a b.tar"_s);
+    EXPECT_EQ(commandText(u"/usr/bin/tar"_s, {u"-xf"_s, u"a b.tar"_s}), u"tar -xf 'a b.tar'"_s);
+    // Words that need nothing are left as they are; the rest is single-quoted.
+    const struct {
+        QString word;
+        QString quoted;
+    } cases[] = {
+        {u"8080:80"_s, u"8080:80"_s},
+        {u"MSG=hi"_s, u"MSG=hi"_s},
+        {u"user@host:/a,b+c%d"_s, u"user@host:/a,b+c%d"_s},
+        {u"MSG=hello world"_s, u"'MSG=hello world'"_s},
+        {u"it's"_s, u"'it'\\''s'"_s},
+        {u""_s, u"''"_s},
+        {u"~/site:/srv"_s, u"'~/site:/srv'"_s},
+        {u"=ls"_s, u"'=ls'"_s},
+        {u"$HOME"_s, u"'$HOME'"_s},
+        {u"a*"_s, u"'a*'"_s},
+        {u"x^y"_s, u"'x^y'"_s},
+        {u"tab\there"_s, u"'tab\there'"_s},
+        {u"line\nbreak"_s, u"'line\nbreak'"_s},
+    };
+    QStringList words;
+    for (const auto &c : cases) {
+        EXPECT_EQ(shellWord(c.word), c.quoted) << c.word.toStdString();
+        words.append(c.word);
+    }
+
+    // A real shell reads the line back as the same words, each printed between brackets.
+    QProcess shell;
+    shell.start(u"/bin/sh"_s, {u"-c"_s, u"printf '[%s]\\n' "_s + shellQuoted(words)});
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    QString expected;
+    for (const QString &word : std::as_const(words))
+        expected += u'[' + word + u"]\n"_s;
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), expected);
 }
 
 TEST(Properties, EveryPropertyOfTheStateIsObservable)

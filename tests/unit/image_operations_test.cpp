@@ -96,12 +96,13 @@ TEST_F(ImageOperations, FailedPullShowsTheMessageAndStillReloads)
 
 TEST_F(ImageOperations, AReferenceThatReadsAsAnOptionIsNeverPulled)
 {
-    for (const QString &reference : {u"-x"_s, u"  --help"_s}) {
+    for (const auto &[reference, shown] :
+         {std::pair(u"-x"_s, u"-x"_s), std::pair(u"  --help"_s, u"'  --help'"_s)}) {
         SCOPED_TRACE(reference.toStdString());
         await(images().pullImage(reference));
         EXPECT_TRUE(tool->calls().isEmpty());
         EXPECT_FALSE(images().isPullingImage());
-        EXPECT_EQ(console().lastCommand(), u"container image pull "_s + reference);
+        EXPECT_EQ(console().lastCommand(), u"container image pull "_s + shown);
         EXPECT_TRUE(console().lastError().contains(u"would read it as an option"_s))
             << console().lastError().toStdString();
     }
@@ -210,14 +211,15 @@ TEST(ImageDigest, ReadsTheKnownPathsInOrder)
 
 TEST(ImageDigest, ContainerDigestIsTheImageDescriptorOfItsConfiguration)
 {
-    EXPECT_EQ(
-        containerImageDigest(test::jsonObject(R"({"configuration":{"image":{"descriptor":{"digest":"sha256:a"}}}})")),
-        u"sha256:a"_s);
     EXPECT_EQ(containerImageDigest(
-                  test::jsonObject(R"({"configuration":{"image":{"descriptor":{"digest":null,"Digest":"b"}}}})")),
+                  test::jsonObject(R"({"configuration":{"image":{"descriptor":{"digest":"sha256:a"}}}})")),
+              u"sha256:a"_s);
+    EXPECT_EQ(containerImageDigest(test::jsonObject(
+                  R"({"configuration":{"image":{"descriptor":{"digest":null,"Digest":"b"}}}})")),
               u"b"_s);
-    EXPECT_EQ(containerImageDigest(test::jsonObject(R"({"configuration":{"image":{"descriptor":"sha256:a"}}})")),
-              std::nullopt);
+    EXPECT_EQ(
+        containerImageDigest(test::jsonObject(R"({"configuration":{"image":{"descriptor":"sha256:a"}}})")),
+        std::nullopt);
     EXPECT_EQ(containerImageDigest(test::jsonObject(R"({"image":{"descriptor":{"digest":"sha256:a"}}})")),
               std::nullopt);
 }
@@ -329,7 +331,8 @@ TEST_F(ImageOperations, ContainerUpdateUsesTheListedImageIdAndTheContainersDiges
 
     ContainerListItem container;
     container.image = u"web"_s;
-    container.raw = test::jsonObject(R"({"configuration":{"image":{"descriptor":{"digest":"sha256:remote"}}}})");
+    container.raw =
+        test::jsonObject(R"({"configuration":{"image":{"descriptor":{"digest":"sha256:remote"}}}})");
     await(images().updateContainerImage(container));
     EXPECT_EQ(console().lastOutput(), u"Image is up to date: web"_s);
 

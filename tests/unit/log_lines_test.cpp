@@ -1,4 +1,5 @@
 // The lines a logs window keeps, and how a shell command reaches a terminal.
+#include "cli/CommandText.h"
 #include "platform/TerminalCommand.h"
 #include "state/containers/ContainerLogFeed.h"
 #include "support/TestSupport.h"

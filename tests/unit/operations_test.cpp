@@ -1,5 +1,6 @@
 // Container, volume, network and snapshot operations and the run flows over a fake tool:
 // what each runs, records and shows in the file viewer.
+#include "cli/CommandText.h"
 #include "state/run/RunArguments.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
@@ -196,7 +197,9 @@ TEST_F(Operations, PermissionFixAddressesANamelessContainerById)
     await(model.volumeArea().fixVolumePermissions(u" data "_s, row));
     EXPECT_EQ(tool->calls(),
               (QStringList{u"exec abc id"_s, u"exec abc sh -c chown -R 1000:1000 '/it'\\''s here'"_s}));
-    EXPECT_EQ(console.lastCommand(), u"container exec abc sh -c \"chown -R 1000:1000 '/it'\\''s here'\""_s);
+    // The same words as one line for a shell: the script quoted once more.
+    EXPECT_EQ(console.lastCommand(),
+              uR"(container exec abc sh -c 'chown -R 1000:1000 '\''/it'\''\'\'''\''s here'\''')"_s);
     EXPECT_EQ(console.lastOutput(), u"Permissions updated."_s);
     const QList<LogEntry> log = console.logEntries();
     ASSERT_EQ(log.size(), 2);
@@ -426,11 +429,12 @@ TEST_F(Operations, RunsReleaseTheirScriptWhateverTheOutcome)
             model.commandImportArea().runImportedCommand(u"docker run -d alpine:3.20 sh"_s, true, QString()));
         const QString importScript =
             scripts.entrypointsDirectory().value_or(QString()) + u"/entrypoint_alpine_3.20.sh"_s;
-        EXPECT_TRUE(console.lastCommand().startsWith(u"container docker run"_s));
-        EXPECT_TRUE(
-            tool->calls().contains(u"run -d -v "_s + importScript +
-                                   u":/usr/local/bin/entrypoint.sh --entrypoint /usr/local/bin/entrypoint.sh "
-                                   u"alpine:3.20 sh"_s));
+        // The console names the command that ran, the script's options included.
+        const QString ran =
+            u"run -d -v "_s + importScript +
+            u":/usr/local/bin/entrypoint.sh --entrypoint /usr/local/bin/entrypoint.sh alpine:3.20 sh"_s;
+        EXPECT_TRUE(tool->calls().contains(ran));
+        EXPECT_EQ(console.lastCommand(), u"container "_s + ran);
         EXPECT_FALSE(scripts.entrypointScriptGuard().isProtected(importScript));
     }
 }
@@ -485,7 +489,7 @@ TEST_F(Operations, RunWithoutNameFixesTheContainerWhoseIdTheRunPrinted)
     detached.detach = true;
     detached.volumes = {RunVolumeMapping{{}, u"data"_s, u"/srv/data"_s, false}};
     await(model.runImageArea().runImage(u"alpine"_s, detached));
-    EXPECT_EQ(tool->calls().last(), u"exec new sh -c chown -R 5:6 '/srv/data'"_s);
+    EXPECT_EQ(tool->calls().last(), u"exec new sh -c chown -R 5:6 /srv/data"_s);
     EXPECT_EQ(console.lastOutput(), u"Permissions updated."_s);
 
     // A foreground run without a name prints the container's output, not its id: no container

@@ -1,4 +1,5 @@
 // The text functions behind running images and imported command lines.
+#include "cli/CommandText.h"
 #include "state/run/CommandImportArguments.h"
 #include "state/run/RecreateArguments.h"
 #include "state/run/RunArguments.h"
@@ -407,11 +408,11 @@ TEST(RecreateArguments, GiveBackEachMountAsItsKindAndTheProcessWordForWord)
 
 TEST(RunArguments, TypedCommandLineReadsBackInAShell)
 {
-    EXPECT_EQ(typedCommandLine({u"run"_s, u"--name"_s, u"web"_s, u"-e"_s, u"MSG=it's here"_s, u"-v"_s,
-                                u"/a b:/c"_s, u"-e"_s, u"EMPTY="_s, u""_s, u"$(x)"_s}),
+    EXPECT_EQ(toolCommandText({u"run"_s, u"--name"_s, u"web"_s, u"-e"_s, u"MSG=it's here"_s, u"-v"_s,
+                               u"/a b:/c"_s, u"-e"_s, u"EMPTY="_s, u""_s, u"$(x)"_s}),
               u"container run --name web -e 'MSG=it'\\''s here' -v '/a b:/c' -e EMPTY= '' '$(x)'"_s);
     // A shell would expand an unquoted "~".
-    EXPECT_EQ(typedCommandLine({u"-v"_s, u"~/site:/var/www"_s}), u"container -v '~/site:/var/www'"_s);
+    EXPECT_EQ(toolCommandText({u"-v"_s, u"~/site:/var/www"_s}), u"container -v '~/site:/var/www'"_s);
 }
 
 TEST(CommandImportArguments, ImageTokenIndex)

@@ -526,7 +526,8 @@ TEST(LogEntriesTableModel, FollowsTheConsolesLog)
         if (model.rowCount() != log.size())
             return false;
         for (int row = 0; row < log.size(); ++row)
-            if (model.recordAt(row)->entry != log[row] || texts(model, row)[1] != log[row].command)
+            if (model.recordAt(row)->entry != log[row] ||
+                texts(model, row)[LogEntriesTableModel::CommandColumn] != log[row].command)
                 return false;
         return true;
     };

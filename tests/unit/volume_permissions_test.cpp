@@ -88,7 +88,8 @@ TEST(VolumePermissions, VolumeDestination)
         EXPECT_EQ(volumeDestination(u"data"_s, containerWithMounts(c.mounts)), c.expected) << c.mounts;
 
     ContainerListItem flat;
-    flat.raw = test::jsonObject(R"({"configuration":"text","mounts":[{"source":"data","destination":"/d"}]})");
+    flat.raw =
+        test::jsonObject(R"({"configuration":"text","mounts":[{"source":"data","destination":"/d"}]})");
     EXPECT_EQ(volumeDestination(u"data"_s, flat), std::nullopt);
 }
 
@@ -117,7 +118,7 @@ TEST(VolumePermissions, VolumeMountpoint)
 
 TEST(VolumePermissions, ChownPathIsOneShellWord)
 {
-    EXPECT_EQ(chownCommand(OwnerIds{33, 33}, u"/var/www/html"_s), u"chown -R 33:33 '/var/www/html'"_s);
+    EXPECT_EQ(chownCommand(OwnerIds{33, 33}, u"/var/www/html"_s), u"chown -R 33:33 /var/www/html"_s);
     EXPECT_EQ(chownCommand(OwnerIds{0, 5}, u"/srv/it's a \"dir\"; rm -rf /"_s),
               u"chown -R 0:5 '/srv/it'\\''s a \"dir\"; rm -rf /'"_s);
 }

@@ -1,8 +1,8 @@
 #include "state/containers/ContainersArea.h"
 
+#include "cli/CommandText.h"
 #include "platform/Folders.h"
 #include "platform/PlatformActions.h"
-#include "platform/TerminalCommand.h"
 #include "records/ContainerReaders.h"
 #include "state/containers/EntrypointScripts.h"
 #include "state/run/HomePaths.h"
@@ -239,12 +239,17 @@ void ContainersArea::openShell(const ContainerListItem &container)
     const std::optional<QString> tool = m_context.runner->containerExecutableURL();
     const QStringList command = containerShellCommand(tool.value_or(u"container"_s), container.id);
     const QString label = u"container exec -it %1 sh"_s.arg(container.id);
-    if (m_context.platform && m_context.platform->openTerminalRunning(command)) {
-        m_context.console->record(ConsoleEntry::note(
-            label, u"Opened a terminal with a shell in %1."_s.arg(container.name), QString()));
+    openInTerminal(m_context, label, command, u"Opened a terminal with a shell in %1."_s.arg(container.name));
+}
+
+void openInTerminal(const AreaContext &context, const QString &label, const QStringList &command,
+                    const QString &opened)
+{
+    if (context.platform && context.platform->openTerminalRunning(command)) {
+        context.console->record(ConsoleEntry::note(label, opened, QString()));
         return;
     }
-    m_context.console->record(ConsoleEntry::note(
+    context.console->record(ConsoleEntry::note(
         label, QString(),
         u"No terminal emulator could be started. Run this in a terminal:\n%1"_s.arg(shellQuoted(command))));
 }

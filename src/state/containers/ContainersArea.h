@@ -116,6 +116,10 @@ QList<ContainerListItem> inactiveContainers(const QList<ContainerListItem> &cont
 bool hasInactiveContainer(const QList<ContainerListItem> &containers);
 // What "Open Shell" runs: the tool's exec with a terminal, bash when the image has it.
 QStringList containerShellCommand(const QString &toolPath, const QString &containerId);
+// Opens a terminal window running the command (an argument vector) and records it under the
+// label: `opened` as its output, or, when no terminal could be started, the line to run in one.
+void openInTerminal(const AreaContext &context, const QString &label, const QStringList &command,
+                    const QString &opened);
 // The keys of the containers whose state says running (in any letter case), without duplicates.
 QSet<QString> runningContainerKeys(const QList<ContainerListItem> &containers);
 

@@ -1,9 +1,11 @@
 #include "state/run/CommandImportArea.h"
 
+#include "cli/CommandText.h"
 #include "state/containers/ContainersArea.h"
 #include "state/containers/EntrypointScripts.h"
 #include "state/images/ImagesArea.h"
 #include "state/run/CommandImportArguments.h"
+#include "state/run/ImportedCommandChecks.h"
 #include "state/run/RunArguments.h"
 #include "state/run/RunImageArea.h"
 #include "state/run/RunOptionChecks.h"
@@ -41,6 +43,35 @@ void CommandImportArea::reportMissingRunCommand()
         {.shownError = u"No run command detected. Example: run -d --name myapp image:tag"_s});
 }
 
+std::optional<ConsoleEntry> CommandImportArea::refusal(const QStringList &typed,
+                                                       const QStringList &cleaned) const
+{
+    if (const auto problem = dockerCommandProblem(typed))
+        return ConsoleEntry{shellQuoted(typed), QString(), QString(), *problem};
+    std::optional<QString> problem = unknownOptionsProblem(cleaned);
+    if (!problem)
+        problem = runOptionsProblem(cleaned);
+    if (!problem)
+        return std::nullopt;
+    return ConsoleEntry{toolCommandText(cleaned), QString(), QString(), *problem};
+}
+
+void CommandImportArea::openTerminalCommand()
+{
+    const QStringList arguments = withHomeExpanded(m_terminalCommand.value());
+    if (arguments.isEmpty())
+        return;
+    m_terminalCommand = QStringList();
+    const QString tool = m_context.runner->containerExecutableURL().value_or(u"container"_s);
+    openInTerminal(m_context, toolCommandText(arguments), QStringList{tool} + arguments,
+                   u"Opened a terminal running the command."_s);
+}
+
+void CommandImportArea::withdrawTerminalCommand()
+{
+    m_terminalCommand = QStringList();
+}
+
 void CommandImportArea::countCommand(int change)
 {
     m_activeCommands += change;
@@ -61,10 +92,14 @@ QCoro::Task<> CommandImportArea::runImportedCommand(QString text, bool overrideE
     const QStringList cleaned = cleanArgumentTokens(typed);
     if (cleaned.isEmpty())
         co_return;
-    // Labelled as typed, not as cleaned: the console shows the user's own command.
-    const QString label = u"container "_s + text;
-    if (const auto problem = runOptionsProblem(cleaned)) {
-        m_context.console->show({label, QString(), QString(), *problem});
+    m_terminalCommand = QStringList();
+    if (const auto refused = refusal(typed, cleaned)) {
+        m_context.console->show(*refused);
+        co_return;
+    }
+    if (needsTerminal(cleaned)) {
+        m_context.console->show({toolCommandText(cleaned), QString(), QString(), needsTerminalMessage()});
+        m_terminalCommand = cleaned;
         co_return;
     }
     countCommand(+1);
@@ -77,6 +112,8 @@ QCoro::Task<> CommandImportArea::runImportedCommand(QString text, bool overrideE
     started.volumesBefore = co_await m_runImage->volumesBeforeRun(started.namedVolumes);
     if (!self)
         co_return;
+    // Named by what runs: the console and the log give a line that runs the same again.
+    const QString label = toolCommandText(args);
     const CLIResult result = co_await runShowingOutput(args, label);
     if (!self)
         co_return;

@@ -1,6 +1,6 @@
 #include "state/run/PermissionRemedy.h"
 
-#include "state/run/RunArguments.h"
+#include "cli/CommandText.h"
 
 #include <QSet>
 

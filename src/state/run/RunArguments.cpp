@@ -188,32 +188,6 @@ QStringList runImageArguments(const QString &image, const RunImageConfig &config
     return args;
 }
 
-QString shellWord(const QString &argument)
-{
-    static const QString safe =
-        u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._/:@=,+%^"_s;
-    bool plain = !argument.isEmpty();
-    for (const QChar c : argument) {
-        if (!safe.contains(c)) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain)
-        return argument;
-    QString quoted = argument;
-    quoted.replace(u"'"_s, u"'\\''"_s);
-    return u'\'' + quoted + u'\'';
-}
-
-QString typedCommandLine(const QStringList &arguments)
-{
-    QStringList words{u"container"_s};
-    for (const QString &argument : arguments)
-        words.append(shellWord(argument));
-    return words.join(u' ');
-}
-
 std::optional<QString> createMissingHostFolder(const QString &hostPath)
 {
     const QString path = expandHome(hostPath);

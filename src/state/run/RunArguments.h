@@ -47,12 +47,6 @@ QStringList commandWords(const QString &reference, const RunImageConfig &config)
 // Host paths, of the rows and of mounts among the extra arguments, have their "~" expanded.
 QStringList runImageArguments(const QString &image, const RunImageConfig &config, const QString &scriptPath);
 
-// One argument as a POSIX shell reads it back: unchanged when it holds only safe characters,
-// otherwise in single quotes.
-QString shellWord(const QString &argument);
-// The arguments after "container" as a user would type them in a shell.
-QString typedCommandLine(const QStringList &arguments);
-
 // Creates the missing folder for a host path of a mount ("~" expanded). Paths that are not
 // absolute, entrypoint scripts and anything that exists are left alone. Gives the message
 // for a folder that could not be created.

@@ -343,7 +343,7 @@ QCoro::Task<QString> RunImageArea::restoreContainer(SavedContainer saved, QStrin
     if (created.exitCode != 0)
         outcome = u"The container "_s + key +
                   u" could not be created again with its old settings. To create it, run:\n"_s +
-                  typedCommandLine(saved.running ? recreateArguments(saved.settings) : createArgs);
+                  toolCommandText(saved.running ? recreateArguments(saved.settings) : createArgs);
     else if (saved.running && !started)
         outcome =
             u"The container "_s + key + u" was created again with its old settings but did not start."_s;

@@ -1,5 +1,6 @@
 #include "state/volumes/VolumePermissions.h"
 
+#include "cli/CommandText.h"
 #include "records/ContainerReaders.h"
 #include "json/JSONReaders.h"
 
@@ -118,16 +119,9 @@ std::optional<QString> volumeMountpoint(const JSONObject &record)
     return std::nullopt;
 }
 
-QString singleQuotedShellWord(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(u"'"_s, u"'\\''"_s);
-    return u'\'' + quoted + u'\'';
-}
-
 QString chownCommand(const OwnerIds &ids, const QString &path)
 {
-    return u"chown -R "_s + ids.text() + u' ' + singleQuotedShellWord(path);
+    return u"chown -R "_s + ids.text() + u' ' + shellWord(path);
 }
 
 } // namespace moorline

@@ -35,8 +35,6 @@ QList<ContainerListItem> containersMounting(const QString &volumeName,
 // The host folder of a volume record: its mount point, else the folder of its source,
 // else the same inside "config", "Config" or "configuration".
 std::optional<QString> volumeMountpoint(const JSONObject &record);
-// A path as one shell word in single quotes, whatever it holds.
-QString singleQuotedShellWord(const QString &text);
 // The recursive ownership change of a path inside a container, as shell text.
 QString chownCommand(const OwnerIds &ids, const QString &path);
 

@@ -142,12 +142,12 @@ QCoro::Task<> VolumesArea::fixVolumePermissions(QString volumeName, ContainerLis
         co_return;
     }
     const QString chown = chownCommand(owner, *destination);
-    const QString displayCommand = u"container exec "_s + reference + u" sh -c \""_s + chown + u'"';
+    // The path reaches chown as one word of the container's shell; no host shell is involved.
+    const QStringList chownArgs{u"exec"_s, reference, u"sh"_s, u"-c"_s, chown};
+    const QString displayCommand = toolCommandText(chownArgs);
     m_context.console->record(ConsoleEntry::note(
         displayCommand, u"Fixing permissions for volume "_s + name + u" in "_s + reference + u"..."_s,
         QString()));
-    // The path reaches chown as one word of the container's shell; no host shell is involved.
-    const QStringList chownArgs{u"exec"_s, reference, u"sh"_s, u"-c"_s, chown};
     const CLIResult result = co_await runner->run(chownArgs);
     if (!self)
         co_return;

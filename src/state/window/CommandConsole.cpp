@@ -21,7 +21,33 @@ CommandConsole::CommandConsole(std::shared_ptr<ToolRunner> runner, std::shared_p
 ConsoleEntry ConsoleEntry::fromResult(const QString &command, const CLIResult &result)
 {
     return {command, prettyPrintedOutput(result.stdout), result.stderr,
-            errorMessage(result.exitCode, result.stderr)};
+            errorMessage(result.exitCode, result.stderr), runStatus(result)};
+}
+
+LogStatus ConsoleEntry::loggedStatus() const
+{
+    if (status)
+        return *status;
+    const bool failed = shownError ? !shownError->isEmpty() : !rawError.value_or(QString()).isEmpty();
+    return {failed ? LogStatus::Failed : LogStatus::Succeeded};
+}
+
+LogStatus runStatus(const CLIResult &result)
+{
+    switch (result.ending) {
+    case RunEnding::Cancelled:
+        return {LogStatus::Cancelled};
+    case RunEnding::TimedOut:
+        return {LogStatus::TimedOut};
+    case RunEnding::Exited:
+        break;
+    }
+    if (result.exitCode == 0)
+        return {LogStatus::Succeeded, 0};
+    // -1: the tool could not be started, so it has no exit code.
+    if (result.exitCode == -1)
+        return {LogStatus::Failed};
+    return {LogStatus::Failed, result.exitCode};
 }
 
 ConsoleEntry ConsoleEntry::note(const QString &command, const QString &output, const QString &error)
@@ -44,6 +70,7 @@ ConsoleEntry ConsoleEntry::withErrorParagraph(const QString &paragraph) const
     ConsoleEntry entry = *this;
     entry.rawError = withParagraph(rawError);
     entry.shownError = withParagraph(shownError);
+    entry.status = std::nullopt; // a problem told after the run: the step failed
     return entry;
 }
 
@@ -69,7 +96,8 @@ void CommandConsole::log(const ConsoleEntry &entry)
     QList<LogEntry> entries = m_logEntries.value();
     m_logEntries.setValueBypassingBindings({}); // keeps the list unshared, so appending copies nothing
     entries.append(LogEntry{QUuid::createUuid(), m_clock->now(), entry.command.value_or(QString()),
-                            entry.output.value_or(QString()), entry.rawError.value_or(QString())});
+                            entry.output.value_or(QString()), entry.rawError.value_or(QString()),
+                            entry.loggedStatus()});
     if (entries.size() > logCapacity)
         entries.remove(0, entries.size() - logCapacity);
     m_logEntries.setValueBypassingBindings(std::move(entries));
@@ -97,6 +125,7 @@ void CommandConsole::amendLastLogEntry(const ConsoleEntry &shownBefore, const Co
         return; // the console has moved on to another step meanwhile
     last.output = entry.output.value_or(QString());
     last.error = entry.rawError.value_or(QString());
+    last.status = entry.loggedStatus();
     m_logEntries = entries;
 }
 
@@ -178,7 +207,7 @@ QCoro::Task<CLIResult> CommandConsole::runStreamingCommand(QStringList args, QSt
         co_return result; // the tool could not be started: nothing to log
     result.stdout = prettyPrintedOutput(result.stdout);
     if (self)
-        log({label, result.stdout, result.stderr, std::nullopt});
+        log({label, result.stdout, result.stderr, std::nullopt, runStatus(result)});
     co_return result;
 }
 

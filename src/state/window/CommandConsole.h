@@ -28,11 +28,16 @@ struct ConsoleEntry {
     std::optional<QString> rawError = std::nullopt;
     // The message the console shows for it.
     std::optional<QString> shownError = std::nullopt;
+    // How the step ended, for the log; unset, a step with an error to show (or, showing
+    // none, with a raw error) failed.
+    std::optional<LogStatus> status = std::nullopt;
 
     // A finished tool run: output pretty-printed when it is JSON, the friendly message for a failure.
     static ConsoleEntry fromResult(const QString &command, const CLIResult &result);
     // An outcome that is not a tool run: the error text is both raw and shown.
     static ConsoleEntry note(const QString &command, const QString &output, const QString &error);
+    // How the entry's step ended, its own status or the one its error texts tell.
+    LogStatus loggedStatus() const;
     // This entry with a line added to its output.
     ConsoleEntry withOutputLine(const QString &line) const;
     // This entry with a paragraph added to its raw and its shown error.
@@ -132,6 +137,9 @@ class CommandConsole : public QObject {
     Q_OBJECT_BINDABLE_PROPERTY(CommandConsole, QStringList, m_runningCommands,
                                &CommandConsole::runningCommandsChanged)
 };
+
+// How a tool run ended.
+LogStatus runStatus(const CLIResult &result);
 
 // The non-empty ones of the two texts, joined with a line break.
 QString joinNonEmpty(const QString &first, const QString &second);

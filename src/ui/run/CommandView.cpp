@@ -46,7 +46,12 @@ CommandView::CommandView(ContainerViewModel *model, QWidget *parent) : QWidget(p
     CommandImportArea *import = &model->commandImportArea();
     connect(import, &CommandImportArea::isRunningCommandChanged, this, &CommandView::updateProgress);
     connect(import, &CommandImportArea::commandStatusTextChanged, this, &CommandView::updateProgress);
+    connect(m_openInTerminal, &QPushButton::clicked, import, &CommandImportArea::openTerminalCommand);
+    connect(import, &CommandImportArea::terminalCommandChanged, this, &CommandView::updateTerminalOffer);
+    // The offer was made for the command as it was given.
+    connect(m_arguments, &QPlainTextEdit::textChanged, import, &CommandImportArea::withdrawTerminalCommand);
     updateProgress();
+    updateTerminalOffer();
 }
 
 // The heading, the arguments field (as many lines high as `visibleLines`) and the run button.
@@ -70,8 +75,11 @@ QLayout *CommandView::buildCommandBlock()
     commandBlock->addWidget(m_arguments);
     m_run = symbolButton(tr("Run"), u"play.circle"_s);
     m_run->setObjectName(u"run"_s);
+    m_openInTerminal = symbolButton(tr("Open in Terminal"), u"terminal"_s);
+    m_openInTerminal->setObjectName(u"openInTerminal"_s);
     auto *runRow = new QHBoxLayout;
     runRow->addWidget(m_run);
+    runRow->addWidget(m_openInTerminal);
     runRow->addStretch(1);
     commandBlock->addLayout(runRow);
     return commandBlock;
@@ -105,6 +113,11 @@ void CommandView::updateProgress()
     m_progressRow->setVisible(import.isRunningCommand());
     const QString status = import.commandStatusText();
     m_progressLabel->setText(status.isEmpty() ? tr("Running command...") : status);
+}
+
+void CommandView::updateTerminalOffer()
+{
+    m_openInTerminal->setVisible(!m_model->commandImportArea().terminalCommand().isEmpty());
 }
 
 void CommandView::overrideToggled(bool on)

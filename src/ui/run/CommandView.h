@@ -16,7 +16,8 @@ class ContainerViewModel;
 
 // The Command tab: a pasted `docker run` or `container` command line, run through the
 // command import, optionally with the image's entrypoint replaced by a copy that changes
-// no owners; a progress row while it runs, and the console panel.
+// no owners; a progress row while it runs, and the console panel. A command that needs a
+// terminal gets a button that opens one running it.
 class CommandView : public QWidget {
     Q_OBJECT
   public:
@@ -27,6 +28,8 @@ class CommandView : public QWidget {
     QPlainTextEdit *argumentsField() const { return m_arguments; }
     QCheckBox *overrideBox() const { return m_override; }
     QPushButton *runButton() const { return m_run; }
+    // Shown while the last command given needs a terminal: opens one running it.
+    QPushButton *openInTerminalButton() const { return m_openInTerminal; }
     QWidget *progressRow() const { return m_progressRow; }
     QLabel *progressLabel() const { return m_progressLabel; }
 
@@ -49,10 +52,12 @@ class CommandView : public QWidget {
     QWidget *buildProgressRow();
     void overrideToggled(bool on);
     void updateProgress();
+    void updateTerminalOffer();
 
     ContainerViewModel *m_model;
     QPlainTextEdit *m_arguments;
     QPushButton *m_run;
+    QPushButton *m_openInTerminal;
     QCheckBox *m_override;
     QWidget *m_progressRow;
     QLabel *m_progressLabel;

@@ -159,8 +159,9 @@ void ContentView::buildTabs()
     addTab<CommandView>(tr("Command"), u"terminal"_s, [model] { return new CommandView(model); });
     addTab<SnapshotsView>(tr("Snapshots"), u"camera"_s, [model] { return new SnapshotsView(model); });
     addTab<DiskView>(tr("Disk"), u"cylinder.split.1x2"_s, [model] { return new DiskView(model); });
+    PlatformActions *platform = m_platform;
     addTab<LogsView>(tr("Logs"), u"list.bullet.rectangle"_s,
-                     [model] { return new LogsView(&model->console()); });
+                     [model, platform] { return new LogsView(&model->console(), platform); });
 }
 
 void ContentView::addLazyTab(const QString &title, const QString &symbol, const QMetaObject *type,
