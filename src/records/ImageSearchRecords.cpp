@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -105,6 +106,30 @@ std::optional<DockerHubSearchResponse> decodeDockerHubSearchResponse(const QByte
         response.results.append(std::move(*repository));
     }
     return response;
+}
+
+std::optional<QStringList> decodeDockerHubTags(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonValue results = document.object().value(u"results"_s);
+    if (!results.isArray())
+        return std::nullopt;
+    QStringList tags;
+    for (const QJsonValue &element : results.toArray()) {
+        const std::optional<QString> name = textMember(element.toObject(), u"name"_s);
+        if (name && isValidImageTag(*name) && !tags.contains(*name))
+            tags.append(*name);
+    }
+    return tags;
+}
+
+bool isValidImageTag(const QString &tag)
+{
+    static const QRegularExpression valid(u"^[A-Za-z0-9_][A-Za-z0-9_.-]{0,127}$"_s);
+    return valid.match(tag).hasMatch();
 }
 
 } // namespace moorline

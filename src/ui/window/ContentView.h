@@ -56,6 +56,9 @@ class ContentView : public QWidget {
     void copyInstallCommand();
     // Shows the Image Search tab with its Registries sheet open.
     void showRegistries();
+    // A pull the registry refused for want of a sign-in: the Registries sheet over the tab
+    // shown, offering `server`, unless another sheet is open (the console says where to go).
+    void offerSignIn(const QString &server);
 
     static QString homebrewInstallCommand();
 
