@@ -107,14 +107,17 @@ TEST_F(ImageOperations, AReferenceThatReadsAsAnOptionIsNeverPulled)
     }
 }
 
+// The refusal names the containers that use the image, from the window's list.
 TEST_F(ImageOperations, AnImageInUseIsRefusedWithoutRunningTheTool)
 {
     tool->setTable({{u"list --all --format json"_s,
                      {{0, R"([{"configuration":{"id":"web","image":{"reference":"nginx"}},"id":"web",
-                             "status":{"state":"running"}}])"}}}});
+                             "status":{"state":"running"}},
+                            {"configuration":{"id":"api","image":{"reference":"nginx"}},"id":"api",
+                             "status":{"state":"stopped"}}])"}}}});
     await(model->containerArea().refreshContainers(ReloadRecording::Silent,
                                                    RunningContainers::LeaveRemembered));
-    ASSERT_EQ(model->containerArea().containers().size(), 1);
+    ASSERT_EQ(model->containerArea().containers().size(), 2);
     ASSERT_EQ(model->containerArea().containers().first().image, u"nginx"_s);
     const int callsBefore = tool->calls().size();
 
@@ -124,7 +127,7 @@ TEST_F(ImageOperations, AnImageInUseIsRefusedWithoutRunningTheTool)
     EXPECT_FALSE(images().isImageInUse(tagged)); // no normalisation: other text, other image
 
     images().reportImageInUse(exact);
-    const QString message = u"Image is used by one or more containers and cannot be deleted."_s;
+    const QString message = u"Image is used by containers web, api and cannot be deleted."_s;
     EXPECT_EQ(console().lastCommand(), u"container image delete nginx"_s);
     EXPECT_EQ(console().lastOutput(), QString());
     EXPECT_EQ(console().lastRawError(), message);
