@@ -171,7 +171,6 @@ QCoro::Task<> ImageSearchArea::pullSearchResult(QString reference, QString tag)
                           u"\u201C-\u201D, starting with a letter, digit or \u201C_\u201D."_s.arg(tag);
         co_return;
     }
-    m_dockerHubInfo = QString();
     const std::optional<QString> customHost = m_customRegistryHost.value();
     const QString tagged = tag.isEmpty() ? reference : reference + u':' + tag;
     const QString qualified = qualifiedReference(tagged, registry, customHost);
