@@ -1,5 +1,6 @@
 // The Image Search tab over a fake tool and a loopback server playing the search API.
 #include "models/ResourceTableModel.h"
+#include "models/ResourceTableModels.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
 #include "support/LoopbackHttpServer.h"
@@ -112,6 +113,13 @@ TEST_F(SearchViewTest, ReturnSearchesAndPullPrefersTheSelectedResult)
     EXPECT_EQ((QStringList{cell(1, 0), cell(1, 1), cell(1, 2), cell(1, 3), cell(1, 4)}),
               (QStringList{u"bitnami/nginx"_s, QString(), u"0"_s, u"7"_s, u"No"_s}));
     EXPECT_EQ(rows->index(0, 3).data(ResourceTableModelCore::SortRole).toLongLong(), 1234567890);
+    // Grouped also where the locale leaves the groups out by default (C, POSIX).
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    SearchResultsTableModel inC;
+    inC.setResults(model.imageSearchArea().dockerHubResults());
+    QLocale::setDefault(before);
+    EXPECT_EQ(inC.index(0, 3).data().toString(), u"1,234,567,890"_s);
 
     auto *pullSelected = view.findChild<QPushButton *>(u"pullSelected"_s);
     EXPECT_FALSE(pullSelected->isEnabled());

@@ -328,8 +328,13 @@ TEST_F(ImageSearch, TagsOfAResultAndPullsAtATag)
     // A repository without a list (404 here) has none; a name that would leave its path is not asked.
     await(search().loadTags(u"library/redis"_s));
     EXPECT_EQ(search().resultTags(), QStringList());
+    // The answer for a repository left behind for another does not replace the other's tags.
+    QCoro::Task<> leftBehind = search().loadTags(u"bitnami/nginx"_s);
     await(search().loadTags(u"library/.."_s));
-    EXPECT_EQ(hub.requestedPaths(), (QStringList{tagsPath, u"/v2/repositories/library/redis/tags?page_size="
+    await(std::move(leftBehind));
+    EXPECT_EQ(search().tagsRepository(), u"library/.."_s);
+    EXPECT_EQ(search().resultTags(), QStringList());
+    EXPECT_EQ(hub.requestedPaths().mid(0, 2), (QStringList{tagsPath, u"/v2/repositories/library/redis/tags?page_size="
                                                            u"100&ordering=last_updated"_s}));
 
     await(search().pullSearchResult(u"bitnami/nginx"_s, u" 1.27 "_s));
