@@ -107,8 +107,7 @@ TEST_F(BulkActions, DeleteImagesLeavesOutThoseInUse)
     ASSERT_TRUE(run);
     await(std::move(*run));
     EXPECT_EQ(loggedSince(before), QStringList{u"container image delete docker.io/library/httpd:2.4"_s});
-    EXPECT_EQ(console.lastError(),
-              u"Could not delete: docker.io/library/nginx:latest (used by web)"_s);
+    EXPECT_EQ(console.lastError(), u"Could not delete: docker.io/library/nginx:latest (used by web)"_s);
     EXPECT_EQ(model.imageArea().images().size(), 6);
 }
 

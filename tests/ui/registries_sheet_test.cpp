@@ -1,8 +1,8 @@
 // The Registries sheet over the stand-in tool: opened from Image Search, signing in through its
 // sign-in sheet (a refusal stays on that sheet in one line), the list, and signing out.
 #include "support/ModelFixture.h"
-#include "support/WidgetTestSupport.h"
 #include "support/RecordingPlatformActions.h"
+#include "support/WidgetTestSupport.h"
 #include "ui/images/ImagesView.h"
 #include "ui/images/SearchView.h"
 #include "ui/registries/RegistriesSheet.h"

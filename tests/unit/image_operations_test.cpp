@@ -75,10 +75,12 @@ TEST(ProgressLine, PercentageAndTheSignInRefusal)
     for (const auto &[line, expected] : cases)
         EXPECT_EQ(progressPercent(line), expected) << line.toStdString();
 
-    EXPECT_TRUE(pullWantsSignIn(u"Error: unauthorized: \"HTTP request to https://registry.example.com/v2/acme/"
-                                u"billing/manifests/2.1 failed with response: 401 Unauthorized. Reason: Unknown\""_s));
-    EXPECT_FALSE(pullWantsSignIn(u"Error: unknown: \"HTTP request to https://docker.io/v2/x/manifests/1 failed "
-                                 u"with response: 404 Not Found. Reason: Unknown\""_s));
+    EXPECT_TRUE(pullWantsSignIn(
+        u"Error: unauthorized: \"HTTP request to https://registry.example.com/v2/acme/"
+        u"billing/manifests/2.1 failed with response: 401 Unauthorized. Reason: Unknown\""_s));
+    EXPECT_FALSE(
+        pullWantsSignIn(u"Error: unknown: \"HTTP request to https://docker.io/v2/x/manifests/1 failed "
+                        u"with response: 404 Not Found. Reason: Unknown\""_s));
 }
 
 // A pull runs under its reference; the same image under another spelling counts as running.
@@ -248,14 +250,15 @@ TEST(ImageDigest, ReadsTheKnownPathsInOrder)
 
 TEST(ImageDigest, ContainerDigestIsTheImageDescriptorOfItsConfiguration)
 {
-    EXPECT_EQ(
-        containerImageDigest(test::jsonObject(R"({"configuration":{"image":{"descriptor":{"digest":"sha256:a"}}}})")),
-        u"sha256:a"_s);
     EXPECT_EQ(containerImageDigest(
-                  test::jsonObject(R"({"configuration":{"image":{"descriptor":{"digest":null,"Digest":"b"}}}})")),
+                  test::jsonObject(R"({"configuration":{"image":{"descriptor":{"digest":"sha256:a"}}}})")),
+              u"sha256:a"_s);
+    EXPECT_EQ(containerImageDigest(test::jsonObject(
+                  R"({"configuration":{"image":{"descriptor":{"digest":null,"Digest":"b"}}}})")),
               u"b"_s);
-    EXPECT_EQ(containerImageDigest(test::jsonObject(R"({"configuration":{"image":{"descriptor":"sha256:a"}}})")),
-              std::nullopt);
+    EXPECT_EQ(
+        containerImageDigest(test::jsonObject(R"({"configuration":{"image":{"descriptor":"sha256:a"}}})")),
+        std::nullopt);
     EXPECT_EQ(containerImageDigest(test::jsonObject(R"({"image":{"descriptor":{"digest":"sha256:a"}}})")),
               std::nullopt);
 }
@@ -367,7 +370,8 @@ TEST_F(ImageOperations, ContainerUpdateUsesTheListedImageIdAndTheContainersDiges
 
     ContainerListItem container;
     container.image = u"web"_s;
-    container.raw = test::jsonObject(R"({"configuration":{"image":{"descriptor":{"digest":"sha256:remote"}}}})");
+    container.raw =
+        test::jsonObject(R"({"configuration":{"image":{"descriptor":{"digest":"sha256:remote"}}}})");
     await(images().updateContainerImage(container));
     EXPECT_EQ(console().lastOutput(), u"Image is up to date: web"_s);
 

@@ -282,11 +282,11 @@ TEST(SearchRecords, ShortNamesTagListsAndTags)
     const struct {
         const char16_t *tag;
         bool valid;
-    } tags[] = {{u"latest", true},   {u"1.25-alpine", true}, {u"_x", true},   {u"-x", false},
-                {u".x", false},      {u"a b", false},        {u"a:b", false}, {u"a/b", false},
-                {u"", false},        {u"é", false}};
+    } tags[] = {{u"latest", true}, {u"1.25-alpine", true}, {u"_x", true},   {u"-x", false}, {u".x", false},
+                {u"a b", false},   {u"a:b", false},        {u"a/b", false}, {u"", false},   {u"é", false}};
     for (const auto &c : tags)
-        EXPECT_EQ(isValidImageTag(QString::fromUtf16(c.tag)), c.valid) << QString::fromUtf16(c.tag).toStdString();
+        EXPECT_EQ(isValidImageTag(QString::fromUtf16(c.tag)), c.valid)
+            << QString::fromUtf16(c.tag).toStdString();
     EXPECT_TRUE(isValidImageTag(QString(128, u'a')));
     EXPECT_FALSE(isValidImageTag(QString(129, u'a')));
 }
@@ -334,13 +334,16 @@ TEST_F(ImageSearch, TagsOfAResultAndPullsAtATag)
     await(std::move(leftBehind));
     EXPECT_EQ(search().tagsRepository(), u"library/.."_s);
     EXPECT_EQ(search().resultTags(), QStringList());
-    EXPECT_EQ(hub.requestedPaths().mid(0, 2), (QStringList{tagsPath, u"/v2/repositories/library/redis/tags?page_size="
-                                                           u"100&ordering=last_updated"_s}));
+    EXPECT_EQ(hub.requestedPaths().mid(0, 2),
+              (QStringList{tagsPath, u"/v2/repositories/library/redis/tags?page_size="
+                                     u"100&ordering=last_updated"_s}));
 
     await(search().pullSearchResult(u"bitnami/nginx"_s, u" 1.27 "_s));
     await(search().pullSearchResult(u"library/redis"_s, QString()));
     await(search().pullSearchResult(u"library/redis"_s, u"7 --rm"_s));
-    EXPECT_TRUE(search().dockerHubInfo().contains(u"is not a tag"_s)) << search().dockerHubInfo().toStdString();
-    EXPECT_EQ(tool->calls().filter(u"image pull"_s),
-              (QStringList{u"image pull docker.io/bitnami/nginx:1.27"_s, u"image pull docker.io/library/redis"_s}));
+    EXPECT_TRUE(search().dockerHubInfo().contains(u"is not a tag"_s))
+        << search().dockerHubInfo().toStdString();
+    EXPECT_EQ(
+        tool->calls().filter(u"image pull"_s),
+        (QStringList{u"image pull docker.io/bitnami/nginx:1.27"_s, u"image pull docker.io/library/redis"_s}));
 }

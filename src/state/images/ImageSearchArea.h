@@ -106,7 +106,8 @@ class ImageSearchArea : public QObject {
     Q_OBJECT_BINDABLE_PROPERTY(ImageSearchArea, QString, m_dockerHubInfo,
                                &ImageSearchArea::dockerHubInfoChanged)
     Q_OBJECT_BINDABLE_PROPERTY(ImageSearchArea, bool, m_isSearching, &ImageSearchArea::isSearchingChanged)
-    Q_OBJECT_BINDABLE_PROPERTY(ImageSearchArea, QStringList, m_resultTags, &ImageSearchArea::resultTagsChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(ImageSearchArea, QStringList, m_resultTags,
+                               &ImageSearchArea::resultTagsChanged)
 };
 
 // The picker's text of a registry choice.

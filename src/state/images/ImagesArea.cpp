@@ -130,9 +130,10 @@ QCoro::Task<> ImagesArea::pullImage(QString reference)
     const bool wantsSignIn = result.exitCode != 0 && pullWantsSignIn(result.stderr);
     const QString server = signInServerOf(reference);
     const QString error =
-        wantsSignIn ? u"%1 wants a sign-in to pull %2. Sign in under Registries\u2026, then pull again."_s.arg(
-                          server, reference)
-                    : errorMessage(result.exitCode, result.stderr);
+        wantsSignIn
+            ? u"%1 wants a sign-in to pull %2. Sign in under Registries\u2026, then pull again."_s.arg(
+                  server, reference)
+            : errorMessage(result.exitCode, result.stderr);
     console->show({label, result.stdout, result.stderr, error});
     console->showPlainResult(args, result, u"Pulled "_s + reference);
     m_pullCancellations.removeOne(cancellation);

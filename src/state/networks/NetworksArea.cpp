@@ -69,8 +69,9 @@ QCoro::Task<> NetworksArea::deleteNetworks(QList<NetworkListItem> networks)
     const QString plainResult =
         (names.size() == 1 ? u"Deleted network "_s : u"Deleted networks "_s) + names.join(u", "_s);
     return runBatchThenReload(
-        this, m_context.console, args, u"delete"_s, [this] { return refreshNetworks(ReloadRecording::Silent); },
-        plainResult, {}, [this](const QString &name) { return containersAttachedTo(name); });
+        this, m_context.console, args, u"delete"_s,
+        [this] { return refreshNetworks(ReloadRecording::Silent); }, plainResult, {},
+        [this](const QString &name) { return containersAttachedTo(name); });
 }
 
 QStringList NetworksArea::containersAttachedTo(const QString &network) const
