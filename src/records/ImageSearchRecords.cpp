@@ -34,6 +34,19 @@ std::optional<qint64> integerMember(const QJsonObject &object, const QString &ke
     return value.toInteger(static_cast<qint64>(number));
 }
 
+// The "results" array of an answer that is a JSON object, as both Docker Hub lists give it.
+std::optional<QJsonArray> resultsArray(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonValue results = document.object().value(u"results"_s);
+    if (!results.isArray())
+        return std::nullopt;
+    return results.toArray();
+}
+
 } // namespace
 
 std::optional<DockerHubRepository> decodeDockerHubRepository(const QJsonValue &value)
@@ -91,15 +104,11 @@ std::optional<DockerHubRepository> decodeDockerHubRepository(const QJsonValue &v
 
 std::optional<DockerHubSearchResponse> decodeDockerHubSearchResponse(const QByteArray &body)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonValue results = document.object().value(u"results"_s);
-    if (!results.isArray())
+    const std::optional<QJsonArray> results = resultsArray(body);
+    if (!results)
         return std::nullopt;
     DockerHubSearchResponse response;
-    for (const QJsonValue &element : results.toArray()) {
+    for (const QJsonValue &element : *results) {
         std::optional<DockerHubRepository> repository = decodeDockerHubRepository(element);
         if (!repository)
             return std::nullopt;
@@ -110,15 +119,11 @@ std::optional<DockerHubSearchResponse> decodeDockerHubSearchResponse(const QByte
 
 std::optional<QStringList> decodeDockerHubTags(const QByteArray &body)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonValue results = document.object().value(u"results"_s);
-    if (!results.isArray())
+    const std::optional<QJsonArray> results = resultsArray(body);
+    if (!results)
         return std::nullopt;
     QStringList tags;
-    for (const QJsonValue &element : results.toArray()) {
+    for (const QJsonValue &element : *results) {
         const std::optional<QString> name = textMember(element.toObject(), u"name"_s);
         if (name && isValidImageTag(*name) && !tags.contains(*name))
             tags.append(*name);

@@ -89,10 +89,7 @@ QCoro::Task<> ImageSearchArea::runSearch(QString query, quint64 generation)
     if (!url.isValid())
         co_return;
 
-    QNetworkAccessManager network;
-    const QNetworkRequest request(url);
-    const HttpFetchResult answer =
-        co_await httpGet(network, request, std::chrono::milliseconds(m_endpoints.httpTimeoutMs));
+    const HttpFetchResult answer = co_await fetch(url);
     // A newer search, or another registry, has the lines and the rows now.
     if (!self || generation != m_searchGeneration)
         co_return;
@@ -116,6 +113,13 @@ QCoro::Task<> ImageSearchArea::runSearch(QString query, quint64 generation)
     m_dockerHubResults = std::move(response->results);
 }
 
+QCoro::Task<HttpFetchResult> ImageSearchArea::fetch(QUrl url) const
+{
+    QNetworkAccessManager network;
+    const QNetworkRequest request(url);
+    co_return co_await httpGet(network, request, std::chrono::milliseconds(m_endpoints.httpTimeoutMs));
+}
+
 QCoro::Task<> ImageSearchArea::loadTags(QString repository)
 {
     QPointer<ImageSearchArea> self(this);
@@ -124,10 +128,7 @@ QCoro::Task<> ImageSearchArea::loadTags(QString repository)
     const QUrl url = dockerHubTagsURL(repository, m_endpoints);
     if (!url.isValid())
         co_return;
-    QNetworkAccessManager network;
-    const QNetworkRequest request(url);
-    const HttpFetchResult answer =
-        co_await httpGet(network, request, std::chrono::milliseconds(m_endpoints.httpTimeoutMs));
+    const HttpFetchResult answer = co_await fetch(url);
     if (!self || m_tagsRepository != repository)
         co_return;
     // Without a list the user types the tag: nothing to report.

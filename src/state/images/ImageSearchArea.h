@@ -2,6 +2,7 @@
 
 #include "endpoints/Endpoints.h"
 #include "records/ImageSearchRecords.h"
+#include "registry/HttpFetch.h"
 
 #include <QList>
 #include <QObject>
@@ -86,6 +87,8 @@ class ImageSearchArea : public QObject {
   private:
     // Sends the search and applies its answer while it is still the latest search.
     QCoro::Task<> runSearch(QString query, quint64 generation);
+    // One GET of Docker Hub's API with the endpoints' time limit.
+    QCoro::Task<HttpFetchResult> fetch(QUrl url) const;
 
     ImagesArea *m_images;
     Endpoints m_endpoints;
