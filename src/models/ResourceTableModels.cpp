@@ -274,7 +274,7 @@ QList<ResourceTableModelCore::Cell> LogEntriesTableModel::cellsOf(const LogEntry
 }
 
 SearchResultsTableModel::SearchResultsTableModel(QObject *parent)
-    : ResourceTableModel({tr("Image"), tr("Stars"), tr("Pulls"), tr("Official")},
+    : ResourceTableModel({tr("Image"), tr("Description"), tr("Stars"), tr("Pulls"), tr("Official")},
                          &SearchResultsTableModel::cellsOf, parent)
 {
     Q_ASSERT(columnCount() == ColumnCount);
@@ -293,10 +293,16 @@ QList<ResourceTableModelCore::Cell> SearchResultsTableModel::cellsOf(const Searc
 {
     const qint64 stars = row.repository.star_count.value_or(0);
     const qint64 pulls = row.repository.pull_count.value_or(0);
+    // Counts in the millions read in groups of three digits, also where the locale omits them.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    QString description = row.repository.description.value_or(QString());
+    description.replace(u'\n', u' ');
     QList<Cell> cells(ColumnCount);
-    cells[ImageColumn] = row.id;
-    cells[StarsColumn] = Cell(QString::number(stars), stars);
-    cells[PullsColumn] = Cell(QString::number(pulls), pulls);
+    cells[ImageColumn] = row.repository.shortName();
+    cells[DescriptionColumn] = description;
+    cells[StarsColumn] = Cell(locale.toString(stars), stars);
+    cells[PullsColumn] = Cell(locale.toString(pulls), pulls);
     cells[OfficialColumn] = row.repository.is_official.value_or(false) ? tr("Yes") : tr("No");
     return cells;
 }

@@ -162,7 +162,8 @@ class SearchResultsTableModel : public ResourceTableModel<SearchResultRow> {
     Q_OBJECT
 
   public:
-    enum Column { ImageColumn, StarsColumn, PullsColumn, OfficialColumn, ColumnCount };
+    // The image by the name users type ("redis"; the row's id stays "library/redis").
+    enum Column { ImageColumn, DescriptionColumn, StarsColumn, PullsColumn, OfficialColumn, ColumnCount };
 
     explicit SearchResultsTableModel(QObject *parent = nullptr);
 

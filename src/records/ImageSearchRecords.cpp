@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -31,6 +32,19 @@ std::optional<qint64> integerMember(const QJsonObject &object, const QString &ke
     if (number != std::floor(number) || number < -bound || number >= bound)
         return std::nullopt;
     return value.toInteger(static_cast<qint64>(number));
+}
+
+// The "results" array of an answer that is a JSON object, as both Docker Hub lists give it.
+std::optional<QJsonArray> resultsArray(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonValue results = document.object().value(u"results"_s);
+    if (!results.isArray())
+        return std::nullopt;
+    return results.toArray();
 }
 
 } // namespace
@@ -90,21 +104,37 @@ std::optional<DockerHubRepository> decodeDockerHubRepository(const QJsonValue &v
 
 std::optional<DockerHubSearchResponse> decodeDockerHubSearchResponse(const QByteArray &body)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonValue results = document.object().value(u"results"_s);
-    if (!results.isArray())
+    const std::optional<QJsonArray> results = resultsArray(body);
+    if (!results)
         return std::nullopt;
     DockerHubSearchResponse response;
-    for (const QJsonValue &element : results.toArray()) {
+    for (const QJsonValue &element : *results) {
         std::optional<DockerHubRepository> repository = decodeDockerHubRepository(element);
         if (!repository)
             return std::nullopt;
         response.results.append(std::move(*repository));
     }
     return response;
+}
+
+std::optional<QStringList> decodeDockerHubTags(const QByteArray &body)
+{
+    const std::optional<QJsonArray> results = resultsArray(body);
+    if (!results)
+        return std::nullopt;
+    QStringList tags;
+    for (const QJsonValue &element : *results) {
+        const std::optional<QString> name = textMember(element.toObject(), u"name"_s);
+        if (name && isValidImageTag(*name) && !tags.contains(*name))
+            tags.append(*name);
+    }
+    return tags;
+}
+
+bool isValidImageTag(const QString &tag)
+{
+    static const QRegularExpression valid(u"^[A-Za-z0-9_][A-Za-z0-9_.-]{0,127}$"_s);
+    return valid.match(tag).hasMatch();
 }
 
 } // namespace moorline

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,6 +26,11 @@ struct DockerHubRepository {
 
     // Identity and pull reference: namespace (or "library") + "/" + name.
     QString id() const { return namespace_.value_or(QStringLiteral("library")) + u'/' + name; }
+    // The name as users type it: an official image without its "library/" ("redis").
+    QString shortName() const
+    {
+        return namespace_.value_or(QStringLiteral("library")) == u"library" ? name : id();
+    }
 
     friend bool operator==(const DockerHubRepository &, const DockerHubRepository &) = default;
 };
@@ -41,6 +47,12 @@ struct DockerHubSearchResponse {
 std::optional<DockerHubRepository> decodeDockerHubRepository(const QJsonValue &value);
 // The search answer: an object whose "results" is an array of objects; none otherwise.
 std::optional<DockerHubSearchResponse> decodeDockerHubSearchResponse(const QByteArray &body);
+// The tag names of a Docker Hub tag list (`{"results":[{"name":"7.2"}, …]}`), in its order;
+// elements without a text name are passed over. None when "results" is no array.
+std::optional<QStringList> decodeDockerHubTags(const QByteArray &body);
+// Whether a typed tag can stand after the ":" of a reference: a letter, digit or "_" first,
+// then up to 127 of those, "." and "-".
+bool isValidImageTag(const QString &tag);
 
 } // namespace moorline
 

@@ -107,12 +107,13 @@ TEST_F(BulkActions, DeleteImagesLeavesOutThoseInUse)
     ASSERT_TRUE(run);
     await(std::move(*run));
     EXPECT_EQ(loggedSince(before), QStringList{u"container image delete docker.io/library/httpd:2.4"_s});
-    EXPECT_EQ(console.lastError(),
-              u"Could not delete: docker.io/library/nginx:latest (used by a container)"_s);
+    EXPECT_EQ(console.lastError(), u"Could not delete: docker.io/library/nginx:latest (used by web)"_s);
     EXPECT_EQ(model.imageArea().images().size(), 6);
 }
 
-TEST_F(BulkActions, DeleteVolumesAndNetworksNameTheOnesInUse)
+// The tool refuses a volume or network in use; the console names the containers that use it,
+// for one row as for several.
+TEST_F(BulkActions, DeleteVolumesAndNetworksNameTheOnesInUseWithTheirContainers)
 {
     ASSERT_EQ(tool({u"volume"_s, u"create"_s, u"spare"_s}).exitCode, 0);
     await(model.volumeArea().refreshVolumes(ReloadRecording::Silent));
@@ -120,8 +121,10 @@ TEST_F(BulkActions, DeleteVolumesAndNetworksNameTheOnesInUse)
     await(
         model.volumeArea().deleteVolumes(named(model.volumeArea().volumes(), {u"spare"_s, u"site-html"_s})));
     EXPECT_EQ(loggedSince(before), QStringList{u"container volume delete spare site-html"_s});
-    EXPECT_EQ(console.lastError(), u"Could not delete: site-html (in use)"_s);
+    EXPECT_EQ(console.lastError(), u"Could not delete: site-html (used by php-site)"_s);
     EXPECT_EQ(named(model.volumeArea().volumes(), {u"site-html"_s}).size(), 1);
+    await(model.volumeArea().deleteVolume(named(model.volumeArea().volumes(), {u"site-html"_s}).first()));
+    EXPECT_EQ(console.lastError(), u"Could not delete: site-html (used by php-site)"_s);
 
     ASSERT_EQ(tool({u"network"_s, u"create"_s, u"spare"_s}).exitCode, 0);
     await(model.networkArea().refreshNetworks(ReloadRecording::Silent));
@@ -129,8 +132,10 @@ TEST_F(BulkActions, DeleteVolumesAndNetworksNameTheOnesInUse)
     await(model.networkArea().deleteNetworks(
         named(model.networkArea().networks(), {u"spare"_s, u"backend"_s})));
     EXPECT_EQ(loggedSince(before).last(), u"container network delete spare backend"_s);
-    EXPECT_EQ(console.lastError(), u"Could not delete: backend (in use)"_s);
+    EXPECT_EQ(console.lastError(), u"Could not delete: backend (used by cache)"_s);
     EXPECT_EQ(model.networkArea().networks().size(), 2); // backend and default
+    await(model.networkArea().deleteNetwork(named(model.networkArea().networks(), {u"backend"_s}).first()));
+    EXPECT_EQ(console.lastError(), u"Could not delete: backend (used by cache)"_s);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace moorline;
@@ -81,9 +83,15 @@ class RegistrySignIn : public ::testing::Test {
 
 TEST_F(RegistrySignIn, PrivateImagePullsOnlyWhileSignedInAndTheSecretStaysOutOfEverything)
 {
+    // The registry's 401 asks for a sign-in to that registry; the tool's words stay in the raw error.
+    QSignalSpy wantsSignIn(&model.imageArea(), &ImagesArea::signInRequested);
     await(model.imageArea().pullImage(privateImage));
     EXPECT_FALSE(hasImage(privateImage));
-    EXPECT_TRUE(console.lastError().contains(u"401"_s)) << console.lastError().toStdString();
+    EXPECT_EQ(console.lastError(), u"registry.example.com wants a sign-in to pull %1. Sign in under "
+                                   u"Registries\u2026, then pull again."_s.arg(privateImage));
+    EXPECT_TRUE(console.lastRawError().contains(u"401"_s)) << console.lastRawError().toStdString();
+    ASSERT_EQ(wantsSignIn.size(), 1);
+    EXPECT_EQ(wantsSignIn.first().first().toString(), server);
 
     // A wrong password: the tool's refusal in one line, nothing kept.
     const QString refused = await(registries.signIn(server, user, wrongSecret));

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "ui/images/ImagesView.h"
+#include "ui/images/PullProgress.h"
 #include "ui/run/RunImageSheet.h"
 #include "ui/widgets/ResourceTable.h"
 
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -270,3 +273,64 @@ TEST_F(ImagesViewTest, ScriptPreparedTwiceThenCancelledIsSweptOnceNothingMountsI
 }
 
 } // namespace
+
+// "Pull…" takes a reference, starts its pull and closes; the tab's bar shows the tool's
+// percentage when its progress line gives one; the sheet refuses a second pull of that image
+// while the first runs.
+TEST_F(ImagesViewTest, PullSheetStartsThePullAndTheBarShowsThePercentage)
+{
+    auto *progress = view.findChild<PullProgress *>(u"pullProgress"_s);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FALSE(progress->isVisibleTo(&view));
+    struct Seen {
+        QString status;
+        int maximum;
+        int value;
+    };
+    QList<Seen> seen;
+    QObject::connect(&model.imageArea(), &ImagesArea::pullStatusTextChanged, &view, [&] {
+        seen.append({progress->statusLine()->text(), progress->bar()->maximum(), progress->bar()->value()});
+    });
+
+    button(u"pull"_s)->click();
+    QPointer<PullImageSheet> sheet = view.pullSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->pullButton()->isEnabled()); // nothing typed
+    sheet->referenceField()->setText(u" postgres:16 "_s);
+    ASSERT_TRUE(sheet->pullButton()->isEnabled());
+    sheet->pullButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)); // closed at once
+    EXPECT_TRUE(progress->isVisibleTo(&view));
+
+    button(u"pull"_s)->click();
+    sheet = view.pullSheet();
+    ASSERT_TRUE(sheet);
+    sheet->referenceField()->setText(u"docker.io/library/postgres:16"_s);
+    EXPECT_FALSE(sheet->pullButton()->isEnabled());
+    EXPECT_EQ(sheet->noteLine()->text(), u"docker.io/library/postgres:16 is being pulled."_s);
+    sheet->referenceField()->setText(u"redis:7"_s);
+    EXPECT_TRUE(sheet->pullButton()->isEnabled());
+    sheet->referenceField()->setText(u"postgres:16"_s);
+    EXPECT_FALSE(sheet->pullButton()->isEnabled());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.imageArea().isPullingImage(); }, 10000));
+    EXPECT_TRUE(sheet->pullButton()->isEnabled());
+    EXPECT_FALSE(progress->isVisibleTo(&view));
+    sheet->reject();
+    EXPECT_EQ(model.console().lastCommand(), u"container image pull postgres:16"_s);
+    EXPECT_EQ(model.console().lastError(), QString());
+
+    // Every line showed the bar as its percentage says: a value, or busy without one.
+    bool determinate = false;
+    for (const Seen &s : seen) {
+        if (s.status.isEmpty())
+            continue;
+        const std::optional<int> percent = progressPercent(s.status);
+        EXPECT_EQ(s.maximum, percent ? 100 : 0) << s.status.toStdString();
+        if (percent) {
+            EXPECT_EQ(s.value, *percent) << s.status.toStdString();
+            determinate = true;
+        }
+    }
+    EXPECT_TRUE(determinate);
+}

@@ -1,4 +1,6 @@
 // The Image Search tab over a fake tool and a loopback server playing the search API.
+#include "models/ResourceTableModel.h"
+#include "models/ResourceTableModels.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/FakeTools.h"
 #include "support/LoopbackHttpServer.h"
@@ -44,7 +46,8 @@ class SearchViewTest : protected SearchHub, public test::ModelOverFakeTool {
         hub.setRoute(
             u"/v2/search/repositories/?query=nginx"_s,
             test::HttpResponse{200,
-                               R"({"results":[{"repo_name":"nginx","star_count":20000,"is_official":true},
+                               R"({"results":[{"repo_name":"nginx","star_count":20000,"is_official":true,
+                                                         "pull_count":1234567890,"short_description":"Official build"},
                                                         {"repo_name":"bitnami/nginx","pull_count":7}]})",
                                {}});
     }
@@ -99,11 +102,24 @@ TEST_F(SearchViewTest, ReturnSearchesAndPullPrefersTheSelectedResult)
     ASSERT_TRUE(results.wait(5000));
     QAbstractItemModel *rows = view.results()->view()->model();
     ASSERT_EQ(rows->rowCount(), 2);
-    EXPECT_EQ(rows->index(0, 0).data().toString(), u"library/nginx"_s);
-    EXPECT_EQ(rows->index(0, 3).data().toString(), u"Yes"_s);
-    EXPECT_EQ(rows->index(1, 1).data().toString(), u"0"_s); // no stars given
-    EXPECT_EQ(rows->index(1, 2).data().toString(), u"7"_s);
-    EXPECT_EQ(rows->index(1, 3).data().toString(), u"No"_s);
+    QStringList headers;
+    for (int column = 0; column < rows->columnCount(); ++column)
+        headers.append(rows->headerData(column, Qt::Horizontal).toString());
+    EXPECT_EQ(headers, (QStringList{u"Image"_s, u"Description"_s, u"Stars"_s, u"Pulls"_s, u"Official"_s}));
+    // Official images by the name users type; counts in groups of three digits.
+    const auto cell = [rows](int row, int column) { return rows->index(row, column).data().toString(); };
+    EXPECT_EQ((QStringList{cell(0, 0), cell(0, 1), cell(0, 2), cell(0, 3), cell(0, 4)}),
+              (QStringList{u"nginx"_s, u"Official build"_s, u"20,000"_s, u"1,234,567,890"_s, u"Yes"_s}));
+    EXPECT_EQ((QStringList{cell(1, 0), cell(1, 1), cell(1, 2), cell(1, 3), cell(1, 4)}),
+              (QStringList{u"bitnami/nginx"_s, QString(), u"0"_s, u"7"_s, u"No"_s}));
+    EXPECT_EQ(rows->index(0, 3).data(ResourceTableModelCore::SortRole).toLongLong(), 1234567890);
+    // Grouped also where the locale leaves the groups out by default (C, POSIX).
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    SearchResultsTableModel inC;
+    inC.setResults(model.imageSearchArea().dockerHubResults());
+    QLocale::setDefault(before);
+    EXPECT_EQ(inC.index(0, 3).data().toString(), u"1,234,567,890"_s);
 
     auto *pullSelected = view.findChild<QPushButton *>(u"pullSelected"_s);
     EXPECT_FALSE(pullSelected->isEnabled());
@@ -202,6 +218,52 @@ TEST_F(SearchViewShown, PullTakesARowOnlyWhenItWasPickedAfterTheLastSearch)
     search(u"web"_s, SIGNAL(dockerHubResultsChanged()));
     pick(u"bitnami/nginx"_s);
     EXPECT_EQ(pull(), dockerHub + u"/bitnami/nginx"_s);
+}
+
+// "Searching…" while the request is out; the picked row's tags to choose from, any tag typed;
+// the button of a pull that runs is disabled until it ends.
+TEST_F(SearchViewShown, SearchingSignTagsAndPullButtonsWhileTheirPullRuns)
+{
+    auto *info = view.findChild<QLabel *>(u"searchInfo"_s);
+    auto *pullSelected = view.findChild<QPushButton *>(u"pullSelected"_s);
+    auto *pullButton = view.findChild<QPushButton *>(u"pull"_s);
+    QSignalSpy results(&model.imageSearchArea(), &ImageSearchArea::dockerHubResultsChanged);
+    view.queryField()->setText(u"nginx"_s);
+    view.findChild<QPushButton *>(u"search"_s)->click();
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(info->text(), u"Searching\u2026"_s);
+    ASSERT_TRUE(results.wait(5000));
+    EXPECT_FALSE(info->isVisible());
+
+    hub.setRoute(u"/v2/repositories/bitnami/nginx/tags?page_size=100&ordering=last_updated"_s,
+                 test::HttpResponse{200, R"({"results":[{"name":"1.27"},{"name":"1.26"}]})", {}});
+    pick(u"bitnami/nginx"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.tagPicker()->count() == 2; }, 5000));
+    EXPECT_EQ(view.tagPicker()->itemText(0), u"1.27"_s);
+    EXPECT_EQ(view.tagPicker()->currentText(), QString()); // "latest" until one is chosen
+    view.tagPicker()->setCurrentIndex(1);
+    pullSelected->click();
+    // The pull of bitnami/nginx:1.26 runs: its buttons wait, another tag's does not.
+    EXPECT_FALSE(pullSelected->isEnabled());
+    EXPECT_FALSE(pullButton->isEnabled()); // the row was picked: "Pull" would pull the same
+    view.tagPicker()->setEditText(u"1.25-alpine"_s);
+    EXPECT_TRUE(pullSelected->isEnabled());
+    view.tagPicker()->setEditText(u"1.26"_s);
+    EXPECT_FALSE(pullSelected->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.imageArea().isPullingImage(); }, 5000));
+    EXPECT_TRUE(pullSelected->isEnabled());
+    EXPECT_TRUE(pullButton->isEnabled());
+    EXPECT_EQ(toolCalls().filter(u"image pull"_s), QStringList{u"image pull docker.io/bitnami/nginx:1.26"_s});
+
+    // A typed tag is pulled as typed; one that cannot be a tag is refused on the information line.
+    view.tagPicker()->setEditText(u"1.25-alpine"_s);
+    EXPECT_EQ(pull(), u"docker.io/bitnami/nginx:1.25-alpine"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.imageArea().isPullingImage(); }, 5000));
+    view.tagPicker()->setEditText(u"not a tag"_s);
+    pullSelected->click();
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_TRUE(info->text().contains(u"is not a tag"_s)) << info->text().toStdString();
+    EXPECT_EQ(toolCalls().filter(u"image pull"_s).size(), 2);
 }
 
 TEST_F(SearchViewShown, ChangingTheRegistryClearsTheRowsAndTheError)

@@ -60,6 +60,43 @@ TEST(ProgressLine, IsTheLastNonEmptyLineOfAChunk)
         EXPECT_EQ(lastProgressLine(chunk), expected) << chunk.toStdString();
 }
 
+TEST(ProgressLine, PercentageAndTheSignInRefusal)
+{
+    const QList<QPair<QString, std::optional<int>>> cases{
+        {u"[1/2] Fetching image 48% (3 of 7 blobs, 12.3 MB/45.6 MB, 2.1 MB/s) [1s]"_s, 48},
+        {u"[2/2] Unpacking image for platform linux/arm64 100% (1,204 entries, 33.0 MB) [4s]"_s, 100},
+        {u"Fetching image 12.5% [1s]"_s, 12},
+        {u"[1/2] Fetching image [0s]"_s, std::nullopt},
+        {u"[1/2] Fetching image (3 of 7 blobs) [1s]"_s, std::nullopt},
+        {u"at 250% speed"_s, std::nullopt},
+        {u"x%y"_s, std::nullopt},
+        {u"Pulling redis…"_s, std::nullopt},
+    };
+    for (const auto &[line, expected] : cases)
+        EXPECT_EQ(progressPercent(line), expected) << line.toStdString();
+
+    EXPECT_TRUE(pullWantsSignIn(
+        u"Error: unauthorized: \"HTTP request to https://registry.example.com/v2/acme/"
+        u"billing/manifests/2.1 failed with response: 401 Unauthorized. Reason: Unknown\""_s));
+    EXPECT_FALSE(
+        pullWantsSignIn(u"Error: unknown: \"HTTP request to https://docker.io/v2/x/manifests/1 failed "
+                        u"with response: 404 Not Found. Reason: Unknown\""_s));
+}
+
+// A pull runs under its reference; the same image under another spelling counts as running.
+TEST_F(ImageOperations, APullIsKnownToRunUnderEverySpellingOfItsImage)
+{
+    QCoro::Task<> pull = images().pullImage(u"redis"_s);
+    EXPECT_EQ(images().pullingReferences(), QStringList{u"redis"_s});
+    for (const QString &same : {u"redis"_s, u"redis:latest"_s, u"docker.io/library/redis:latest"_s})
+        EXPECT_TRUE(images().isPulling(same)) << same.toStdString();
+    for (const QString &other : {u"redis:7"_s, u"bitnami/redis"_s, u"ghcr.io/library/redis"_s})
+        EXPECT_FALSE(images().isPulling(other)) << other.toStdString();
+    await(std::move(pull));
+    EXPECT_EQ(images().pullingReferences(), QStringList());
+    EXPECT_FALSE(images().isPulling(u"redis"_s));
+}
+
 TEST_F(ImageOperations, PullShowsProgressThenTheResultAndReloadsTheList)
 {
     tool->setTable({{u"image pull nginx"_s, {{0, {}, "Error line\n", {"a\nb\n\n", "\n\n", "c\r"}}}}});
@@ -108,14 +145,17 @@ TEST_F(ImageOperations, AReferenceThatReadsAsAnOptionIsNeverPulled)
     }
 }
 
+// The refusal names the containers that use the image, from the window's list.
 TEST_F(ImageOperations, AnImageInUseIsRefusedWithoutRunningTheTool)
 {
     tool->setTable({{u"list --all --format json"_s,
                      {{0, R"([{"configuration":{"id":"web","image":{"reference":"nginx"}},"id":"web",
-                             "status":{"state":"running"}}])"}}}});
+                             "status":{"state":"running"}},
+                            {"configuration":{"id":"api","image":{"reference":"nginx"}},"id":"api",
+                             "status":{"state":"stopped"}}])"}}}});
     await(model->containerArea().refreshContainers(ReloadRecording::Silent,
                                                    RunningContainers::LeaveRemembered));
-    ASSERT_EQ(model->containerArea().containers().size(), 1);
+    ASSERT_EQ(model->containerArea().containers().size(), 2);
     ASSERT_EQ(model->containerArea().containers().first().image, u"nginx"_s);
     const int callsBefore = tool->calls().size();
 
@@ -125,7 +165,7 @@ TEST_F(ImageOperations, AnImageInUseIsRefusedWithoutRunningTheTool)
     EXPECT_FALSE(images().isImageInUse(tagged)); // no normalisation: other text, other image
 
     images().reportImageInUse(exact);
-    const QString message = u"Image is used by one or more containers and cannot be deleted."_s;
+    const QString message = u"Image is used by containers web, api and cannot be deleted."_s;
     EXPECT_EQ(console().lastCommand(), u"container image delete nginx"_s);
     EXPECT_EQ(console().lastOutput(), QString());
     EXPECT_EQ(console().lastRawError(), message);

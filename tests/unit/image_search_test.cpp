@@ -260,3 +260,90 @@ TEST_F(ImageSearch, PullsQualifyForTheRegistrySelectedAtPullTime)
                                   u"my.registry:5000/app:1"_s, u"localhost/app"_s}));
     EXPECT_EQ(model->console().lastCommand(), u"container image pull localhost/app"_s);
 }
+
+TEST(SearchRecords, ShortNamesTagListsAndTags)
+{
+    DockerHubRepository official{std::nullopt, u"redis"_s, u"library"_s, {}, {}, {}, {}};
+    DockerHubRepository bare{std::nullopt, u"redis"_s, std::nullopt, {}, {}, {}, {}};
+    DockerHubRepository owned{std::nullopt, u"redis"_s, u"bitnami"_s, {}, {}, {}, {}};
+    EXPECT_EQ(official.shortName(), u"redis"_s);
+    EXPECT_EQ(bare.shortName(), u"redis"_s);
+    EXPECT_EQ(bare.id(), u"library/redis"_s); // still what is pulled
+    EXPECT_EQ(owned.shortName(), u"bitnami/redis"_s);
+
+    // In the answer's order, once each; names that cannot be tags are passed over.
+    EXPECT_EQ(decodeDockerHubTags(R"({"count":9,"results":[{"name":"7.2"},{"name":"latest"},{"id":3},
+              {"name":"7.2"},{"name":"-rm"},{"name":"a b"},{"name":7}]})"),
+              (QStringList{u"7.2"_s, u"latest"_s}));
+    EXPECT_EQ(decodeDockerHubTags(R"({"results":[]})"), QStringList());
+    for (const char *unreadable : {"", "[]", R"({"results":{}})", "<html>"})
+        EXPECT_EQ(decodeDockerHubTags(unreadable), std::nullopt) << unreadable;
+
+    const struct {
+        const char16_t *tag;
+        bool valid;
+    } tags[] = {{u"latest", true}, {u"1.25-alpine", true}, {u"_x", true},   {u"-x", false}, {u".x", false},
+                {u"a b", false},   {u"a:b", false},        {u"a/b", false}, {u"", false},   {u"é", false}};
+    for (const auto &c : tags)
+        EXPECT_EQ(isValidImageTag(QString::fromUtf16(c.tag)), c.valid)
+            << QString::fromUtf16(c.tag).toStdString();
+    EXPECT_TRUE(isValidImageTag(QString(128, u'a')));
+    EXPECT_FALSE(isValidImageTag(QString(129, u'a')));
+}
+
+// An answer that arrives after the user moved on (another search, another registry) changes
+// nothing: the lines and rows belong to what the user looks at now.
+TEST_F(ImageSearch, ALateAnswerOfASearchLeftBehindIsDropped)
+{
+    answer(u"busy"_s, 429, "slow down");
+    answer(u"nginx"_s, 200, twoResults);
+    search().setSearchQuery(u"busy"_s);
+    QCoro::Task<> left = search().searchImages();
+    EXPECT_TRUE(search().isSearching());
+    search().setSelectedRegistry(RegistryOption::Custom);
+    EXPECT_FALSE(search().isSearching());
+    await(std::move(left));
+    EXPECT_EQ(search().dockerHubError(), QString());
+    EXPECT_FALSE(search().isSearching());
+
+    search().setSelectedRegistry(RegistryOption::DockerHub);
+    QCoro::Task<> failing = search().searchImages();
+    search().setSearchQuery(u"nginx"_s);
+    QCoro::Task<> newer = search().searchImages();
+    await(std::move(newer));
+    await(std::move(failing));
+    EXPECT_EQ(search().dockerHubError(), QString());
+    EXPECT_EQ(resultIds(), (QStringList{u"library/nginx"_s, u"bitnami/nginx"_s}));
+    EXPECT_FALSE(search().isSearching());
+    EXPECT_EQ(hub.requestedPaths().size(), 3);
+}
+
+TEST_F(ImageSearch, TagsOfAResultAndPullsAtATag)
+{
+    const QString tagsPath = u"/v2/repositories/bitnami/nginx/tags?page_size=100&ordering=last_updated"_s;
+    hub.setRoute(tagsPath, HttpResponse{200, R"({"results":[{"name":"1.27"},{"name":"latest"}]})", {}});
+    await(search().loadTags(u"bitnami/nginx"_s));
+    EXPECT_EQ(search().tagsRepository(), u"bitnami/nginx"_s);
+    EXPECT_EQ(search().resultTags(), (QStringList{u"1.27"_s, u"latest"_s}));
+    // A repository without a list (404 here) has none; a name that would leave its path is not asked.
+    await(search().loadTags(u"library/redis"_s));
+    EXPECT_EQ(search().resultTags(), QStringList());
+    // The answer for a repository left behind for another does not replace the other's tags.
+    QCoro::Task<> leftBehind = search().loadTags(u"bitnami/nginx"_s);
+    await(search().loadTags(u"library/.."_s));
+    await(std::move(leftBehind));
+    EXPECT_EQ(search().tagsRepository(), u"library/.."_s);
+    EXPECT_EQ(search().resultTags(), QStringList());
+    EXPECT_EQ(hub.requestedPaths().mid(0, 2),
+              (QStringList{tagsPath, u"/v2/repositories/library/redis/tags?page_size="
+                                     u"100&ordering=last_updated"_s}));
+
+    await(search().pullSearchResult(u"bitnami/nginx"_s, u" 1.27 "_s));
+    await(search().pullSearchResult(u"library/redis"_s, QString()));
+    await(search().pullSearchResult(u"library/redis"_s, u"7 --rm"_s));
+    EXPECT_TRUE(search().dockerHubInfo().contains(u"is not a tag"_s))
+        << search().dockerHubInfo().toStdString();
+    EXPECT_EQ(
+        tool->calls().filter(u"image pull"_s),
+        (QStringList{u"image pull docker.io/bitnami/nginx:1.27"_s, u"image pull docker.io/library/redis"_s}));
+}

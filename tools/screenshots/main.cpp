@@ -205,6 +205,25 @@ void saveRegistries(MainWindow &window)
     window.content()->tabs()->setCurrentIndex(0);
 }
 
+// The Images tab's "Pull…" sheet, and a pull the private registry refuses: the console's
+// sign-in message with the Registries sheet it brings up.
+void saveImagePulls(MainWindow &window)
+{
+    auto *images = window.content()->page<ImagesView>();
+    images->findChild<QPushButton *>(u"pull"_s)->click();
+    if (PullImageSheet *sheet = images->pullSheet()) {
+        sheet->referenceField()->setText(u"redis:7"_s);
+        save(sheet, u"sheet-pull-image"_s);
+    }
+    closeDialogs();
+    QCoro::waitFor(window.model()->imageArea().pullImage(u"registry.example.com/acme/billing:2.1"_s));
+    settle(window);
+    save(&window, u"images-pull-wants-sign-in"_s);
+    if (QWidget *sheet = topDialog())
+        save(sheet, u"sheet-registries-after-refused-pull"_s);
+    closeDialogs();
+}
+
 // The Disk tab's sheet: what "Reclaim Space" would remove.
 // The edit sheet's answers in place: a failed edit, and the question before a missing host folder.
 void saveEditOutcomes(MainWindow &window, ContainersView *containers)
@@ -445,6 +464,7 @@ int main(int argc, char **argv)
         save(sheet, u"sheet-run-image-rows"_s);
     }
     closeDialogs();
+    saveImagePulls(window);
 
     saveRegistries(window);
     saveDiskResult(window);

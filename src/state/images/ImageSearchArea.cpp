@@ -33,6 +33,8 @@ void ImageSearchArea::setSelectedRegistry(RegistryOption registry)
 {
     if (registry == m_selectedRegistry)
         return;
+    ++m_searchGeneration;
+    m_isSearching = false;
     m_dockerHubResults = QList<DockerHubRepository>();
     m_dockerHubError = QString();
     m_selectedRegistry = registry;
@@ -46,7 +48,8 @@ QString ImageSearchArea::qualifiedReference(const QString &text, RegistryOption 
 
 QCoro::Task<> ImageSearchArea::searchImages()
 {
-    QPointer<ImageSearchArea> self(this);
+    const quint64 generation = ++m_searchGeneration;
+    m_isSearching = false;
     const QString query = m_searchQuery.value().trimmed();
     if (query.isEmpty()) {
         m_dockerHubResults = QList<DockerHubRepository>();
@@ -72,15 +75,23 @@ QCoro::Task<> ImageSearchArea::searchImages()
     }
     m_dockerHubError = QString();
     m_dockerHubInfo = QString();
+    QPointer<ImageSearchArea> self(this);
+    m_isSearching = true;
+    co_await runSearch(query, generation);
+    if (self && generation == m_searchGeneration)
+        m_isSearching = false;
+}
+
+QCoro::Task<> ImageSearchArea::runSearch(QString query, quint64 generation)
+{
+    QPointer<ImageSearchArea> self(this);
     const QUrl url = dockerHubSearchURL(query, m_endpoints);
     if (!url.isValid())
         co_return;
 
-    QNetworkAccessManager network;
-    const QNetworkRequest request(url);
-    const HttpFetchResult answer =
-        co_await httpGet(network, request, std::chrono::milliseconds(m_endpoints.httpTimeoutMs));
-    if (!self)
+    const HttpFetchResult answer = co_await fetch(url);
+    // A newer search, or another registry, has the lines and the rows now.
+    if (!self || generation != m_searchGeneration)
         co_return;
     if (answer.transportError) {
         // No answer came: the connection or the host is the usual cause.
@@ -100,6 +111,31 @@ QCoro::Task<> ImageSearchArea::searchImages()
         co_return;
     }
     m_dockerHubResults = std::move(response->results);
+}
+
+QCoro::Task<HttpFetchResult> ImageSearchArea::fetch(QUrl url) const
+{
+    QNetworkAccessManager network;
+    const QNetworkRequest request(url);
+    co_return co_await httpGet(network, request, std::chrono::milliseconds(m_endpoints.httpTimeoutMs));
+}
+
+QCoro::Task<> ImageSearchArea::loadTags(QString repository)
+{
+    QPointer<ImageSearchArea> self(this);
+    m_tagsRepository = repository;
+    m_resultTags = QStringList();
+    const QUrl url = dockerHubTagsURL(repository, m_endpoints);
+    if (!url.isValid())
+        co_return;
+    const HttpFetchResult answer = co_await fetch(url);
+    if (!self || m_tagsRepository != repository)
+        co_return;
+    // Without a list the user types the tag: nothing to report.
+    if (answer.transportError || answer.status != 200)
+        co_return;
+    if (std::optional<QStringList> tags = decodeDockerHubTags(answer.body))
+        m_resultTags = std::move(*tags);
 }
 
 QCoro::Task<> ImageSearchArea::pullSearchQuery()
@@ -123,15 +159,22 @@ QCoro::Task<> ImageSearchArea::pullSearchQuery()
     m_dockerHubError = QString();
 }
 
-QCoro::Task<> ImageSearchArea::pullSearchResult(QString reference)
+QCoro::Task<> ImageSearchArea::pullSearchResult(QString reference, QString tag)
 {
     const RegistryOption registry = m_selectedRegistry;
     if (needsOwner(registry) && !reference.contains(u'/')) {
         m_dockerHubInfo = u"Please provide owner/image[:tag]."_s;
         co_return;
     }
+    tag = tag.trimmed();
+    if (!tag.isEmpty() && !isValidImageTag(tag)) {
+        m_dockerHubInfo = u"\u201C%1\u201D is not a tag: letters, digits, \u201C_\u201D, \u201C.\u201D and "
+                          u"\u201C-\u201D, starting with a letter, digit or \u201C_\u201D."_s.arg(tag);
+        co_return;
+    }
     const std::optional<QString> customHost = m_customRegistryHost.value();
-    const QString qualified = qualifiedReference(reference, registry, customHost);
+    const QString tagged = tag.isEmpty() ? reference : reference + u':' + tag;
+    const QString qualified = qualifiedReference(tagged, registry, customHost);
     co_await m_images->pullImage(qualified);
 }
 
@@ -205,6 +248,21 @@ QUrl dockerHubSearchURL(const QString &query, const Endpoints &endpoints)
     const QByteArray encoded = QUrl::toPercentEncoding(query, "!$'()*,/:;?@");
     return QUrl(endpoints.scheme + u"://"_s + endpoints.dockerHubSearchHost +
                     u"/v2/search/repositories/?query="_s + QString::fromLatin1(encoded),
+                QUrl::StrictMode);
+}
+
+QUrl dockerHubTagsURL(const QString &repository, const Endpoints &endpoints)
+{
+    // Each piece of the name stays one path segment; a name from the answer that would climb
+    // out of the repository's path ("..") or skip a piece gives no address.
+    QStringList pieces;
+    for (const QString &piece : repository.split(u'/')) {
+        if (piece.isEmpty() || piece == u"."_s || piece == u".."_s)
+            return QUrl();
+        pieces.append(QString::fromLatin1(QUrl::toPercentEncoding(piece)));
+    }
+    return QUrl(endpoints.scheme + u"://"_s + endpoints.dockerHubSearchHost + u"/v2/repositories/"_s +
+                    pieces.join(u'/') + u"/tags?page_size=100&ordering=last_updated"_s,
                 QUrl::StrictMode);
 }
 

@@ -2,11 +2,13 @@
 
 #include "endpoints/Endpoints.h"
 #include "records/ImageSearchRecords.h"
+#include "registry/HttpFetch.h"
 
 #include <QList>
 #include <QObject>
 #include <QProperty>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <qcorotask.h>
@@ -29,6 +31,8 @@ class ImageSearchArea : public QObject {
                    dockerHubResultsChanged)
     Q_PROPERTY(QString dockerHubError READ dockerHubError NOTIFY dockerHubErrorChanged)
     Q_PROPERTY(QString dockerHubInfo READ dockerHubInfo NOTIFY dockerHubInfoChanged)
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
+    Q_PROPERTY(QStringList resultTags READ resultTags NOTIFY resultTagsChanged)
 
   public:
     ImageSearchArea(ImagesArea *images, Endpoints endpoints, QObject *parent = nullptr);
@@ -45,6 +49,12 @@ class ImageSearchArea : public QObject {
     QList<DockerHubRepository> dockerHubResults() const { return m_dockerHubResults; }
     QString dockerHubError() const { return m_dockerHubError; }
     QString dockerHubInfo() const { return m_dockerHubInfo; }
+    // True while a search's request is on its way.
+    bool isSearching() const { return m_isSearching; }
+    // The tags of the repository loadTags was last asked about (empty until they came, or
+    // when they could not be read); tagsRepository names it.
+    QStringList resultTags() const { return m_resultTags; }
+    QString tagsRepository() const { return m_tagsRepository; }
 
     const Endpoints &endpoints() const { return m_endpoints; }
 
@@ -53,8 +63,12 @@ class ImageSearchArea : public QObject {
     QCoro::Task<> searchImages();
     // Pulls the query, qualified for the selected registry.
     QCoro::Task<> pullSearchQuery();
-    // Pulls a found repository (its id), qualified for the registry selected now.
-    QCoro::Task<> pullSearchResult(QString reference);
+    // Pulls a found repository (its id) at a tag (none: the tool's "latest"), qualified for
+    // the registry selected now. A tag that cannot be one is refused on the information line.
+    QCoro::Task<> pullSearchResult(QString reference, QString tag = {});
+    // Reads the tags of a found repository from Docker Hub's tag list into resultTags; an
+    // answer for a repository asked about before another is dropped.
+    QCoro::Task<> loadTags(QString repository);
 
     // The full reference of a typed name for a registry (see qualifiedReference below).
     QString qualifiedReference(const QString &text, RegistryOption registry,
@@ -67,10 +81,22 @@ class ImageSearchArea : public QObject {
     void dockerHubResultsChanged();
     void dockerHubErrorChanged();
     void dockerHubInfoChanged();
+    void isSearchingChanged();
+    void resultTagsChanged();
 
   private:
+    // Sends the search and applies its answer while it is still the latest search.
+    QCoro::Task<> runSearch(QString query, quint64 generation);
+    // One GET of Docker Hub's API with the endpoints' time limit.
+    QCoro::Task<HttpFetchResult> fetch(QUrl url) const;
+
     ImagesArea *m_images;
     Endpoints m_endpoints;
+    // Counts the searches and registry changes: an answer that arrives after a newer one
+    // started belongs to a search the user has left.
+    quint64 m_searchGeneration = 0;
+    int m_searchesRunning = 0;
+    QString m_tagsRepository;
     Q_OBJECT_BINDABLE_PROPERTY(ImageSearchArea, QString, m_searchQuery, &ImageSearchArea::searchQueryChanged)
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(ImageSearchArea, RegistryOption, m_selectedRegistry,
                                          RegistryOption::DockerHub, &ImageSearchArea::selectedRegistryChanged)
@@ -82,6 +108,9 @@ class ImageSearchArea : public QObject {
                                &ImageSearchArea::dockerHubErrorChanged)
     Q_OBJECT_BINDABLE_PROPERTY(ImageSearchArea, QString, m_dockerHubInfo,
                                &ImageSearchArea::dockerHubInfoChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(ImageSearchArea, bool, m_isSearching, &ImageSearchArea::isSearchingChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(ImageSearchArea, QStringList, m_resultTags,
+                               &ImageSearchArea::resultTagsChanged)
 };
 
 // The picker's text of a registry choice.
@@ -97,5 +126,7 @@ QString qualifiedReference(const QString &text, RegistryOption registry,
                            const std::optional<QString> &customHost, const Endpoints &endpoints);
 // The Docker Hub repository search address for a query.
 QUrl dockerHubSearchURL(const QString &query, const Endpoints &endpoints);
+// Docker Hub's tag list of a repository ("library/redis"), newest first, one page of 100.
+QUrl dockerHubTagsURL(const QString &repository, const Endpoints &endpoints);
 
 } // namespace moorline

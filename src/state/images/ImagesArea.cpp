@@ -25,6 +25,27 @@ QStringList pullArguments(const QString &reference)
     return {u"image"_s, u"pull"_s, reference};
 }
 
+// What a reference names for the tool: registry, repository (Docker Hub's official images
+// under "library/") and tag, so that "redis" and "docker.io/library/redis:latest" compare equal.
+QString pullTarget(const QString &reference)
+{
+    static const QString dockerHub = u"docker.io"_s;
+    const std::optional<ParsedImageReference> parsed = parseImageReference(reference, dockerHub);
+    if (!parsed)
+        return reference.trimmed();
+    QString repository = parsed->repository;
+    if (parsed->registry == dockerHub && !repository.contains(u'/'))
+        repository.prepend(u"library/"_s);
+    return parsed->registry + u'/' + repository + u'@' + parsed->reference;
+}
+
+// The registry to sign in to for a reference: its host, Docker Hub for a name without one.
+QString signInServerOf(const QString &reference)
+{
+    const std::optional<ParsedImageReference> parsed = parseImageReference(reference, u"docker.io"_s);
+    return parsed ? parsed->registry : u"docker.io"_s;
+}
+
 // The first value found along one of the paths; each step before the last must be an object.
 std::optional<QString> firstTextAlong(const JSONObject &record, std::initializer_list<QStringList> paths)
 {
@@ -84,6 +105,7 @@ QCoro::Task<> ImagesArea::pullImage(QString reference)
     }
     const auto cancellation = std::make_shared<RunCancellation>();
     m_pullCancellations.append(cancellation);
+    m_pullingReferences = m_pullingReferences.value() + QStringList{reference};
     m_isPullingImage = true;
     m_pullStatusText = u"Pulling "_s + reference + ellipsis;
 
@@ -103,14 +125,34 @@ QCoro::Task<> ImagesArea::pullImage(QString reference)
     if (!self)
         co_return;
     // The streamed run has logged itself; the console shows its result.
-    console->show({label, result.stdout, result.stderr, errorMessage(result.exitCode, result.stderr)});
+    const bool wantsSignIn = result.exitCode != 0 && pullWantsSignIn(result.stderr);
+    const QString server = signInServerOf(reference);
+    const QString error =
+        wantsSignIn
+            ? u"%1 wants a sign-in to pull %2. Sign in under Registries\u2026, then pull again."_s.arg(
+                  server, reference)
+            : errorMessage(result.exitCode, result.stderr);
+    console->show({label, result.stdout, result.stderr, error});
     console->showPlainResult(args, result, u"Pulled "_s + reference);
     m_pullCancellations.removeOne(cancellation);
+    QStringList pulling = m_pullingReferences.value();
+    pulling.removeOne(reference);
+    m_pullingReferences = pulling;
     if (m_pullCancellations.isEmpty()) {
         m_isPullingImage = false;
         m_pullStatusText = QString();
     }
+    if (wantsSignIn)
+        Q_EMIT signInRequested(server);
     co_await refreshImages(ReloadRecording::Silent);
+}
+
+bool ImagesArea::isPulling(const QString &reference) const
+{
+    const QString target = pullTarget(reference);
+    const QStringList pulling = m_pullingReferences.value();
+    return std::any_of(pulling.cbegin(), pulling.cend(),
+                       [&target](const QString &running) { return pullTarget(running) == target; });
 }
 
 void ImagesArea::cancelPull()
@@ -123,19 +165,25 @@ void ImagesArea::cancelPull()
 
 bool ImagesArea::isImageInUse(const ImageListItem &image) const
 {
+    return !containersUsing(image).isEmpty();
+}
+
+QStringList ImagesArea::containersUsing(const ImageListItem &image) const
+{
+    QStringList names;
     if (!m_containers)
-        return false;
-    const QList<ContainerListItem> containers = m_containers->containers();
-    return std::any_of(containers.cbegin(), containers.cend(), [&image](const ContainerListItem &container) {
-        return container.image == image.reference;
-    });
+        return names;
+    for (const ContainerListItem &container : m_containers->containers()) {
+        if (container.image == image.reference)
+            names.append(container.name.isEmpty() ? container.id : container.name);
+    }
+    return names;
 }
 
 void ImagesArea::reportImageInUse(const ImageListItem &image)
 {
-    m_context.console->record(
-        ConsoleEntry::note(u"container image delete "_s + image.reference, QString(),
-                           u"Image is used by one or more containers and cannot be deleted."_s));
+    m_context.console->record(ConsoleEntry::note(u"container image delete "_s + image.reference, QString(),
+                                                 imageInUseMessage(containersUsing(image))));
 }
 
 QCoro::Task<> ImagesArea::deleteImage(ImageListItem image)
@@ -149,7 +197,7 @@ std::optional<QCoro::Task<>> ImagesArea::deleteImages(const QList<ImageListItem>
     QList<BatchFailure> inUse;
     for (const ImageListItem &image : images) {
         if (isImageInUse(image))
-            inUse.append({image.reference, u"used by a container"_s});
+            inUse.append({image.reference, u"used by "_s + containersUsing(image).join(u", "_s)});
         else
             references.append(image.reference);
     }

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QProperty>
 #include <QString>
+#include <QStringList>
 
 #include <qcorotask.h>
 
@@ -30,6 +31,7 @@ class ImagesArea : public QObject {
     Q_PROPERTY(QList<moorline::ImageListItem> images READ images NOTIFY imagesChanged)
     Q_PROPERTY(bool isPullingImage READ isPullingImage NOTIFY isPullingImageChanged)
     Q_PROPERTY(QString pullStatusText READ pullStatusText NOTIFY pullStatusTextChanged)
+    Q_PROPERTY(QStringList pullingReferences READ pullingReferences NOTIFY pullingReferencesChanged)
 
   public:
     // The list command: the images as JSON.
@@ -48,6 +50,11 @@ class ImagesArea : public QObject {
     bool isPullingImage() const { return m_isPullingImage; }
     // The newest progress line of a running pull; empty when none runs.
     QString pullStatusText() const { return m_pullStatusText; }
+    // The references of the pulls running, in the order they started.
+    QStringList pullingReferences() const { return m_pullingReferences; }
+    // Whether a pull of the same image runs now ("redis" and "docker.io/library/redis:latest"
+    // are the same image).
+    bool isPulling(const QString &reference) const;
 
     RegistryClient &registry() { return m_registry; }
 
@@ -65,6 +72,8 @@ class ImagesArea : public QObject {
 
     // Whether a container's image text equals the image's reference exactly.
     bool isImageInUse(const ImageListItem &image) const;
+    // The names of the containers whose image text equals the image's reference, in list order.
+    QStringList containersUsing(const ImageListItem &image) const;
     // Records the refusal to delete an image that a container uses; runs nothing.
     void reportImageInUse(const ImageListItem &image);
     // Deletes the image by its reference, then reloads the list quietly.
@@ -90,6 +99,10 @@ class ImagesArea : public QObject {
     void imagesChanged();
     void isPullingImageChanged();
     void pullStatusTextChanged();
+    void pullingReferencesChanged();
+    // A pull was refused because the registry wants a sign-in (HTTP 401): `server` is the
+    // registry to sign in to.
+    void signInRequested(const QString &server);
 
   private:
     // Runs the tool, then reloads the list silently.
@@ -105,6 +118,8 @@ class ImagesArea : public QObject {
     Q_OBJECT_BINDABLE_PROPERTY(ImagesArea, QList<ImageListItem>, m_images, &ImagesArea::imagesChanged)
     Q_OBJECT_BINDABLE_PROPERTY(ImagesArea, bool, m_isPullingImage, &ImagesArea::isPullingImageChanged)
     Q_OBJECT_BINDABLE_PROPERTY(ImagesArea, QString, m_pullStatusText, &ImagesArea::pullStatusTextChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(ImagesArea, QStringList, m_pullingReferences,
+                               &ImagesArea::pullingReferencesChanged)
 };
 
 // The digest of an image record: "digest"/"Digest" at the top, under "descriptor", under
@@ -117,5 +132,12 @@ std::optional<QString> listedImageDigest(const ImageListItem &image);
 std::optional<QString> containerImageDigest(const JSONObject &record);
 // The last non-empty line of a chunk of progress output; none when it holds only line breaks.
 std::optional<QString> lastProgressLine(const QString &chunk);
+// The percentage a progress line gives ("[1/2] Fetching image 48% (…)" gives 48); none when it
+// gives none or one above 100.
+std::optional<int> progressPercent(const QString &line);
+// Whether a failed pull's error output says the registry refused it for want of a sign-in.
+bool pullWantsSignIn(const QString &stderrText);
+// "Image is used by container web and cannot be deleted." (or "containers web, db").
+QString imageInUseMessage(const QStringList &containers);
 
 } // namespace moorline

@@ -1,6 +1,8 @@
 #include "state/networks/NetworksArea.h"
 
 #include "cli/ToolCommand.h"
+#include "records/ContainerSettings.h"
+#include "state/containers/ContainersArea.h"
 #include "state/window/ListReload.h"
 
 using namespace Qt::StringLiterals;
@@ -24,8 +26,8 @@ QCoro::Task<> nothingToDo()
 
 } // namespace
 
-NetworksArea::NetworksArea(AreaContext context, QObject *parent)
-    : QObject(parent), m_context(std::move(context))
+NetworksArea::NetworksArea(AreaContext context, const ContainersArea *containers, QObject *parent)
+    : QObject(parent), m_context(std::move(context)), m_containers(containers)
 {
 }
 
@@ -48,14 +50,11 @@ QCoro::Task<> NetworksArea::createNetwork(QString name)
 
 QCoro::Task<> NetworksArea::deleteNetwork(NetworkListItem network)
 {
-    return runThenReloadNetworks({u"network"_s, u"delete"_s, network.name},
-                                 u"Deleted network "_s + network.name);
+    return deleteNetworks({network});
 }
 
 QCoro::Task<> NetworksArea::deleteNetworks(QList<NetworkListItem> networks)
 {
-    if (networks.size() == 1)
-        return deleteNetwork(networks.first());
     QStringList names;
     for (const NetworkListItem &network : networks)
         names.append(network.name);
@@ -64,10 +63,32 @@ QCoro::Task<> NetworksArea::deleteNetworks(QList<NetworkListItem> networks)
         showUnsupported(args);
         return nothingToDo();
     }
+    const QString plainResult =
+        (names.size() == 1 ? u"Deleted network "_s : u"Deleted networks "_s) + names.join(u", "_s);
     return runBatchThenReload(
         this, m_context.console, args, u"delete"_s,
-        [this] { return refreshNetworks(ReloadRecording::Silent); },
-        u"Deleted networks "_s + names.join(u", "_s));
+        [this] { return refreshNetworks(ReloadRecording::Silent); }, plainResult, {},
+        [this](const QString &name) { return containersAttachedTo(name); });
+}
+
+QStringList NetworksArea::containersAttachedTo(const QString &network) const
+{
+    QStringList running;
+    QStringList stopped;
+    if (!m_containers)
+        return running;
+    for (const ContainerListItem &container : m_containers->containers()) {
+        const QList<NetworkAttachment> attachments =
+            containerSettings(container.raw).networks.value_or(QList<NetworkAttachment>());
+        const bool attached = std::any_of(attachments.cbegin(), attachments.cend(),
+                                          [&](const NetworkAttachment &a) { return a.network == network; });
+        if (!attached)
+            continue;
+        const QString name = container.name.isEmpty() ? container.id : container.name;
+        (container.state.compare(u"running"_s, Qt::CaseInsensitive) == 0 ? running : stopped).append(name);
+    }
+    // The tool refuses for the running ones; the stopped ones would not keep it.
+    return running.isEmpty() ? stopped : running;
 }
 
 QCoro::Task<> NetworksArea::runThenReloadNetworks(QStringList args, QString plainResult)

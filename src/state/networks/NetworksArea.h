@@ -15,6 +15,8 @@
 
 namespace moorline {
 
+class ContainersArea;
+
 // The networks list. A tool without the `network` group (macOS before 26) is remembered
 // once it has said so: from then on nothing about networks is run.
 class NetworksArea : public QObject {
@@ -30,7 +32,8 @@ class NetworksArea : public QObject {
     // What the app says instead of running a network command the tool does not have.
     static inline const QString unsupportedText = QStringLiteral("Networks need macOS 26 or later.");
 
-    explicit NetworksArea(AreaContext context, QObject *parent = nullptr);
+    // `containers` names the containers attached to a network the tool will not delete.
+    NetworksArea(AreaContext context, const ContainersArea *containers, QObject *parent = nullptr);
 
     QList<NetworkListItem> networks() const { return m_networks; }
     // The tool has answered that it has no `network` group.
@@ -48,8 +51,8 @@ class NetworksArea : public QObject {
     QCoro::Task<> createNetwork(QString name);
     // Deletes the network, then reloads the list silently.
     QCoro::Task<> deleteNetwork(NetworkListItem network);
-    // Deletes several networks in one `network delete a b` (one as above); the console names
-    // those that could not go.
+    // Deletes several networks in one `network delete a b`; the console names those that could
+    // not go, a network in use with the containers attached to it.
     QCoro::Task<> deleteNetworks(QList<NetworkListItem> networks);
 
   Q_SIGNALS:
@@ -62,8 +65,11 @@ class NetworksArea : public QObject {
     // Runs the command and reloads, or only says why not when the tool has no networks.
     QCoro::Task<> runThenReloadNetworks(QStringList args, QString plainResult);
     void showUnsupported(const QStringList &args);
+    // The containers the list shows attached to the network (the running ones when any is), by name.
+    QStringList containersAttachedTo(const QString &network) const;
 
     AreaContext m_context;
+    const ContainersArea *m_containers;
     ReloadOrder m_networkReloads;
     ListStatus m_listStatus{this};
     ListPreparation<NetworkListItem> m_listPreparation{this};

@@ -16,8 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace moorline {
 
-VolumesArea::VolumesArea(AreaContext context, QObject *parent)
-    : QObject(parent), m_context(std::move(context))
+VolumesArea::VolumesArea(AreaContext context, const ContainersArea *containers, QObject *parent)
+    : QObject(parent), m_context(std::move(context)), m_containers(containers)
 {
 }
 
@@ -37,22 +37,30 @@ QCoro::Task<> VolumesArea::createVolume(QString name)
 
 QCoro::Task<> VolumesArea::deleteVolume(VolumeListItem volume)
 {
-    return runThenReload(
-        this, m_context.console, {u"volume"_s, u"delete"_s, volume.name},
-        [this] { return refreshVolumes(ReloadRecording::Silent); }, u"Deleted volume "_s + volume.name);
+    return deleteVolumes({volume});
 }
 
 QCoro::Task<> VolumesArea::deleteVolumes(QList<VolumeListItem> volumes)
 {
-    if (volumes.size() == 1)
-        return deleteVolume(volumes.first());
     QStringList names;
     for (const VolumeListItem &volume : volumes)
         names.append(volume.name);
+    const QString plainResult =
+        (names.size() == 1 ? u"Deleted volume "_s : u"Deleted volumes "_s) + names.join(u", "_s);
     return runBatchThenReload(
         this, m_context.console, QStringList{u"volume"_s, u"delete"_s} + names, u"delete"_s,
-        [this] { return refreshVolumes(ReloadRecording::Silent); },
-        u"Deleted volumes "_s + names.join(u", "_s));
+        [this] { return refreshVolumes(ReloadRecording::Silent); }, plainResult, {},
+        [this](const QString &name) { return containersMountingVolume(name); });
+}
+
+QStringList VolumesArea::containersMountingVolume(const QString &name) const
+{
+    QStringList names;
+    if (!m_containers)
+        return names;
+    for (const ContainerListItem &container : containersMounting(name, m_containers->containers()))
+        names.append(container.name.isEmpty() ? container.id : container.name);
+    return names;
 }
 
 QCoro::Task<std::optional<QString>> VolumesArea::inspectVolumeMountpoint(QString name)

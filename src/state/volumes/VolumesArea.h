@@ -10,12 +10,15 @@
 #include <QObject>
 #include <QProperty>
 #include <QSet>
+#include <QStringList>
 
 #include <qcorotask.h>
 
 #include <optional>
 
 namespace moorline {
+
+class ContainersArea;
 
 // The volumes list, creating, deleting and revealing volumes, and the permission fix.
 class VolumesArea : public QObject {
@@ -27,7 +30,8 @@ class VolumesArea : public QObject {
     static inline const QStringList listArguments{QStringLiteral("volume"), QStringLiteral("list"),
                                                   QStringLiteral("--format"), QStringLiteral("json")};
 
-    explicit VolumesArea(AreaContext context, QObject *parent = nullptr);
+    // `containers` names the containers that mount a volume the tool will not delete.
+    VolumesArea(AreaContext context, const ContainersArea *containers, QObject *parent = nullptr);
 
     QList<VolumeListItem> volumes() const { return m_volumes; }
     // Whether the list is out of date because the container system is not running.
@@ -42,8 +46,8 @@ class VolumesArea : public QObject {
     QCoro::Task<> createVolume(QString name);
     // Deletes the volume and reloads the list silently.
     QCoro::Task<> deleteVolume(VolumeListItem volume);
-    // Deletes several volumes in one `volume delete a b` (one as above); the console names
-    // those that could not go.
+    // Deletes several volumes in one `volume delete a b`; the console names those that could
+    // not go, a volume in use with the containers that mount it.
     QCoro::Task<> deleteVolumes(QList<VolumeListItem> volumes);
     // Shows the volume's host folder in the file viewer, read from its record or from inspect.
     QCoro::Task<> revealVolume(VolumeListItem volume);
@@ -59,7 +63,11 @@ class VolumesArea : public QObject {
     void volumesChanged();
 
   private:
+    // The containers the list shows mounting the volume, by name.
+    QStringList containersMountingVolume(const QString &name) const;
+
     AreaContext m_context;
+    const ContainersArea *m_containers;
     ReloadOrder m_volumeReloads;
     ListStatus m_listStatus{this};
     ListPreparation<VolumeListItem> m_listPreparation{this};

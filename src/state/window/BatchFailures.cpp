@@ -128,4 +128,17 @@ QString batchFailureMessage(const QString &verb, const QList<BatchFailure> &fail
     return u"Could not %1: "_s.arg(verb) + parts.join(u", "_s);
 }
 
+QList<BatchFailure> namingUsers(QList<BatchFailure> failures, const UsersOfName &usersOf)
+{
+    if (!usersOf)
+        return failures;
+    for (BatchFailure &failure : failures) {
+        if (failure.name.isEmpty() || !failure.reason.contains(u"in use"_s))
+            continue;
+        if (const QStringList users = usersOf(failure.name); !users.isEmpty())
+            failure.reason = u"used by "_s + users.join(u", "_s);
+    }
+    return failures;
+}
+
 } // namespace moorline

@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace moorline {
 
@@ -26,5 +29,11 @@ QList<BatchFailure> readBatchFailures(const QString &stderrText);
 // when there is none, or when a failure names nothing the reader recognises (the tool's own
 // message is clearer then: the service being down, for instance).
 QString batchFailureMessage(const QString &verb, const QList<BatchFailure> &failures);
+
+// The containers that use a name, as the window's lists know them.
+using UsersOfName = std::function<QStringList(const QString &name)>;
+// The failures the tool put down to a name being in use, with the containers that use it
+// ("used by web, db") where `usersOf` knows them; the others as they were.
+QList<BatchFailure> namingUsers(QList<BatchFailure> failures, const UsersOfName &usersOf);
 
 } // namespace moorline

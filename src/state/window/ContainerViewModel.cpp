@@ -56,8 +56,8 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
       m_entrypoints(areaContext(), this), m_service(areaContext(), this),
       m_containers(areaContext(), &m_entrypoints, this),
       m_images(areaContext(), &m_containers, m_services.endpoints, this),
-      m_imageSearch(&m_images, m_services.endpoints, this), m_volumes(areaContext(), this),
-      m_networks(areaContext(), this), m_snapshots(&m_console, &m_service, this),
+      m_imageSearch(&m_images, m_services.endpoints, this), m_volumes(areaContext(), &m_containers, this),
+      m_networks(areaContext(), &m_containers, this), m_snapshots(&m_console, &m_service, this),
       m_kernel(areaContext(), m_services.endpoints, this),
       m_install(
           areaContext(), [this] { return m_service.startService(); },

@@ -51,7 +51,7 @@ QCoro::Task<> runThenReload(QObject *owner, CommandConsole *console, QStringList
 
 QCoro::Task<> runBatchThenReload(QObject *owner, CommandConsole *console, QStringList args, QString verb,
                                  std::function<QCoro::Task<>()> reload, QString plainResult,
-                                 QList<BatchFailure> skipped)
+                                 QList<BatchFailure> skipped, UsersOfName usersOf)
 {
     QPointer<QObject> self(owner);
     const CLIResult result = co_await console->runCommand(args);
@@ -60,7 +60,7 @@ QCoro::Task<> runBatchThenReload(QObject *owner, CommandConsole *console, QStrin
     console->showPlainResult(args, result, plainResult);
     QList<BatchFailure> failures = skipped;
     if (result.exitCode != 0)
-        failures.append(readBatchFailures(result.stderr));
+        failures.append(namingUsers(readBatchFailures(result.stderr), usersOf));
     if (const QString message = batchFailureMessage(verb, failures); !message.isEmpty())
         console->show({std::nullopt, std::nullopt, std::nullopt, message});
     co_await reload();

@@ -191,9 +191,10 @@ QCoro::Task<> runThenReload(QObject *owner, CommandConsole *console, QStringList
 // console shows "Could not <verb>: a (reason), …" for them and for `skipped` (names the app
 // left out of the run, with its reasons), while the log keeps what the tool printed. A
 // failure the reader cannot tie to names (the service being down) keeps the usual message.
+// A name the tool found in use is said to be used by the containers `usersOf` gives.
 QCoro::Task<> runBatchThenReload(QObject *owner, CommandConsole *console, QStringList args, QString verb,
                                  std::function<QCoro::Task<>()> reload, QString plainResult,
-                                 QList<BatchFailure> skipped = {});
+                                 QList<BatchFailure> skipped = {}, UsersOfName usersOf = {});
 
 // A list that could not be read for an operation (failed, or printed no JSON array): the
 // tool's message, then what was therefore not done ("Nothing was deleted.").

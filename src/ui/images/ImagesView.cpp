@@ -1,6 +1,7 @@
 #include "ui/images/ImagesView.h"
 
 #include "state/window/ContainerViewModel.h"
+#include "ui/images/PullProgress.h"
 #include "ui/widgets/ResourceTable.h"
 #include "ui/widgets/TextCellDelegate.h"
 #include "ui/widgets/Widgets.h"
@@ -40,6 +41,12 @@ ImagesView::ImagesView(ContainerViewModel *model, QWidget *parent)
                                               new CaptionDelegate(table()->view()));
 
     addRefreshAction([images] { return images->refreshImages(ReloadRecording::Shown); });
+    addAction(u"pull"_s, tr("Pull\u2026"), u"arrow.down.circle"_s, [this, images] {
+        if (m_pullSheet)
+            m_pullSheet->raise();
+        else
+            openSheet(m_pullSheet, images);
+    });
     // Every selected image; one a container uses is refused with a message (nothing runs for it).
     addBulkSelectionAction(
         u"delete"_s, tr("Delete"), u"trash"_s,
@@ -50,6 +57,7 @@ ImagesView::ImagesView(ContainerViewModel *model, QWidget *parent)
                        [images](const ImageListItem &image) { return images->updateImage(image); });
     addInspectAction([](const ImageListItem &image) { return tr("Image %1").arg(image.reference); },
                      tr("This image no longer exists."));
+    addBelowList(new PullProgress(images));
 }
 
 void ImagesView::showRunSheet(const ImageListItem &image)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ResourceTableModels.h"
+#include "ui/images/PullImageSheet.h"
 #include "ui/run/RunImageSheet.h"
 #include "ui/widgets/ListSection.h"
 
@@ -10,20 +11,22 @@ namespace moorline {
 
 class ContainerViewModel;
 
-// The Images tab: the local images with delete, run, update check and inspection of the
-// selected row, the console panel, and the inspect and run sheets.
+// The Images tab: the local images with "Pull…", delete, run, update check and inspection of
+// the selected row, the pulls' progress, the console panel, and the pull, inspect and run sheets.
 class ImagesView : public ListSection<ImagesTableModel> {
     Q_OBJECT
   public:
     explicit ImagesView(ContainerViewModel *model, QWidget *parent = nullptr);
 
     RunImageSheet *runSheet() const { return m_runSheet; }
+    PullImageSheet *pullSheet() const { return m_pullSheet; }
 
   private:
     void showRunSheet(const ImageListItem &image);
 
     ContainerViewModel *m_model;
     QPointer<RunImageSheet> m_runSheet;
+    QPointer<PullImageSheet> m_pullSheet;
 };
 
 } // namespace moorline

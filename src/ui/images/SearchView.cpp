@@ -2,6 +2,7 @@
 
 #include "models/ResourceTableModels.h"
 #include "state/window/ContainerViewModel.h"
+#include "ui/images/PullProgress.h"
 #include "ui/widgets/ButtonActions.h"
 #include "ui/widgets/ConsolePanel.h"
 #include "ui/widgets/ConsoleSplitter.h"
@@ -12,8 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -54,21 +55,26 @@ SearchView::SearchView(ContainerViewModel *model, QWidget *parent) : QWidget(par
     resultsLayout->addWidget(m_info);
     buildResults();
     resultsLayout->addWidget(m_table, 1);
-    auto *pullRow = new QHBoxLayout;
-    pullRow->addWidget(m_pullSelected);
-    pullRow->addStretch(1);
-    resultsLayout->addLayout(pullRow);
-    resultsLayout->addWidget(buildPullProgress());
+    resultsLayout->addLayout(buildPullRow());
+    m_pullProgress = new PullProgress(&model->imageArea());
+    resultsLayout->addWidget(m_pullProgress);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
     layout->addLayout(toolbar);
     layout->addWidget(new ConsoleSplitter(results, new ConsolePanel(&model->console())), 1);
 
+    ImagesArea *images = &model->imageArea();
+    ImageSearchArea *search = &model->imageSearchArea();
+    connect(images, &ImagesArea::pullingReferencesChanged, this, &SearchView::updatePullButtons);
+    connect(search, &ImageSearchArea::resultTagsChanged, this, &SearchView::updateTags);
+    connect(m_query, &QLineEdit::textChanged, this, &SearchView::updatePullButtons);
+    connect(m_host, &QLineEdit::textChanged, this, &SearchView::updatePullButtons);
+    connect(m_tag, &QComboBox::currentTextChanged, this, &SearchView::updatePullButtons);
+    connect(search, &ImageSearchArea::selectedRegistryChanged, this, &SearchView::updatePullButtons);
     updateRegistry();
     updateLines();
-    updatePullProgress();
-    setActionEnabled(m_pullSelected, false);
+    updatePullButtons();
 }
 
 // The registry picker, the custom host, the query, "Search" and "Pull".
@@ -91,7 +97,7 @@ QLayout *SearchView::buildToolbar()
     m_query->setClearButtonEnabled(true);
     QPushButton *searchButton = symbolButton(tr("Search"), u"magnifyingglass"_s);
     searchButton->setObjectName(u"search"_s);
-    QPushButton *pullButton = symbolButton(tr("Pull"), u"arrow.down.circle"_s);
+    QPushButton *pullButton = m_pull = symbolButton(tr("Pull"), u"arrow.down.circle"_s);
     pullButton->setObjectName(u"pull"_s);
     QPushButton *registriesButton = symbolButton(tr("Registries…"), u"key.fill"_s);
     registriesButton->setObjectName(u"registries"_s);
@@ -115,7 +121,7 @@ QLayout *SearchView::buildToolbar()
     connect(m_query, &QLineEdit::returnPressed, this, &SearchView::search);
     connect(searchButton, &QPushButton::clicked, this, &SearchView::search);
     connect(pullButton, &QPushButton::clicked, this, &SearchView::pull);
-    connect(registriesButton, &QPushButton::clicked, this, &SearchView::showRegistries);
+    connect(registriesButton, &QPushButton::clicked, this, [this] { showRegistries(); });
     connect(search, &ImageSearchArea::selectedRegistryChanged, this, &SearchView::updateRegistry);
     return toolbar;
 }
@@ -144,9 +150,10 @@ void SearchView::buildMessageLines()
     m_info->setForegroundRole(QPalette::PlaceholderText);
     connect(search, &ImageSearchArea::dockerHubErrorChanged, this, &SearchView::updateLines);
     connect(search, &ImageSearchArea::dockerHubInfoChanged, this, &SearchView::updateLines);
+    connect(search, &ImageSearchArea::isSearchingChanged, this, &SearchView::updateLines);
 }
 
-// Docker Hub's results and "Pull Selected" (a double click pulls too).
+// Docker Hub's results (a double click pulls the row at the tag chosen).
 void SearchView::buildResults()
 {
     ImageSearchArea *search = &m_model->imageSearchArea();
@@ -155,46 +162,37 @@ void SearchView::buildResults()
     connect(search, &ImageSearchArea::dockerHubResultsChanged, this,
             [this, search] { m_rows->setResults(search->dockerHubResults()); });
     m_table = new ResourceTable(m_rows);
-    m_table->setColumnWidths({420, 100, 140});
-
-    m_pullSelected = symbolButton(tr("Pull Selected"), u"arrow.down.circle"_s);
-    m_pullSelected->setObjectName(u"pullSelected"_s);
-    connect(m_pullSelected, &QPushButton::clicked, this, [this, search] {
-        if (const std::optional<QString> id = selectedResult())
-            search->pullSearchResult(*id);
-    });
-    connect(m_table, &ResourceTable::selectionChanged, this, [this] {
-        const std::optional<QString> id = selectedResult();
-        setActionEnabled(m_pullSelected, id.has_value());
-        m_pickedSinceSearch = m_pickedSinceSearch || (id && id != m_selectedAtSearch);
-    });
+    m_table->setColumnWidths({220, 360, 90, 130});
+    connect(m_table, &ResourceTable::selectionChanged, this, &SearchView::selectionMoved);
     // A click on the row that is selected already picks it too.
-    connect(m_table->view(), &QAbstractItemView::pressed, this, [this] { m_pickedSinceSearch = true; });
-    connect(m_table, &ResourceTable::rowActivated, m_pullSelected, &QPushButton::click);
+    connect(m_table->view(), &QAbstractItemView::pressed, this, [this] {
+        m_pickedSinceSearch = true;
+        updatePullButtons();
+    });
 }
 
-// A bar and the pull's status line while an image is pulled.
-QWidget *SearchView::buildPullProgress()
+// "Pull Selected" with the tag to pull the selected result at.
+QLayout *SearchView::buildPullRow()
 {
-    ImagesArea *images = &m_model->imageArea();
-    m_pullProgress = new QWidget;
-    m_pullProgress->setObjectName(u"pullProgress"_s);
-    auto *progress = new QHBoxLayout(m_pullProgress);
-    progress->setContentsMargins(0, 0, 0, 0);
-    progress->setSpacing(8);
-    auto *bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(120, 10);
-    m_pullStatus = new QLabel;
-    m_pullStatus->setObjectName(u"pullStatus"_s);
-    m_pullStatus->setFont(captionFont());
-    m_pullStatus->setForegroundRole(QPalette::PlaceholderText);
-    progress->addWidget(bar);
-    progress->addWidget(m_pullStatus, 1);
-    connect(images, &ImagesArea::isPullingImageChanged, this, &SearchView::updatePullProgress);
-    connect(images, &ImagesArea::pullStatusTextChanged, this, &SearchView::updatePullProgress);
-    return m_pullProgress;
+    m_pullSelected = symbolButton(tr("Pull Selected"), u"arrow.down.circle"_s);
+    m_pullSelected->setObjectName(u"pullSelected"_s);
+    m_tag = new QComboBox;
+    m_tag->setObjectName(u"tag"_s);
+    m_tag->setEditable(true);
+    m_tag->setInsertPolicy(QComboBox::NoInsert);
+    m_tag->setMinimumWidth(160);
+    m_tag->lineEdit()->setPlaceholderText(u"latest"_s);
+    m_tag->setToolTip(tr("The tag to pull: one of the repository's, or any tag typed"));
+    auto *tagLabel = new QLabel(tr("Tag"));
+    tagLabel->setBuddy(m_tag);
+    connect(m_pullSelected, &QPushButton::clicked, this, &SearchView::pullSelected);
+    connect(m_table, &ResourceTable::rowActivated, m_pullSelected, &QPushButton::click);
+    auto *row = new QHBoxLayout;
+    row->addWidget(tagLabel);
+    row->addWidget(m_tag);
+    row->addWidget(m_pullSelected);
+    row->addStretch(1);
+    return row;
 }
 
 std::optional<QString> SearchView::selectedResult() const
@@ -218,15 +216,66 @@ void SearchView::updateLines()
     const ImageSearchArea &search = m_model->imageSearchArea();
     m_error->setText(search.dockerHubError());
     m_error->setVisible(!search.dockerHubError().isEmpty());
-    m_info->setText(search.dockerHubInfo());
-    m_info->setVisible(!search.dockerHubInfo().isEmpty());
+    const QString info = search.isSearching() ? tr("Searching\u2026") : search.dockerHubInfo();
+    m_info->setText(info);
+    m_info->setVisible(!info.isEmpty());
 }
 
-void SearchView::updatePullProgress()
+QString SearchView::selectedReference() const
+{
+    const std::optional<QString> id = selectedResult();
+    if (!id)
+        return {};
+    const ImageSearchArea &search = m_model->imageSearchArea();
+    const QString tag = m_tag->currentText().trimmed();
+    return search.qualifiedReference(tag.isEmpty() ? *id : *id + u':' + tag, search.selectedRegistry(),
+                                     search.customRegistryHost());
+}
+
+QString SearchView::referenceToPull() const
+{
+    if (m_pickedSinceSearch && selectedResult())
+        return selectedReference();
+    const ImageSearchArea &search = m_model->imageSearchArea();
+    return search.qualifiedReference(m_query->text(), search.selectedRegistry(), search.customRegistryHost());
+}
+
+// A pull button is disabled while the pull it would start runs.
+void SearchView::updatePullButtons()
 {
     const ImagesArea &images = m_model->imageArea();
-    m_pullProgress->setVisible(images.isPullingImage());
-    m_pullStatus->setText(images.pullStatusText());
+    const QString query = referenceToPull();
+    setActionEnabled(m_pull, query.isEmpty() || !images.isPulling(query));
+    const QString selected = selectedReference();
+    setActionEnabled(m_pullSelected, !selected.isEmpty() && !images.isPulling(selected));
+}
+
+// The selected repository's tags in the picker once they have come; the typed tag stays.
+void SearchView::updateTags()
+{
+    const ImageSearchArea &search = m_model->imageSearchArea();
+    if (search.tagsRepository() != selectedResult().value_or(QString()))
+        return;
+    const QString typed = m_tag->currentText();
+    const QSignalBlocker quiet(m_tag);
+    m_tag->clear();
+    m_tag->addItems(search.resultTags());
+    m_tag->setEditText(typed);
+}
+
+void SearchView::selectionMoved()
+{
+    const std::optional<QString> id = selectedResult();
+    m_pickedSinceSearch = m_pickedSinceSearch || (id && id != m_selectedAtSearch);
+    ImageSearchArea &search = m_model->imageSearchArea();
+    if (id && *id != search.tagsRepository()) {
+        // Another repository: its own tags, and "latest" until one is chosen.
+        const QSignalBlocker quiet(m_tag);
+        m_tag->clear();
+        m_tag->setEditText(QString());
+        search.loadTags(*id);
+    }
+    updatePullButtons();
 }
 
 void SearchView::search()
@@ -234,6 +283,7 @@ void SearchView::search()
     m_pickedSinceSearch = false;
     m_selectedAtSearch = selectedResult();
     m_model->imageSearchArea().searchImages();
+    updatePullButtons();
 }
 
 void SearchView::pull()
@@ -241,21 +291,28 @@ void SearchView::pull()
     ImageSearchArea &search = m_model->imageSearchArea();
     const std::optional<QString> id = m_pickedSinceSearch ? selectedResult() : std::nullopt;
     if (id)
-        search.pullSearchResult(*id);
+        search.pullSearchResult(*id, m_tag->currentText());
     else
         search.pullSearchQuery();
 }
 
-void SearchView::showRegistries()
+void SearchView::pullSelected()
+{
+    if (const std::optional<QString> id = selectedResult())
+        m_model->imageSearchArea().pullSearchResult(*id, m_tag->currentText());
+}
+
+void SearchView::showRegistries(const QString &offered)
 {
     if (m_registriesSheet) {
-        m_registriesSheet->raise();
+        m_registriesSheet->raiseShown();
         return;
     }
     const ImageSearchArea &search = m_model->imageSearchArea();
-    const QString server = search.selectedRegistry() == RegistryOption::Custom
+    const QString picked = search.selectedRegistry() == RegistryOption::Custom
                                ? search.customRegistryHost().trimmed()
                                : registryRawValue(search.selectedRegistry(), search.endpoints());
+    const QString server = offered.isEmpty() ? picked : offered;
     auto *sheet = new RegistriesSheet(&m_model->registriesArea(), server, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);

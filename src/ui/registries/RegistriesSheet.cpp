@@ -67,8 +67,12 @@ QWidget *RegistriesSheet::buildList()
     m_list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     m_list->header()->setStretchLastSection(false);
     m_list->setMinimumHeight(160);
-    m_empty = goneLabel(tr("Not signed in to any registry. Sign in to pull private images."));
+    // A state, not a failure: the secondary colour, not the error colour.
+    m_empty = new QLabel(tr("Not signed in to any registry. Sign in to pull private images."));
     m_empty->setObjectName(u"noRegistries"_s);
+    m_empty->setWordWrap(true);
+    m_empty->setForegroundRole(QPalette::PlaceholderText);
+    m_empty->hide();
     layout->addWidget(m_list, 1);
     layout->addWidget(m_empty);
     return panel;
@@ -123,13 +127,31 @@ void RegistriesSheet::updateButtons()
 
 void RegistriesSheet::openSignIn()
 {
-    if (!m_area)
+    if (!m_area || m_signInSheet)
         return;
-    auto *sheet = new SignInSheet(m_area, m_server, this);
+    // Over the window, in this sheet's place: one sheet at a time.
+    auto *sheet = new SignInSheet(m_area, m_server, parentWidget() ? parentWidget() : this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     m_signInSheet = sheet;
+    connect(sheet, &QDialog::finished, this, &RegistriesSheet::signInClosed);
+    hide();
     sheet->open();
+}
+
+void RegistriesSheet::signInClosed()
+{
+    show();
+    raise();
+    activateWindow();
+    showRegistries();
+}
+
+void RegistriesSheet::raiseShown()
+{
+    QDialog *shown = m_signInSheet ? static_cast<QDialog *>(m_signInSheet.data()) : this;
+    shown->raise();
+    shown->activateWindow();
 }
 
 void RegistriesSheet::signOut()

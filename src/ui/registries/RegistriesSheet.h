@@ -26,8 +26,11 @@ class RegistriesSheet : public QDialog {
     QLabel *emptyLine() const { return m_empty; }
     QPushButton *signInButton() const { return m_signIn; }
     QPushButton *signOutButton() const { return m_signOut; }
-    // The sign-in sheet while it is open.
+    // The sign-in sheet while it is open. It takes this sheet's place rather than opening on
+    // top of it: this one is hidden meanwhile and comes back when the sign-in closes.
     SignInSheet *signInSheet() const { return m_signInSheet; }
+    // Brings the sheet to the front, or the sign-in while it is open.
+    void raiseShown();
 
   private:
     QWidget *buildList();
@@ -35,6 +38,7 @@ class RegistriesSheet : public QDialog {
     void showRegistries();
     void updateButtons();
     void openSignIn();
+    void signInClosed();
     void signOut();
 
     QPointer<RegistriesArea> m_area;

@@ -17,6 +17,7 @@
 #include "ui/window/LogsView.h"
 #include "ui/window/PageTabs.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -64,6 +65,7 @@ ContentView::ContentView(ContainerViewModel *model, PlatformActions *platform, Q
     layout->insertWidget(1, buildServiceRow());
     page(m_tabs->currentIndex()); // the first paint shows it
     connectInstallation();
+    connect(&model->imageArea(), &ImagesArea::signInRequested, this, &ContentView::offerSignIn);
 }
 
 QWidget *ContentView::buildHeader()
@@ -399,6 +401,15 @@ void ContentView::showRegistries()
         return;
     m_tabs->setCurrentIndex(pageIndex<SearchView>());
     search->showRegistries();
+}
+
+void ContentView::offerSignIn(const QString &server)
+{
+    auto *search = page<SearchView>();
+    if (!search)
+        return;
+    if (search->registriesSheet() || !QApplication::activeModalWidget())
+        search->showRegistries(server);
 }
 
 } // namespace moorline

@@ -64,6 +64,9 @@ class ContentView : public QWidget {
     // is disabled (the service already in the state asked for, or a press under way).
     void pressStartService();
     void pressStopService();
+    // A pull the registry refused for want of a sign-in: the Registries sheet over the tab
+    // shown, offering `server`, unless another sheet is open (the console says where to go).
+    void offerSignIn(const QString &server);
 
     static QString homebrewInstallCommand();
 
