@@ -76,7 +76,8 @@ QJsonObject catalogEntryOrFail(const StateStore &store, const QString &reference
     fail(u"unknown: \"HTTP request to %1 failed with response: 404 Not Found. Reason: Unknown\""_s.arg(url));
 }
 
-// Records a pulled image with the given platform variants and writes their snapshots.
+} // namespace
+
 void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &platforms)
 {
     const QString reference = entry.value(u"reference"_s).toString();
@@ -109,8 +110,6 @@ void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &
         }
     }
 }
-
-} // namespace
 
 QJsonObject ensureImage(StateStore &store, const QString &reference)
 {
