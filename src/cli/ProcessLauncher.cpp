@@ -107,6 +107,7 @@ struct ChildSetup {
     std::optional<QByteArray> standardInput; // written once the child has started, then closed
     std::optional<std::chrono::milliseconds> timeLimit;
     std::chrono::milliseconds gracePeriod;
+    int stopSignal = SIGTERM;
 };
 
 // One child process, from its start to its end, on the process thread. It collects both streams
@@ -183,8 +184,8 @@ class ChildRun final : public QObject {
         m_ending = reason;
         if (m_limit)
             m_limit->stop();
-        signalChildren(SIGTERM);
-        signalChildren(SIGCONT); // a stopped child cannot act on SIGTERM
+        signalChildren(m_setup.stopSignal);
+        signalChildren(SIGCONT); // a stopped child cannot act on the signal
         m_grace = new QTimer(this);
         m_grace->setSingleShot(true);
         QObject::connect(m_grace, &QTimer::timeout, this, [this] {
@@ -357,6 +358,7 @@ QCoro::Task<ProcessOutcome> launchProcess(ProcessRequest request)
     setup.standardInput = options.standardInput;
     setup.timeLimit = options.timeLimit;
     setup.gracePeriod = options.gracePeriod;
+    setup.stopSignal = options.stopSignal;
     auto *run = new ChildRun(std::move(setup), &caller, processThreadHome());
 
     QMetaObject::Connection cancelling;

@@ -41,6 +41,8 @@ struct RunOptions {
     std::optional<std::chrono::milliseconds> timeLimit;
     // Between asking the child to terminate and killing it.
     std::chrono::milliseconds gracePeriod{3000};
+    // How the child is asked to stop (SIGINT for a tool that ends its work cleanly on it).
+    int stopSignal = 15; // SIGTERM
     // The result carries standard output as bytes (CLIResult::stdoutBytes) instead of text.
     bool keepStandardOutputBytes = false;
     // A run that goes on until its owner ends it (a followed log): not shown as an operation

@@ -141,6 +141,13 @@ const char builtinCatalogJson[] = R"CATALOG({
              "[%APACHEDATE%] [mpm_prefork:notice] [pid 1:tid 1] AH00163: Apache/2.4.65 (Debian) PHP/8.3.24 configured -- resuming normal operations",
              "[%APACHEDATE%] [core:notice] [pid 1:tid 1] AH00094: Command line: 'apache2 -D FOREGROUND'"]
   },
+  "ghcr.io/apple/container-builder-shim/builder:0.13.1": {
+    "platforms": ["linux/arm64/v8"],
+    "size": 61203456,
+    "config": {"Entrypoint": ["/usr/local/bin/container-builder-shim"], "Cmd": ["--debug", "--vsock"],
+               "Env": ["PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"]},
+    "logs": ["time=\"%DATE%\" level=info msg=\"listening on vsock port 8088\""]
+  },
   "docker.io/library/alpine:3.20": {
     "created": "2026-07-15T17:48:11Z",
     "platforms": ["linux/amd64", "linux/arm/v6", "linux/arm/v7", "linux/arm64/v8", "linux/386", "linux/ppc64le",

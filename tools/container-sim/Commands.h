@@ -51,6 +51,13 @@ void cmdNetworkDelete(StateStore &store, const QStringList &args);
 void cmdNetworkInspect(StateStore &store, const QStringList &args);
 void cmdNetworkPrune(StateStore &store, const QStringList &args);
 
+// Builds and the builder container
+void cmdBuild(StateStore &store, const QStringList &args);
+void cmdBuilderStart(StateStore &store, const QStringList &args);
+void cmdBuilderStatus(StateStore &store, const QStringList &args);
+void cmdBuilderStop(StateStore &store, const QStringList &args);
+void cmdBuilderDelete(StateStore &store, const QStringList &args);
+
 // System
 void cmdSystemStatus(StateStore &store, const QStringList &args);
 void cmdSystemStart(StateStore &store, const QStringList &args);

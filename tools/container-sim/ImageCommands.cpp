@@ -1,6 +1,7 @@
 // image list, delete, inspect and prune (pull: ImagePull.cpp).
 
 #include "ArgParser.h"
+#include "Builder.h"
 #include "Catalog.h"
 #include "Cli.h"
 #include "CommandSupport.h"
@@ -60,6 +61,7 @@ void cmdImageList(StateStore &store, const QStringList &args)
         failSpecUsage(spec, u"Cannot use flag --quiet and --verbose together"_s);
     requireService(store, false);
     QStringList references = store.section(u"images"_s).keys();
+    references.removeAll(QString::fromLatin1(builderImage)); // the tool hides the builder's image
     std::sort(references.begin(), references.end());
     if (parsed.has(u"quiet"_s) && format == u"table"_s) {
         QStringList names;

@@ -77,7 +77,8 @@ QJsonObject catalogEntryOrFail(const StateStore &store, const QString &reference
     fail(u"unknown: \"HTTP request to %1 failed with response: 404 Not Found. Reason: Unknown\""_s.arg(url));
 }
 
-// Records a pulled image with the given platform variants and writes their snapshots.
+} // namespace
+
 void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &platforms)
 {
     const QString reference = entry.value(u"reference"_s).toString();
@@ -111,8 +112,6 @@ void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &
         }
     }
 }
-
-} // namespace
 
 // A reference by digest names what the registry still serves under it: the image a container
 // of the same repository was made from, when it has that digest; empty otherwise.

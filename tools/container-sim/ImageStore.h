@@ -10,6 +10,10 @@ namespace sim {
 // The caller holds the state lock and saves.
 QJsonObject ensureImage(StateStore &store, const QString &reference);
 
+// Records an image (a catalog entry, or a built one) with the given platform variants and writes
+// their snapshots. The caller holds the state lock and saves.
+void storeImage(StateStore &store, const QJsonObject &entry, const QStringList &platforms);
+
 // snapshots/<manifest digest hex>: the unpacked filesystem of one platform of an image.
 QString snapshotFolder(const StateStore &store, const QString &reference, const QString &platform);
 

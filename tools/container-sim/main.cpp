@@ -67,6 +67,12 @@ const Entry commands[] = {
     {"network rm", "network delete", cmdNetworkDelete},
     {"network inspect", "network inspect", cmdNetworkInspect},
     {"network prune", "network prune", cmdNetworkPrune},
+    {"build", "build", cmdBuild},
+    {"builder start", "builder start", cmdBuilderStart},
+    {"builder status", "builder status", cmdBuilderStatus},
+    {"builder stop", "builder stop", cmdBuilderStop},
+    {"builder delete", "builder delete", cmdBuilderDelete},
+    {"builder rm", "builder delete", cmdBuilderDelete},
     {"system status", "system status", cmdSystemStatus},
     {"system start", "system start", cmdSystemStart},
     {"system stop", "system stop", cmdSystemStop},
@@ -81,12 +87,12 @@ const Entry commands[] = {
 };
 
 const QStringList groups{u"image"_s,  u"registry"_s,      u"volume"_s, u"network"_s,
-                         u"system"_s, u"system kernel"_s, u"sim"_s};
+                         u"system"_s, u"system kernel"_s, u"builder"_s, u"sim"_s};
 
 // Commands of the real tool that the stand-in does not answer.
-const QStringList notImplemented{u"build"_s,      u"builder"_s,     u"copy"_s,       u"machine"_s,
-                                 u"k8s"_s,        u"image tag"_s,   u"image push"_s, u"image save"_s,
-                                 u"image load"_s, u"system logs"_s, u"system dns"_s, u"system property"_s};
+const QStringList notImplemented{u"copy"_s,        u"machine"_s,     u"k8s"_s,        u"image tag"_s,
+                                 u"image push"_s, u"image save"_s,  u"image load"_s, u"system logs"_s,
+                                 u"system dns"_s, u"system property"_s};
 
 // The one-letter group spellings and the alias of `copy`.
 QString resolveAlias(const QString &word)

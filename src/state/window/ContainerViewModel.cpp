@@ -55,7 +55,7 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
       m_settings(this), m_console(m_services.runner, m_services.clock, this),
       m_entrypoints(areaContext(), this), m_service(areaContext(), this),
       m_containers(areaContext(), &m_entrypoints, this),
-      m_images(areaContext(), &m_containers, m_services.endpoints, this),
+      m_images(areaContext(), &m_containers, m_services.endpoints, this), m_build(areaContext(), &m_images, this),
       m_imageSearch(&m_images, m_services.endpoints, this), m_volumes(areaContext(), &m_containers, this),
       m_networks(areaContext(), &m_containers, this), m_snapshots(&m_console, &m_service, this),
       m_kernel(areaContext(), m_services.endpoints, this),

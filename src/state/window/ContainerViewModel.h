@@ -6,6 +6,7 @@
 #include "state/containers/ContainersArea.h"
 #include "state/containers/EntrypointScripts.h"
 #include "state/images/ImageSearchArea.h"
+#include "state/build/BuildArea.h"
 #include "state/images/ImagesArea.h"
 #include "state/networks/NetworksArea.h"
 #include "state/registries/RegistriesArea.h"
@@ -61,6 +62,7 @@ class ContainerViewModel : public QObject {
     ServiceArea &serviceArea() { return m_service; }
     ContainersArea &containerArea() { return m_containers; }
     ImagesArea &imageArea() { return m_images; }
+    BuildArea &buildArea() { return m_build; }
     ImageSearchArea &imageSearchArea() { return m_imageSearch; }
     VolumesArea &volumeArea() { return m_volumes; }
     NetworksArea &networkArea() { return m_networks; }
@@ -116,6 +118,7 @@ class ContainerViewModel : public QObject {
     ServiceArea m_service;
     ContainersArea m_containers;
     ImagesArea m_images;
+    BuildArea m_build;
     ImageSearchArea m_imageSearch;
     VolumesArea m_volumes;
     NetworksArea m_networks;
