@@ -4,6 +4,7 @@
 #include "state/build/BuildArea.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/ModelFixture.h"
+#include "support/SecretSearch.h"
 #include "support/SimEnvironment.h"
 #include "support/TempHome.h"
 #include "support/TestSupport.h"
@@ -61,31 +62,9 @@ class Builds : public ::testing::Test {
         return {};
     }
 
-    // Where the text occurs: argument vectors, the command log, the console, files under home.
     QStringList placesHolding(const QString &text)
     {
-        QStringList places;
-        for (const QString &line : watched->commandLines()) {
-            if (line.contains(text))
-                places.append(u"arguments: "_s + line);
-        }
-        for (const LogEntry &entry : console.logEntries()) {
-            if (entry.command.contains(text) || entry.output.contains(text) || entry.error.contains(text))
-                places.append(u"log: "_s + entry.command);
-        }
-        for (const QString &field :
-             {console.lastCommand(), console.lastOutput(), console.lastError(), console.lastRawError()}) {
-            if (field.contains(text))
-                places.append(u"console: "_s + field);
-        }
-        QSettings().sync();
-        QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
-                places.append(u"file: "_s + file.fileName());
-        }
-        return places;
+        return test::placesHolding(text, *watched, console, home);
     }
 
     test::TempHome home;
@@ -166,7 +145,8 @@ TEST_F(Builds, SecretsAreNamedNeverHeld)
                        BuildSecret{u"npmrc"_s, {}, file.fileName()}};
     test::await(builds.build(request));
     EXPECT_EQ(builds.outcome(), BuildOutcome::Succeeded) << builds.rawLog().toStdString();
-    EXPECT_TRUE(buildCommandLine().contains(u"--secret id=token,env=BUILD_TOKEN_39 --secret id=npmrc,src="_s));
+    EXPECT_TRUE(
+        buildCommandLine().contains(u"--secret id=token,env=BUILD_TOKEN_39 --secret id=npmrc,src="_s));
     EXPECT_EQ(placesHolding(secretValue), QStringList());
     EXPECT_EQ(placesHolding(u"file-held-value"_s), QStringList{u"file: "_s + file.fileName()});
 }

@@ -4,6 +4,7 @@
 #include "cli/ContainerCLI.h"
 #include "state/window/ContainerViewModel.h"
 #include "support/ModelFixture.h"
+#include "support/SecretSearch.h"
 #include "support/TestSupport.h"
 #include "support/WatchedToolRunner.h"
 
@@ -43,32 +44,9 @@ class RegistrySignIn : public ::testing::Test {
         return false;
     }
 
-    // Where the text occurs: the tool's argument vectors, the command log, the console and
-    // every file under the temporary home (settings, the stand-in's state, scripts).
     QStringList placesHolding(const QString &text)
     {
-        QStringList places;
-        for (const QString &line : watched->commandLines()) {
-            if (line.contains(text))
-                places.append(u"arguments: "_s + line);
-        }
-        for (const LogEntry &entry : console.logEntries()) {
-            if (entry.command.contains(text) || entry.output.contains(text) || entry.error.contains(text))
-                places.append(u"log: "_s + entry.command);
-        }
-        for (const QString &field :
-             {console.lastCommand(), console.lastOutput(), console.lastError(), console.lastRawError()}) {
-            if (field.contains(text))
-                places.append(u"console: "_s + field);
-        }
-        QSettings().sync();
-        QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
-                places.append(u"file: "_s + file.fileName());
-        }
-        return places;
+        return test::placesHolding(text, *watched, console, home);
     }
 
     test::TempHome home;
