@@ -265,7 +265,9 @@ void AppDelegate::presentMainWindow()
             return;
         }
     }
-    MainWindow *window = all.isEmpty() ? createWindow(QSize(900, 780)) : all.first();
+    // Opened at the width every column of the containers list needs; it can be made as small as
+    // 900 by 600.
+    MainWindow *window = all.isEmpty() ? createWindow(QSize(1180, 780)) : all.first();
     m_mainWindow = window;
     window->setWindowTitle(tr("Moorline"));
     bringForward(window);
