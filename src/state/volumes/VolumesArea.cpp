@@ -78,7 +78,7 @@ QCoro::Task<std::optional<QString>> VolumesArea::inspectVolumeMountpoint(QString
 QCoro::Task<std::optional<QSet<QString>>> VolumesArea::listedVolumeNames()
 {
     const auto runner = m_context.runner;
-    const QStringList args = volumeListArguments;
+    const QStringList args = listArguments;
     const CLIResult result = co_await runner->run(args);
     const auto objects = result.exitCode == 0 ? parseJSONObjectArray(result.stdout.toUtf8()) : std::nullopt;
     if (!objects)
