@@ -366,6 +366,13 @@ TEST_F(OperationsAgainstSim, ValuesTheToolRefusesRunNothing)
     await(model.runImageArea().runImage(u"nginx:latest"_s, config));
     EXPECT_TRUE(console.lastError().startsWith(u"CPUs must be a whole number"_s))
         << console.lastError().toStdString();
+    // And its port rows, as the sheet checks them.
+    config.extraArgs.clear();
+    config.ports = {RunPortMapping{.hostPort = u"8080"_s, .containerPort = u"80"_s, .protocol = u"sctp"_s}};
+    const qsizetype logged = console.logEntries().size();
+    await(model.runImageArea().runImage(u"nginx:latest"_s, config));
+    EXPECT_EQ(console.lastError(), u"Ports, row 1: the protocol is tcp or udp."_s);
+    EXPECT_EQ(console.logEntries().size(), logged);
     EXPECT_TRUE(tool({u"list"_s, u"--all"_s, u"--quiet"_s}).stdout.trimmed().isEmpty());
 }
 

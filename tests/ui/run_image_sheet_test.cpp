@@ -92,6 +92,7 @@ TEST_F(RunImageSheetTest, PortRowsAreCheckedAsTypedAndRunAsTheToolTakesThem)
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(model.runImageArea().isRunningImage());
     EXPECT_EQ(logged(), before);
+    EXPECT_TRUE(label(sheet, u"runStatus"_s)->isHidden()); // told under the rows, not as a run
 
     edit(sheet, u"hostPort"_s)->setText(u"5300-5301"_s);
     EXPECT_TRUE(problem->text().contains(u"as many ports"_s)) << problem->text().toStdString();
@@ -118,6 +119,7 @@ TEST_F(RunImageSheetTest, ARefusedRunKeepsTheSheetWithEverythingTyped)
             sheet->findChild<QCheckBox *>(u"detach"_s)->setChecked(false);
         buttonText(sheet, u"Add Env Var"_s)->click();
         edit(sheet, u"envValue"_s)->setText(u"kept"_s);
+        edit(sheet, u"extraArgs"_s)->setText(u"--restart unless-stopped"_s);
         sheet->findChild<QPushButton *>(u"run"_s)->click();
         // Waiting for the tool: shown while a detached run starts, hidden behind a foreground one.
         EXPECT_EQ(sheet->isVisible(), detach);
@@ -132,6 +134,11 @@ TEST_F(RunImageSheetTest, ARefusedRunKeepsTheSheetWithEverythingTyped)
         const QString status = label(sheet, u"runStatus"_s)->text();
         EXPECT_TRUE(status.contains(u"already exists"_s)) << status.toStdString();
         EXPECT_EQ(status, model.console().lastError());
+        // No wish to start a container the run did not start.
+        EXPECT_TRUE(
+            model.console().lastOutput().endsWith(u"No container was set to start when Moorline starts."_s))
+            << model.console().lastOutput().toStdString();
+        EXPECT_TRUE(model.settings().autoStartContainers().isEmpty());
         sheet->findChild<QPushButton *>(u"cancel"_s)->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 10000));
     }

@@ -1,6 +1,7 @@
 // Renders every tab of a main window over the container tool of MOORLINE_CONTAINER_TOOL, then
 // the console and service states, the sheets (confirmations and sheets whose container has gone
 // among them) and alerts, to PNG files in the folder given as the first argument.
+#include "RunSheetShots.h"
 #include "cli/ContainerCLI.h"
 #include "state/window/ContainerViewModel.h"
 #include "ui/containers/ContainerLogsWindow.h"
@@ -359,6 +360,11 @@ int main(int argc, char **argv)
             if (button->text().startsWith(u"Add "_s))
                 button->click();
         save(sheet, u"sheet-run-image-rows"_s);
+        if (auto *run = qobject_cast<RunImageSheet *>(sheet)) {
+            saveRunSheetStates(run, save);
+            // Cancel throws away what was typed without asking.
+            run->findChild<QPushButton *>(u"cancel"_s)->click();
+        }
     }
     closeDialogs();
 
