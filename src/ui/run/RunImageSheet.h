@@ -3,6 +3,7 @@
 #include "records/RunConfiguration.h"
 #include "state/containers/EntrypointScriptGuard.h"
 #include "state/run/RunImageArea.h"
+#include "ui/widgets/ConfirmationSheet.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -20,7 +21,6 @@ class QVBoxLayout;
 
 namespace moorline {
 
-class ConfirmationSheet;
 class ContainerViewModel;
 
 // The options for running a container from an image: name, resources, ports, networks, volumes,
