@@ -3,15 +3,19 @@
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 namespace moorline {
 
-// One published port of a run; id is the row's identity in the interface.
+// One published port of a run; id is the row's identity in the interface. The ports may be
+// ranges ("8000-8009"); an empty host address means every interface.
 struct RunPortMapping {
     QUuid id = QUuid::createUuid();
-    QString hostPort;
-    QString containerPort;
+    QString hostPort{};
+    QString containerPort{};
+    QString hostAddress{};
+    QString protocol = QStringLiteral("tcp");
 
     friend bool operator==(const RunPortMapping &, const RunPortMapping &) = default;
 };
@@ -47,15 +51,16 @@ struct RunImageConfig {
     QList<RunPortMapping> ports;
     QList<RunVolumeMapping> volumes;
     QList<RunEnvVar> environment;
-    QString command;   // replaces the image's default command
-    QString extraArgs; // further run options, one typed line
+    QString command;      // replaces the image's default command
+    QString extraArgs;    // further run options, one typed line
+    QStringList networks; // attached in order; empty: the tool's default network
 
     friend bool operator==(const RunImageConfig &, const RunImageConfig &) = default;
 };
 
 inline size_t qHash(const RunPortMapping &port, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, port.id, port.hostPort, port.containerPort);
+    return qHashMulti(seed, port.id, port.hostPort, port.containerPort, port.hostAddress, port.protocol);
 }
 
 inline size_t qHash(const RunVolumeMapping &volume, size_t seed = 0) noexcept
@@ -71,7 +76,7 @@ inline size_t qHash(const RunEnvVar &variable, size_t seed = 0) noexcept
 inline size_t qHash(const RunImageConfig &config, size_t seed = 0) noexcept
 {
     seed = qHashMulti(seed, config.name, config.detach, config.cpus, config.memory, config.overrideEntrypoint,
-                      config.customEntrypointPath, config.command, config.extraArgs);
+                      config.customEntrypointPath, config.command, config.extraArgs, config.networks);
     seed = qHashRange(config.ports.cbegin(), config.ports.cend(), seed);
     seed = qHashRange(config.volumes.cbegin(), config.volumes.cend(), seed);
     return qHashRange(config.environment.cbegin(), config.environment.cend(), seed);

@@ -81,7 +81,7 @@ TEST_P(MainFlows, EveryCommandLineIsOneTheToolAccepts)
     config.detach = true;
     config.cpus = u"2"_s;
     config.memory = u"1g"_s;
-    config.ports = {RunPortMapping{QUuid::createUuid(), u"8080"_s, u"80"_s}};
+    config.ports = {RunPortMapping{.hostPort = u"8080"_s, .containerPort = u"80"_s}};
     config.volumes = {RunVolumeMapping{QUuid::createUuid(), u"site"_s, u"/usr/share/nginx/html"_s, false}};
     await(model.runImageArea().runImage(u"nginx"_s, config));
     expectNoError("run image");

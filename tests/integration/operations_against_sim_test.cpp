@@ -78,15 +78,21 @@ TEST_F(OperationsAgainstSim, RunImageBuildsTheArgumentsInTheirFixedOrder)
     config.detach = true;
     config.name = u"web"_s;
     config.cpus = u" 2 "_s;
-    config.ports = {RunPortMapping{{}, u"8080"_s, u"80"_s}, RunPortMapping{{}, QString(), u"81"_s}};
+    config.ports = {RunPortMapping{.hostPort = u"8080"_s, .containerPort = u"80"_s},
+                    RunPortMapping{.hostPort = u" 5300-5301"_s,
+                                   .containerPort = u"53-54"_s,
+                                   .hostAddress = u"127.0.0.1"_s,
+                                   .protocol = u"udp"_s},
+                    RunPortMapping{}};
     config.volumes = {RunVolumeMapping{{}, data, u"/srv"_s, true},
                       RunVolumeMapping{{}, u"~/site"_s, u" "_s, false}};
     config.environment = {RunEnvVar{{}, u"MODE"_s, u"dev"_s}, RunEnvVar{{}, u" "_s, u"x"_s}};
     config.extraArgs = u"--restart always --rm"_s;
     await(model.runImageArea().runImage(u"  'nginx:latest' "_s, config));
 
-    EXPECT_EQ(console.lastCommand(), u"container run -d --name web --cpus 2 -p 8080:80 -v "_s + data +
-                                         u":/srv:ro -e MODE=dev --rm nginx:latest"_s);
+    EXPECT_EQ(console.lastCommand(),
+              u"container run -d --name web --cpus 2 -p 8080:80 -p 127.0.0.1:5300-5301:53-54/udp -v "_s +
+                  data + u":/srv:ro -e MODE=dev --rm nginx:latest"_s);
     EXPECT_EQ(console.lastError(), QString()) << console.lastRawError().toStdString();
     EXPECT_TRUE(QFileInfo(data).isDir());
     EXPECT_TRUE(
@@ -101,7 +107,7 @@ TEST_F(OperationsAgainstSim, RunImageBuildsTheArgumentsInTheirFixedOrder)
     const auto web = row(u"web"_s);
     ASSERT_TRUE(web);
     EXPECT_EQ(web->state, u"running"_s);
-    EXPECT_EQ(web->portsText(), u"8080:80"_s);
+    EXPECT_EQ(web->portsText(), u"8080:80, 127.0.0.1:5300-5301:53-54/udp"_s);
 
     // A reference made only of refused characters runs nothing.
     const int logged = console.logEntries().size();
@@ -168,7 +174,7 @@ TEST_F(OperationsAgainstSim, RecreateStopsDeletesAndRunsWithTheNewResources)
     config.detach = true;
     config.name = u"site"_s;
     config.overrideEntrypoint = true;
-    config.ports = {RunPortMapping{{}, u"8081"_s, u"80"_s}};
+    config.ports = {RunPortMapping{.hostPort = u"8081"_s, .containerPort = u"80"_s}};
     config.volumes = {mount(home.path() + u"/www"_s, u"/var/www/html"_s), mount(u"cache"_s, u"/cache"_s)};
     config.environment = {RunEnvVar{{}, u"MODE"_s, u"prod"_s}};
     await(model.runImageArea().runImage(u"php:8.3-apache"_s, config));
@@ -370,6 +376,13 @@ TEST_F(OperationsAgainstSim, ValuesTheToolRefusesRunNothing)
     await(model.runImageArea().runImage(u"nginx:latest"_s, config));
     EXPECT_TRUE(console.lastError().startsWith(u"CPUs must be a whole number"_s))
         << console.lastError().toStdString();
+    // And its port rows, as the sheet checks them.
+    config.extraArgs.clear();
+    config.ports = {RunPortMapping{.hostPort = u"8080"_s, .containerPort = u"80"_s, .protocol = u"sctp"_s}};
+    const qsizetype logged = console.logEntries().size();
+    await(model.runImageArea().runImage(u"nginx:latest"_s, config));
+    EXPECT_EQ(console.lastError(), u"Ports, row 1: the protocol is tcp or udp."_s);
+    EXPECT_EQ(console.logEntries().size(), logged);
     EXPECT_TRUE(tool({u"list"_s, u"--all"_s, u"--quiet"_s}).stdout.trimmed().isEmpty());
 }
 

@@ -104,7 +104,7 @@ TEST_F(ImagesViewTest, SuggestedNames)
         EXPECT_EQ(RunImageSheet::suggestedName(QString::fromUtf16(c.reference)), QString::fromUtf16(c.name));
 }
 
-TEST_F(ImagesViewTest, RunSheetRunsWhatItHoldsAndClosesAtOnce)
+TEST_F(ImagesViewTest, RunSheetRunsWhatItHoldsAndClosesOnceTheRunStarted)
 {
     select(u"docker.io/library/alpine:3.20"_s);
     button(u"run"_s)->click();
@@ -133,8 +133,12 @@ TEST_F(ImagesViewTest, RunSheetRunsWhatItHoldsAndClosesAtOnce)
     EXPECT_EQ(sheet->config().environment[0].id, kept);
 
     const qsizetype logBefore = model.console().logEntries().size();
+    QPointer<RunImageSheet> running = sheet;
     sheet->findChild<QPushButton *>(u"run"_s)->click();
-    EXPECT_FALSE(sheet->isVisible());
+    // Open, saying so, until the tool has answered.
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->findChild<QLabel *>(u"runStatus"_s)->text(), u"Starting the container…"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running.isNull(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (const QString &command : loggedSince(logBefore))
@@ -155,7 +159,7 @@ TEST_F(ImagesViewTest, RunSheetRunsWhatItHoldsAndClosesAtOnce)
 
 TEST_F(ImagesViewTest, ANewRowComesIntoViewWithTheFocusInItsFirstField)
 {
-    view.resize(1180, 780);
+    view.resize(1180, 900); // tall enough for the whole form: sheets are no taller than their window
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     select(u"docker.io/library/alpine:3.20"_s);
@@ -235,8 +239,9 @@ TEST_F(ImagesViewTest, RunSheetTakesWholeCpusAndStaysOpenForMemoryWithoutAUnit)
 
     memory->setText(u"512m"_s);
     EXPECT_TRUE(problem->isHidden());
+    QPointer<RunImageSheet> running = sheet;
     sheet->findChild<QPushButton *>(u"run"_s)->click();
-    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running.isNull(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.runImageArea().isRunningImage(); }, 10000));
     const QStringList commands = loggedSince(logBefore);
     ASSERT_FALSE(commands.isEmpty());

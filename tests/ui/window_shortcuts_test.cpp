@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
@@ -238,10 +239,14 @@ TEST_F(WindowShortcutsTest, EscapeClosesASheetAndReturnPressesItsMainButton)
         if (pressed) {
             EXPECT_EQ(pressed->size(), c.returnPresses ? 1 : 0);
         }
-        // The main button (or the only one) closes it.
-        EXPECT_EQ(sheet->isVisible(), !c.returnPresses);
-        if (sheet->isVisible())
-            sheet->reject();
+        // The main button (or the only one) closes it; the run sheet once the tool has answered.
+        QPointer<QDialog> shown = sheet;
+        if (c.returnPresses)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 10000));
+        else
+            EXPECT_TRUE(shown->isVisible());
+        if (shown && shown->isVisible())
+            shown->reject();
         QTest::qWait(50);
     }
 }

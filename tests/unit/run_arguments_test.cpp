@@ -117,12 +117,16 @@ TEST(RunArguments, RunArgumentsFollowTheFixedOrder)
     config.name = u"web"_s;
     config.cpus = u" 2 "_s;
     config.memory = u"\n"_s;
-    config.ports = {RunPortMapping{{}, u"8080"_s, u"80"_s}, RunPortMapping{{}, u""_s, u"443"_s}};
+    config.ports = {
+        RunPortMapping{.hostPort = u"8080"_s, .containerPort = u"80"_s},
+        RunPortMapping{.hostPort = u"9000-9001"_s, .containerPort = u"90-91"_s, .hostAddress = u"[::1]"_s},
+        RunPortMapping{}};
     config.volumes = {RunVolumeMapping{{}, u"/data"_s, u"/srv"_s, true},
                       RunVolumeMapping{{}, u"~/x"_s, u" "_s, false},
                       RunVolumeMapping{{}, u" ~/site "_s, u"/var/www"_s, false}};
     config.environment = {RunEnvVar{{}, u"MODE"_s, u"dev"_s}, RunEnvVar{{}, u"  "_s, u"lost"_s},
                           RunEnvVar{{}, u" GREETING "_s, u" hi there"_s}};
+    config.networks = {u"default"_s, u"backend"_s};
     config.extraArgs = u"--restart always --rm --mount source=~/cache,target=/c"_s;
     config.command = u"ls ~/x"_s;
     QStringList expected{u"run"_s,
@@ -133,6 +137,8 @@ TEST(RunArguments, RunArgumentsFollowTheFixedOrder)
                          u"2"_s,
                          u"-p"_s,
                          u"8080:80"_s,
+                         u"-p"_s,
+                         u"[::1]:9000-9001:90-91"_s,
                          u"-v"_s,
                          u"/data:/srv:ro"_s,
                          u"-v"_s,
@@ -141,6 +147,10 @@ TEST(RunArguments, RunArgumentsFollowTheFixedOrder)
                          u"MODE=dev"_s,
                          u"-e"_s,
                          u"GREETING= hi there"_s,
+                         u"--network"_s,
+                         u"default"_s,
+                         u"--network"_s,
+                         u"backend"_s,
                          u"--rm"_s,
                          u"--mount"_s,
                          u"source="_s + home.path() + u"/cache,target=/c"_s,
@@ -151,6 +161,50 @@ TEST(RunArguments, RunArgumentsFollowTheFixedOrder)
     EXPECT_EQ(runImageArguments(u"alpine"_s, plain, u"/s/entry point.sh"_s),
               (QStringList{u"run"_s, u"-v"_s, u"/s/entry point.sh:/usr/local/bin/entrypoint.sh"_s,
                            u"--entrypoint"_s, u"/usr/local/bin/entrypoint.sh"_s, u"alpine"_s}));
+}
+
+// The sheet's port rows are read as the tool reads -p, and refused as it refuses them.
+TEST(RunArguments, PortRowsAreCheckedAsTheToolTakesThem)
+{
+    const struct {
+        RunPortMapping row;
+        const char *published; // the -p value, or nothing when refused
+        const char *problem;   // a piece of the refusal
+    } cases[] = {
+        {{.hostPort = u" 8080 "_s, .containerPort = u"80"_s}, "8080:80", nullptr},
+        {{.hostPort = u"2"_s, .containerPort = u"65535"_s}, "2:65535", nullptr},
+        {{.hostPort = u"8000-8009"_s, .containerPort = u"9000-9009"_s}, "8000-8009:9000-9009", nullptr},
+        {{.hostPort = u"53"_s, .containerPort = u"53"_s, .protocol = u"udp"_s}, "53:53/udp", nullptr},
+        {{.hostPort = u"80"_s, .containerPort = u"80"_s, .hostAddress = u"127.0.0.1"_s},
+         "127.0.0.1:80:80",
+         nullptr},
+        {{.hostPort = u"80"_s, .containerPort = u"80"_s, .hostAddress = u"::1"_s}, "[::1]:80:80", nullptr},
+        {{.hostPort = u"1"_s, .containerPort = u"80"_s}, nullptr, "from 2 to 65535"},
+        {{.hostPort = u"65536"_s, .containerPort = u"80"_s}, nullptr, "from 2 to 65535"},
+        {{.hostPort = u"http"_s, .containerPort = u"80"_s}, nullptr, "from 2 to 65535"},
+        {{.hostPort = u""_s, .containerPort = u"80"_s}, nullptr, "from 2 to 65535"},
+        {{.hostPort = u"8009-8000"_s, .containerPort = u"80-89"_s}, nullptr, "from 2 to 65535"},
+        {{.hostPort = u"8000-8009"_s, .containerPort = u"80-81"_s}, nullptr, "as many ports"},
+        {{.hostPort = u"80"_s, .containerPort = u"80"_s, .protocol = u"sctp"_s}, nullptr, "tcp or udp"},
+        {{.hostPort = u"80"_s, .containerPort = u"80"_s, .hostAddress = u"localhost"_s},
+         nullptr,
+         "no IP address"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row.hostAddress.toStdString() + " " + c.row.hostPort.toStdString());
+        QList<PublishedPort> ports;
+        // An empty row before it is skipped, and the refusal names the row it is in.
+        const auto problem = readRunPorts({RunPortMapping{}, c.row}, &ports);
+        if (c.published) {
+            ASSERT_EQ(problem, std::nullopt) << problem->toStdString();
+            ASSERT_EQ(ports.size(), 1);
+            EXPECT_EQ(publishText(ports.first()), QString::fromUtf8(c.published));
+        } else {
+            ASSERT_TRUE(problem.has_value());
+            EXPECT_TRUE(problem->startsWith(u"Ports, row 2: "_s)) << problem->toStdString();
+            EXPECT_TRUE(problem->contains(QString::fromUtf8(c.problem))) << problem->toStdString();
+        }
+    }
 }
 
 // The tool takes "~" literally: the app expands it in host paths of volumes and mounts only.

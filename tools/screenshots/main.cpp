@@ -2,6 +2,7 @@
 // the console and service states, the sheets (confirmations and sheets whose container has gone
 // among them) and alerts, to PNG files in the folder given as the first argument.
 #include "CommandShots.h"
+#include "RunSheetShots.h"
 #include "ShotSupport.h"
 #include "Shots.h"
 #include "cli/ContainerCLI.h"
@@ -169,6 +170,11 @@ int main(int argc, char **argv)
             if (button->text().startsWith(u"Add "_s))
                 button->click();
         save(sheet, u"sheet-run-image-rows"_s);
+        if (auto *run = qobject_cast<RunImageSheet *>(sheet)) {
+            saveRunSheetStates(run, save);
+            // Cancel throws away what was typed without asking.
+            run->findChild<QPushButton *>(u"cancel"_s)->click();
+        }
     }
     closeDialogs();
     saveImagePulls(window);

@@ -125,7 +125,7 @@ QCoro::Task<> CommandImportArea::runImportedCommand(QString text, bool overrideE
     const bool succeeded = result.exitCode == 0;
     started.whenNamed = [self, typed, succeeded](const std::optional<QString> &name) {
         if (self)
-            self->keepRestartPolicy(typed, succeeded ? name : std::nullopt);
+            self->m_runImage->keepRestartPolicy(typed, succeeded ? name : std::nullopt);
     };
     // Only a run starts a container whose log can tell of a refused ownership change.
     started.checkOwnership = args.first() == u"run";
@@ -135,19 +135,6 @@ QCoro::Task<> CommandImportArea::runImportedCommand(QString text, bool overrideE
     co_await m_runImage->followUpRun(std::move(started));
     if (self)
         countCommand(-1);
-}
-
-void CommandImportArea::keepRestartPolicy(const QStringList &typed, const std::optional<QString> &started)
-{
-    std::optional<QString> kept;
-    if (started && restartPolicy(typed).value_or(QString()).toLower() == keptRestartPolicy) {
-        kept = started;
-        m_containers->addAutoStart(*kept);
-    }
-    if (const std::optional<QString> note = restartPolicyNote(typed, kept)) {
-        CommandConsole *console = m_context.console;
-        console->record(console->current().withOutputLine(*note), LogAs::AmendmentOfLast);
-    }
 }
 
 QCoro::Task<CommandImportArea::PreparedCommand>

@@ -75,10 +75,6 @@ class CommandImportArea : public QObject {
     };
 
     void countCommand(int change);
-    // Keeps "--restart unless-stopped" as the wish to start the container the run started (its
-    // --name, else the id it printed; none: the run failed or told none) when the app starts,
-    // and says in the console what became of the typed restart option.
-    void keepRestartPolicy(const QStringList &typed, const std::optional<QString> &started);
     // What the console shows for a line that is refused before anything runs, if it is.
     std::optional<ConsoleEntry> refusal(const QStringList &typed, const QStringList &cleaned) const;
     // Replaces the entrypoint when asked, creates the missing host folders and completes the

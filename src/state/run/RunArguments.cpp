@@ -1,6 +1,8 @@
 #include "state/run/RunArguments.h"
 
 #include "registry/ImageReference.h"
+#include "state/run/RecreateArguments.h"
+#include "state/run/SettingsRows.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -131,6 +133,17 @@ QStringList namedVolumes(const QList<RunVolumeMapping> &volumes)
     return names;
 }
 
+std::optional<QString> readRunPorts(const QList<RunPortMapping> &rows, QList<PublishedPort> *ports)
+{
+    SettingsRowList cells;
+    for (const RunPortMapping &row : rows) {
+        // The protocol alone does not fill a row: a new row starts with tcp.
+        const bool typed = !(row.hostAddress + row.hostPort + row.containerPort).trimmed().isEmpty();
+        cells.append({row.hostAddress, row.hostPort, row.containerPort, typed ? row.protocol : QString()});
+    }
+    return readPortRows(cells, {}, ports);
+}
+
 QStringList nameBasedCommand(const QString &reference)
 {
     const QString lower = reference.toLower();
@@ -164,12 +177,11 @@ QStringList runImageArguments(const QString &image, const RunImageConfig &config
     if (!scriptPath.isEmpty())
         args << u"-v"_s << scriptPath + u':' + entrypointMountTarget << u"--entrypoint"_s
              << entrypointMountTarget;
-    for (const RunPortMapping &port : config.ports) {
-        const QString host = port.hostPort.trimmed();
-        const QString container = port.containerPort.trimmed();
-        if (!host.isEmpty() && !container.isEmpty())
-            args << u"-p"_s << host + u':' + container;
-    }
+    // Rows the tool would refuse have stopped the run before (runImageWithOutcome).
+    QList<PublishedPort> ports;
+    readRunPorts(config.ports, &ports);
+    for (const PublishedPort &port : std::as_const(ports))
+        args << u"-p"_s << publishText(port);
     for (const RunVolumeMapping &volume : config.volumes) {
         const QString host = volume.hostPath.trimmed();
         const QString container = volume.containerPath.trimmed();
@@ -182,6 +194,8 @@ QStringList runImageArguments(const QString &image, const RunImageConfig &config
         if (!key.isEmpty())
             args << u"-e"_s << key + u'=' + variable.value;
     }
+    for (const QString &network : config.networks)
+        args << u"--network"_s << network;
     const QStringList extra = cleanArgumentTokens(tokenizeArguments(config.extraArgs));
     args << expandHomeInMountOptions(extra, extra.size());
     args << image;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/ContainerReaders.h"
 #include "records/RunConfiguration.h"
 #include "state/run/HomePaths.h"
 
@@ -34,6 +35,11 @@ QStringList bindHostPaths(const QList<RunVolumeMapping> &volumes);
 
 // The named volumes of the rows: host texts that are neither paths nor contain "/".
 QStringList namedVolumes(const QList<RunVolumeMapping> &volumes);
+
+// The published ports of the rows as the tool takes them, or the first problem of a row the
+// tool would refuse ("Ports, row 2: ..."): ports from 2 to 65535, ranges of equal length, tcp or
+// udp, an IP address as the host address. Rows left empty are skipped.
+std::optional<QString> readRunPorts(const QList<RunPortMapping> &rows, QList<PublishedPort> *ports);
 
 // The command that web-server images need once their entrypoint is replaced, told by name.
 QStringList nameBasedCommand(const QString &reference);

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace moorline {
@@ -110,7 +112,11 @@ QCoro::Task<RunImageOutcome> RunImageArea::runImageWithOutcome(QString reference
     }
     // Values the tool would refuse run nothing (the script mount does not change them).
     const QStringList unprepared = runImageArguments(image, config, QString());
-    if (const auto problem = runOptionsProblem(unprepared)) {
+    QList<PublishedPort> ports;
+    std::optional<QString> problem = runOptionsProblem(unprepared);
+    if (!problem)
+        problem = readRunPorts(config.ports, &ports);
+    if (problem) {
         console->show({toolCommandText(unprepared), QString(), QString(), *problem});
         co_return outcome;
     }
@@ -142,16 +148,26 @@ QCoro::Task<RunImageOutcome> RunImageArea::runImageWithOutcome(QString reference
     started.script = std::move(script);
     started.containerName = startedContainerName(outcome.arguments, result.exitCode, result.stdout);
     started.hostPaths = bindHostPaths(config.volumes);
+    // The run left a typed restart option out; the console says so once the container is known.
+    auto restartNote = std::make_shared<std::optional<QString>>();
+    started.whenNamed = [self, typed = tokenizeArguments(config.extraArgs), succeeded = result.exitCode == 0,
+                         restartNote](const std::optional<QString> &name) {
+        if (self)
+            *restartNote = self->keepRestartPolicy(typed, succeeded ? name : std::nullopt);
+    };
     co_await followUpRun(std::move(started));
     if (!self)
         co_return outcome;
     // The follow-up reads the run's own output, so the plain word on it comes after, and only
     // while the console still shows the run as it was recorded.
+    const QString note = restartNote->value_or(QString());
     const ConsoleEntry shown = m_context.console->current();
     if (shown.command == toolCommandText(outcome.arguments) &&
-        shown.output == prettyPrintedOutput(result.stdout) && shown.shownError.value_or(QString()).isEmpty())
-        m_context.console->showPlainResult(outcome.arguments, result,
-                                           u"Started "_s + (config.name.isEmpty() ? image : config.name));
+        shown.output == joinNonEmpty(prettyPrintedOutput(result.stdout), note) &&
+        shown.shownError.value_or(QString()).isEmpty())
+        m_context.console->showPlainResult(
+            outcome.arguments, result,
+            joinNonEmpty(u"Started "_s + (config.name.isEmpty() ? image : config.name), note));
     countRun(-1);
     co_return outcome;
 }
@@ -180,6 +196,22 @@ QCoro::Task<std::optional<QSet<QString>>> RunImageArea::volumesBeforeRun(QString
     if (namedVolumes.isEmpty())
         co_return QSet<QString>();
     co_return co_await m_volumes->listedVolumeNames();
+}
+
+std::optional<QString> RunImageArea::keepRestartPolicy(const QStringList &typed,
+                                                       const std::optional<QString> &started)
+{
+    std::optional<QString> kept;
+    if (started && restartPolicy(typed).value_or(QString()).toLower() == keptRestartPolicy) {
+        kept = started;
+        m_containers->addAutoStart(*kept);
+    }
+    const std::optional<QString> note = restartPolicyNote(typed, kept);
+    if (note) {
+        CommandConsole *console = m_context.console;
+        console->record(console->current().withOutputLine(*note), LogAs::AmendmentOfLast);
+    }
+    return note;
 }
 
 QCoro::Task<> RunImageArea::followUpRun(StartedRun run)

@@ -141,6 +141,11 @@ class RunImageArea : public QObject {
     // The volumes the tool lists before a run that mounts the named volumes (none mounted: an
     // empty set, and nothing runs), for StartedRun::volumesBefore.
     QCoro::Task<std::optional<QSet<QString>>> volumesBeforeRun(QStringList namedVolumes);
+    // The tool has no restart policies: says in the console (a line added to the run's output and
+    // log entry) what became of a restart option among the typed words, and keeps
+    // "--restart unless-stopped" as the wish to start `started` (the container a successful run
+    // started) when the app starts. Gives the line said, if any.
+    std::optional<QString> keepRestartPolicy(const QStringList &typed, const std::optional<QString> &started);
     // Releases the run's script, appends the remedy for a refused ownership change to the run's
     // recorded error, reloads, and fixes the named volumes the run created.
     QCoro::Task<> followUpRun(StartedRun run);

@@ -36,25 +36,34 @@ QString cpusText(const QSpinBox *cpus)
     return cpus->value() == cpus->minimum() ? QString() : QString::number(cpus->value());
 }
 
-QLabel *memoryProblemLabel(QLineEdit *memory)
+QLabel *problemCaption(const QString &objectName, const std::optional<QString> &problem)
 {
     auto *label = new QLabel;
-    label->setObjectName(u"memoryProblem"_s);
+    label->setObjectName(objectName);
     label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(captionFont());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, errorColor());
     label->setPalette(palette);
-    const auto problem = memoryProblem(memory->text());
     label->setText(problem.value_or(QString()));
     // Only hidden here: shown before it has a parent, it would be a window of its own.
     if (!problem)
         label->hide();
-    QObject::connect(memory, &QLineEdit::textChanged, label, [label](const QString &text) {
-        const auto found = memoryProblem(text);
-        label->setText(found.value_or(QString()));
-        label->setVisible(found.has_value());
-    });
+    return label;
+}
+
+void showProblem(QLabel *caption, const std::optional<QString> &problem)
+{
+    caption->setText(problem.value_or(QString()));
+    caption->setVisible(problem.has_value());
+}
+
+QLabel *memoryProblemLabel(QLineEdit *memory)
+{
+    QLabel *label = problemCaption(u"memoryProblem"_s, memoryProblem(memory->text()));
+    QObject::connect(memory, &QLineEdit::textChanged, label,
+                     [label](const QString &text) { showProblem(label, memoryProblem(text)); });
     return label;
 }
 

@@ -1,8 +1,11 @@
 #include "ui/run/RunImageSheet.h"
 
+#include "state/run/RunArguments.h"
 #include "state/run/RunOptionChecks.h"
 #include "state/window/ContainerViewModel.h"
 #include "ui/run/ResourceFields.h"
+#include "ui/run/RunSheetFields.h"
+#include "ui/widgets/ConfirmationSheet.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QCheckBox>
@@ -22,35 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace moorline {
-
-namespace {
-
-QLineEdit *field(const QString &placeholder, const QString &text, QWidget *parent = nullptr)
-{
-    auto *edit = new QLineEdit(text, parent);
-    edit->setPlaceholderText(placeholder);
-    return edit;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-}
-
-// Finds the entry with this id in a list; nullptr when it has gone.
-template <typename Entry> Entry *entryWithId(QList<Entry> &entries, const QUuid &id)
-{
-    for (Entry &entry : entries)
-        if (entry.id == id)
-            return &entry;
-    return nullptr;
-}
-
-} // namespace
 
 QString RunImageSheet::suggestedName(const QString &reference)
 {
@@ -79,7 +53,38 @@ RunImageSheet::RunImageSheet(ContainerViewModel *model, QString imageReference, 
     reference->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(reference);
     layout->addWidget(buildForm(), 1);
+    // What became of the last "Run" ("Starting…", the tool's refusal).
+    m_runStatus = selectableLabel(false);
+    m_runStatus->setObjectName(u"runStatus"_s);
+    m_runStatus->hide();
+    layout->addWidget(m_runStatus);
     layout->addLayout(buildButtons());
+    m_initial = m_config;
+}
+
+bool RunImageSheet::hasChanges() const
+{
+    return m_config != m_initial;
+}
+
+void RunImageSheet::reject()
+{
+    if (!hasChanges()) {
+        QDialog::reject();
+        return;
+    }
+    if (m_discardConfirmation)
+        return;
+    auto *confirmation = new ConfirmationSheet({tr("Discard Changes"),
+                                                tr("Discard what you typed?"),
+                                                tr("The options of this run are lost; nothing runs."),
+                                                {},
+                                                tr("Discard")},
+                                               this);
+    confirmation->setAttribute(Qt::WA_DeleteOnClose);
+    m_discardConfirmation = confirmation;
+    connect(confirmation, &QDialog::accepted, this, [this] { QDialog::reject(); });
+    confirmation->open();
 }
 
 // The option sections in a scroll area: general, ports, volumes, environment, command, advanced.
@@ -91,11 +96,16 @@ QWidget *RunImageSheet::buildForm()
     sections->setContentsMargins(0, 0, 8, 8);
     sections->setSpacing(12);
     sections->addWidget(buildGeneral());
-    sections->addWidget(rowSection(tr("Ports"), tr("Add Port"), &m_portRows, [this] {
+    QWidget *ports = rowSection(tr("Ports"), tr("Add Port"), &m_portRows, [this] {
         m_config.ports.append(RunPortMapping{});
         rebuildPorts();
         revealLastRow(m_portRows);
-    }));
+    });
+    // Under the rows, above "Add Port": what the tool would refuse in them.
+    m_portProblem = problemCaption(u"portsProblem"_s, std::nullopt);
+    qobject_cast<QVBoxLayout *>(ports->layout())->insertWidget(1, m_portProblem);
+    sections->addWidget(ports);
+    sections->addWidget(buildNetworks());
     sections->addWidget(rowSection(tr("Volumes"), tr("Add Volume"), &m_volumeRows, [this] {
         m_config.volumes.append(RunVolumeMapping{});
         rebuildVolumes();
@@ -171,14 +181,15 @@ QLayout *RunImageSheet::buildButtons()
     auto *buttons = new QHBoxLayout;
     QPushButton *cancel = symbolButton(tr("Cancel"), u"xmark"_s);
     cancel->setObjectName(u"cancel"_s);
-    QPushButton *runButton = symbolButton(tr("Run"), u"play.circle"_s);
-    runButton->setObjectName(u"run"_s);
-    runButton->setDefault(true);
+    m_runButton = symbolButton(tr("Run"), u"play.circle"_s);
+    m_runButton->setObjectName(u"run"_s);
+    m_runButton->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addStretch(1);
-    buttons->addWidget(runButton);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(runButton, &QPushButton::clicked, this, &RunImageSheet::run);
+    buttons->addWidget(m_runButton);
+    // Cancel is the user's own word: what was typed goes without a question.
+    connect(cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    connect(m_runButton, &QPushButton::clicked, this, &RunImageSheet::run);
     return buttons;
 }
 
@@ -247,106 +258,6 @@ QWidget *RunImageSheet::rowSection(const QString &title, const QString &addText,
     return section;
 }
 
-void RunImageSheet::rebuildPorts()
-{
-    clearLayout(m_portRows);
-    for (const RunPortMapping &port : std::as_const(m_config.ports)) {
-        const QUuid id = port.id;
-        auto *row = new QWidget;
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        QLineEdit *host = field(tr("Host port"), port.hostPort);
-        QLineEdit *container = field(tr("Container port"), port.containerPort);
-        QPushButton *remove = symbolButton(tr("Remove"), u"minus.circle"_s);
-        layout->addWidget(host, 1);
-        layout->addWidget(new QLabel(u":"_s));
-        layout->addWidget(container, 1);
-        layout->addWidget(remove);
-        connect(host, &QLineEdit::textChanged, this, [this, id](const QString &text) {
-            if (RunPortMapping *entry = entryWithId(m_config.ports, id))
-                entry->hostPort = text;
-        });
-        connect(container, &QLineEdit::textChanged, this, [this, id](const QString &text) {
-            if (RunPortMapping *entry = entryWithId(m_config.ports, id))
-                entry->containerPort = text;
-        });
-        connect(remove, &QPushButton::clicked, this, [this, id] {
-            m_config.ports.removeIf([id](const RunPortMapping &entry) { return entry.id == id; });
-            rebuildPorts();
-        });
-        m_portRows->addWidget(row);
-    }
-}
-
-void RunImageSheet::rebuildVolumes()
-{
-    clearLayout(m_volumeRows);
-    for (const RunVolumeMapping &volume : std::as_const(m_config.volumes)) {
-        const QUuid id = volume.id;
-        auto *row = new QWidget;
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        QLineEdit *host = field(tr("Host path"), volume.hostPath);
-        QLineEdit *container = field(tr("Container path"), volume.containerPath);
-        auto *readOnly = new QCheckBox(tr("Read-only"));
-        readOnly->setChecked(volume.readOnly);
-        QPushButton *remove = symbolButton(tr("Remove"), u"minus.circle"_s);
-        layout->addWidget(host, 1);
-        layout->addWidget(new QLabel(u":"_s));
-        layout->addWidget(container, 1);
-        layout->addWidget(readOnly);
-        layout->addWidget(remove);
-        connect(host, &QLineEdit::textChanged, this, [this, id](const QString &text) {
-            if (RunVolumeMapping *entry = entryWithId(m_config.volumes, id))
-                entry->hostPath = text;
-        });
-        connect(container, &QLineEdit::textChanged, this, [this, id](const QString &text) {
-            if (RunVolumeMapping *entry = entryWithId(m_config.volumes, id))
-                entry->containerPath = text;
-        });
-        connect(readOnly, &QCheckBox::toggled, this, [this, id](bool on) {
-            if (RunVolumeMapping *entry = entryWithId(m_config.volumes, id))
-                entry->readOnly = on;
-        });
-        connect(remove, &QPushButton::clicked, this, [this, id] {
-            m_config.volumes.removeIf([id](const RunVolumeMapping &entry) { return entry.id == id; });
-            rebuildVolumes();
-        });
-        m_volumeRows->addWidget(row);
-    }
-}
-
-void RunImageSheet::rebuildEnvironment()
-{
-    clearLayout(m_environmentRows);
-    for (const RunEnvVar &variable : std::as_const(m_config.environment)) {
-        const QUuid id = variable.id;
-        auto *row = new QWidget;
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        QLineEdit *key = field(tr("Key"), variable.key);
-        QLineEdit *value = field(tr("Value"), variable.value);
-        QPushButton *remove = symbolButton(tr("Remove"), u"minus.circle"_s);
-        layout->addWidget(key, 1);
-        layout->addWidget(new QLabel(u"="_s));
-        layout->addWidget(value, 2);
-        layout->addWidget(remove);
-        connect(key, &QLineEdit::textChanged, this, [this, id](const QString &text) {
-            if (RunEnvVar *entry = entryWithId(m_config.environment, id))
-                entry->key = text;
-        });
-        connect(value, &QLineEdit::textChanged, this, [this, id](const QString &text) {
-            if (RunEnvVar *entry = entryWithId(m_config.environment, id))
-                entry->value = text;
-        });
-        connect(remove, &QPushButton::clicked, this, [this, id] {
-            m_config.environment.removeIf([id](const RunEnvVar &entry) { return entry.id == id; });
-            rebuildEnvironment();
-        });
-        m_environmentRows->addWidget(row);
-    }
-}
-
 void RunImageSheet::prepareEntrypointScript()
 {
     m_model->entrypointScripts()
@@ -366,16 +277,61 @@ void RunImageSheet::prepareEntrypointScript()
 
 void RunImageSheet::run()
 {
-    // The message under the field says why; the sheet stays open with what was typed.
+    if (m_running)
+        return;
+    // The messages under the fields say why; the sheet stays open with what was typed.
     if (memoryProblem(m_config.memory)) {
         m_memory->setFocus();
         return;
     }
+    QList<PublishedPort> ports;
+    if (readRunPorts(m_config.ports, &ports)) {
+        showPortProblem();
+        return;
+    }
     RunImageConfig config = m_config;
     config.name = config.name.trimmed();
-    // The run goes on after the sheet has closed.
-    m_model->runImageArea().runImage(m_reference, std::move(config));
-    accept();
+    setRunning(true);
+    // A foreground run lasts as long as its container, whose output the console shows.
+    if (!config.detach)
+        hide();
+    m_model->runImageArea()
+        .runImageWithOutcome(m_reference, std::move(config))
+        .then([sheet = QPointer<RunImageSheet>(this)](const RunImageOutcome &outcome) {
+            if (sheet)
+                sheet->finishRun(outcome);
+        });
+}
+
+void RunImageSheet::finishRun(const RunImageOutcome &outcome)
+{
+    setRunning(false);
+    Q_EMIT runEnded();
+    if (outcome.result && outcome.result->exitCode == 0) {
+        accept();
+        return;
+    }
+    // Refused by the tool, or by a check before it ran: the console's message, here too.
+    const QString reason = m_model->console().lastError();
+    m_runStatus->setText(reason.isEmpty() ? tr("The run did not succeed.") : reason);
+    QPalette palette = m_runStatus->palette();
+    palette.setColor(QPalette::WindowText, errorColor());
+    m_runStatus->setPalette(palette);
+    m_runStatus->show();
+    if (!isVisible())
+        show();
+}
+
+void RunImageSheet::setRunning(bool running)
+{
+    m_running = running;
+    m_runButton->setEnabled(!running);
+    m_scroll->widget()->setEnabled(!running);
+    if (!running)
+        return;
+    m_runStatus->setText(tr("Starting the container…"));
+    m_runStatus->setPalette(QPalette());
+    m_runStatus->show();
 }
 
 } // namespace moorline
