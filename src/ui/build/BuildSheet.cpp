@@ -59,13 +59,8 @@ BuildSheet::BuildSheet(BuildArea *build, QWidget *parent) : QDialog(parent), m_b
     m_pages->addWidget(m_formPage);
     m_pages->addWidget(m_stepsView);
     layout->addWidget(m_pages, 1);
-    m_problem = new QLabel;
+    m_problem = goneLabel(QString()); // red, wrapped, hidden until there is something to say
     m_problem->setObjectName(u"buildProblem"_s);
-    m_problem->setWordWrap(true);
-    QPalette palette = m_problem->palette();
-    palette.setColor(QPalette::WindowText, errorColor());
-    m_problem->setPalette(palette);
-    m_problem->hide();
     layout->addWidget(m_problem);
     layout->addLayout(buildButtons());
     // A build that runs or ran is shown; "New Build…" goes back to the options.

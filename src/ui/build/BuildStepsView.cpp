@@ -78,14 +78,9 @@ BuildStepsView::BuildStepsView(BuildArea *build, QWidget *parent) : QWidget(pare
     splitter->addWidget(m_log);
     splitter->setSizes({420, 380});
     layout->addWidget(splitter, 1);
-    m_error = new QLabel;
+    m_error = goneLabel(QString()); // red, wrapped, hidden until there is something to say
     m_error->setObjectName(u"buildError"_s);
-    m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette palette = m_error->palette();
-    palette.setColor(QPalette::WindowText, errorColor());
-    m_error->setPalette(palette);
-    m_error->hide();
     layout->addWidget(m_error);
     connect(build, &BuildArea::progressChanged, this, &BuildStepsView::update);
     connect(build, &BuildArea::outcomeChanged, this, &BuildStepsView::showOutcome);
