@@ -61,9 +61,9 @@ struct ContainersTab {
     // db is stopped: no shell, nothing to stop.
     static QStringList selected()
     {
-        return idle() + QStringList{u"start"_s,     u"delete"_s,     u"editContainer"_s,
-                                    u"duplicate"_s, u"updateImage"_s, u"openFolder"_s, u"openBindMounts"_s,
-                                    u"inspect"_s,   u"logs"_s};
+        return idle() + QStringList{u"start"_s,          u"delete"_s,      u"editContainer"_s,
+                                    u"duplicate"_s,      u"updateImage"_s, u"openFolder"_s,
+                                    u"openBindMounts"_s, u"inspect"_s,     u"logs"_s};
     }
     static QStringList menu()
     {
@@ -106,11 +106,11 @@ struct ImagesTab {
     }
     static QString rowName() { return u"docker.io/library/httpd:2.4"_s; }
     static QString inspectTitle() { return u"Image docker.io/library/httpd:2.4"_s; }
-    static QStringList idle() { return {u"refresh"_s, u"pull"_s}; }
+    static QStringList idle() { return {u"refresh"_s, u"pull"_s, u"build"_s}; }
     static QStringList selected() { return idle() + menu(); }
     static QStringList menu() { return {u"delete"_s, u"run"_s, u"updateImage"_s, u"inspect"_s}; }
     static QStringList several() { return idle() + QStringList{u"delete"_s}; }
-    // An image can be pulled again.
+    // An image can be pulled again (or built).
     static bool asksBeforeDelete() { return false; }
     // Once the static container has gone, nothing uses its image either.
     static void prepareSecond(ContainerViewModel &model, ToolRunner &runner)

@@ -1,6 +1,7 @@
 // Renders every tab of a main window over the container tool of MOORLINE_CONTAINER_TOOL, then
 // the console and service states, the sheets (confirmations and sheets whose container has gone
 // among them) and alerts, to PNG files in the folder given as the first argument.
+#include "BuildShots.h"
 #include "CommandShots.h"
 #include "RunSheetShots.h"
 #include "ShotSupport.h"
@@ -178,6 +179,7 @@ int main(int argc, char **argv)
     }
     closeDialogs();
     saveImagePulls(window);
+    saveBuildShots(window, [](QWidget *widget, const QString &name) { save(widget, name); });
 
     saveRegistries(window);
     saveDiskResult(window);

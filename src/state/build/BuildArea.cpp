@@ -69,6 +69,7 @@ QCoro::Task<> BuildArea::build(BuildRequest request)
             {label, QString(), QString(), u"A build is running already; wait for it or cancel it."_s});
         co_return;
     }
+    m_request = request;
     m_progress = BuildProgress();
     m_rawLog.clear();
     m_builtTags.clear();

@@ -64,6 +64,8 @@ class BuildArea : public QObject {
     BuildOutcome outcome() const { return m_outcome; }
     const BuildProgress &progress() const { return m_progress; }
     const QString &rawLog() const { return m_rawLog; }
+    // What the last build was asked to do.
+    const BuildRequest &request() const { return m_request; }
     // The tags the last successful build printed.
     const QStringList &builtTags() const { return m_builtTags; }
 
@@ -83,6 +85,7 @@ class BuildArea : public QObject {
 
     AreaContext m_context;
     ImagesArea *m_images;
+    BuildRequest m_request;
     BuildProgress m_progress;
     QString m_rawLog;
     QStringList m_builtTags;

@@ -47,12 +47,13 @@ ImagesView::ImagesView(ContainerViewModel *model, QWidget *parent)
         else
             openSheet(m_pullSheet, images);
     });
+    addAction(u"build"_s, tr("Build\u2026"), u"wrench.and.screwdriver"_s, [this] { showBuildSheet(); });
     // Every selected image; one a container uses is refused with a message (nothing runs for it).
     addBulkSelectionAction(
         u"delete"_s, tr("Delete"), u"trash"_s,
         [images](const QList<ImageListItem> &selection) { return images->deleteImages(selection); });
     addSelectionAction(u"run"_s, tr("Run"), u"play.circle"_s,
-                       [this](const ImageListItem &image) { showRunSheet(image); });
+                       [this](const ImageListItem &image) { showRunSheet(image.reference); });
     addSelectionAction(u"updateImage"_s, tr("Update Image"), u"arrow.triangle.2.circlepath"_s,
                        [images](const ImageListItem &image) { return images->updateImage(image); });
     addInspectAction([](const ImageListItem &image) { return tr("Image %1").arg(image.reference); },
@@ -60,9 +61,24 @@ ImagesView::ImagesView(ContainerViewModel *model, QWidget *parent)
     addBelowList(new PullProgress(images));
 }
 
-void ImagesView::showRunSheet(const ImageListItem &image)
+void ImagesView::showRunSheet(const QString &reference)
 {
-    openSheet(m_runSheet, m_model, image.reference);
+    openSheet(m_runSheet, m_model, reference);
+}
+
+// One build sheet at a time; opened again it shows the build that runs or ran.
+void ImagesView::showBuildSheet()
+{
+    if (m_buildSheet) {
+        m_buildSheet->raise();
+        return;
+    }
+    BuildSheet *sheet = openSheet(m_buildSheet, &m_model->buildArea());
+    connect(sheet, &BuildSheet::runRequested, this, [this](const QString &reference) {
+        if (m_buildSheet)
+            m_buildSheet->close();
+        showRunSheet(reference);
+    });
 }
 
 } // namespace moorline

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ResourceTableModels.h"
+#include "ui/build/BuildSheet.h"
 #include "ui/images/PullImageSheet.h"
 #include "ui/run/RunImageSheet.h"
 #include "ui/widgets/ListSection.h"
@@ -11,8 +12,9 @@ namespace moorline {
 
 class ContainerViewModel;
 
-// The Images tab: the local images with "Pull…", delete, run, update check and inspection of
-// the selected row, the pulls' progress, the console panel, and the pull, inspect and run sheets.
+// The Images tab: the local images with "Pull…", "Build…", delete, run, update check and inspection of
+// the selected row, the pulls' progress, the console panel, and the pull, build, inspect and run
+// sheets.
 class ImagesView : public ListSection<ImagesTableModel> {
     Q_OBJECT
   public:
@@ -20,13 +22,16 @@ class ImagesView : public ListSection<ImagesTableModel> {
 
     RunImageSheet *runSheet() const { return m_runSheet; }
     PullImageSheet *pullSheet() const { return m_pullSheet; }
+    BuildSheet *buildSheet() const { return m_buildSheet; }
 
   private:
-    void showRunSheet(const ImageListItem &image);
+    void showRunSheet(const QString &reference);
+    void showBuildSheet();
 
     ContainerViewModel *m_model;
     QPointer<RunImageSheet> m_runSheet;
     QPointer<PullImageSheet> m_pullSheet;
+    QPointer<BuildSheet> m_buildSheet;
 };
 
 } // namespace moorline
