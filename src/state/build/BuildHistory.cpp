@@ -192,8 +192,9 @@ void BuildHistory::enforceLimits()
     if (dropped <= 0)
         return;
     m_records.resize(keep);
-    m_notice = tr("%n older build(s) dropped: the history keeps at most %1 builds and %2 MiB of logs.",
-                  nullptr, int(dropped))
+    m_dropped += dropped;
+    m_notice = (m_dropped == 1 ? tr("1 older build dropped") : tr("%1 older builds dropped").arg(m_dropped)) +
+               tr(": the history keeps at most %1 builds and %2 MiB of logs.")
                    .arg(maxBuilds)
                    .arg(maxTotalLogChars / (1024 * 1024));
 }
@@ -214,6 +215,7 @@ void BuildHistory::clear()
     ensureLoaded();
     m_records.clear();
     m_notice.clear();
+    m_dropped = 0;
     save();
     Q_EMIT changed();
 }

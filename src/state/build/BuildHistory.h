@@ -41,7 +41,7 @@ class BuildHistory : public QObject {
 
     // Newest first. The file is read on first use.
     const QList<BuildRecord> &records();
-    // What the size limit let go, or empty.
+    // What the size limit let go since the history was opened, or empty.
     const QString &notice() const { return m_notice; }
 
     void add(BuildRecord record);
@@ -65,6 +65,7 @@ class BuildHistory : public QObject {
     CommandConsole *m_console;
     QList<BuildRecord> m_records;
     QString m_notice;
+    qsizetype m_dropped = 0; // since the history was opened
     bool m_loaded = false;
 };
 

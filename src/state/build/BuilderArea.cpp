@@ -76,8 +76,9 @@ QCoro::Task<> BuilderArea::refreshStatus()
 QCoro::Task<> BuilderArea::run(QStringList args)
 {
     QPointer<BuilderArea> self(this);
-    co_await m_context.console->runCommand(std::move(args));
-    if (self)
+    const CLIResult result = co_await m_context.console->runCommand(std::move(args));
+    // A refusal leaves the builder as it was and its message on the console.
+    if (self && result.exitCode == 0)
         co_await self->refreshStatus();
 }
 
