@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ResourceTableModels.h"
+#include "ui/build/BuildHistorySheet.h"
 #include "ui/images/PullImageSheet.h"
 #include "ui/run/RunImageSheet.h"
 #include "ui/widgets/ListSection.h"
@@ -20,6 +21,7 @@ class ImagesView : public ListSection<ImagesTableModel> {
 
     RunImageSheet *runSheet() const { return m_runSheet; }
     PullImageSheet *pullSheet() const { return m_pullSheet; }
+    BuildHistorySheet *buildHistorySheet() const { return m_historySheet; }
 
   private:
     void showRunSheet(const ImageListItem &image);
@@ -27,6 +29,7 @@ class ImagesView : public ListSection<ImagesTableModel> {
     ContainerViewModel *m_model;
     QPointer<RunImageSheet> m_runSheet;
     QPointer<PullImageSheet> m_pullSheet;
+    QPointer<BuildHistorySheet> m_historySheet;
 };
 
 } // namespace moorline
