@@ -106,7 +106,7 @@ struct ImagesTab {
     }
     static QString rowName() { return u"docker.io/library/httpd:2.4"_s; }
     static QString inspectTitle() { return u"Image docker.io/library/httpd:2.4"_s; }
-    static QStringList idle() { return {u"refresh"_s, u"pull"_s, u"build"_s}; }
+    static QStringList idle() { return {u"refresh"_s, u"pull"_s, u"build"_s, u"buildHistory"_s}; }
     static QStringList selected() { return idle() + menu(); }
     static QStringList menu() { return {u"delete"_s, u"run"_s, u"updateImage"_s, u"inspect"_s}; }
     static QStringList several() { return idle() + QStringList{u"delete"_s}; }

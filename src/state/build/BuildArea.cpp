@@ -5,6 +5,7 @@
 #include "state/window/CommandConsole.h"
 #include "state/window/ErrorMessage.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <csignal>
@@ -77,6 +78,9 @@ QCoro::Task<> BuildArea::build(BuildRequest request)
     m_isBuilding = true;
     m_outcome = BuildOutcome::Running;
     Q_EMIT progressChanged();
+    const QDateTime started = m_context.clock->now();
+    QElapsedTimer elapsed;
+    elapsed.start();
 
     RunOptions options;
     options.cancellation = m_cancellation;
@@ -105,6 +109,9 @@ QCoro::Task<> BuildArea::build(BuildRequest request)
                             : result.exitCode == 0 ? u"Built "_s + m_builtTags.join(u", "_s)
                                                    : errorMessage(result.exitCode, result.stderr);
     console->show({label, result.stdout, cancelled ? QString() : m_progress.errorLine(), message});
+    Q_EMIT buildFinished(request, started, elapsed.elapsed());
+    if (!self)
+        co_return;
     if (m_outcome == BuildOutcome::Succeeded && m_images)
         co_await m_images->refreshImages(ReloadRecording::Silent);
 }

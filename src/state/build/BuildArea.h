@@ -4,6 +4,7 @@
 #include "state/build/BuildProgress.h"
 #include "state/window/AreaContext.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QProperty>
 #include <QString>
@@ -79,6 +80,9 @@ class BuildArea : public QObject {
     void outcomeChanged();
     // New text in the raw log or a changed step.
     void progressChanged();
+    // A build has ended (outcome, progress and raw log tell how): what it was asked, when it
+    // began and how long it ran.
+    void buildFinished(const moorline::BuildRequest &request, const QDateTime &started, qint64 durationMs);
 
   private:
     void take(const QString &chunk);

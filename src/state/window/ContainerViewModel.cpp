@@ -55,10 +55,11 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
       m_settings(this), m_console(m_services.runner, m_services.clock, this),
       m_entrypoints(areaContext(), this), m_service(areaContext(), this),
       m_containers(areaContext(), &m_entrypoints, this),
-      m_images(areaContext(), &m_containers, m_services.endpoints, this), m_build(areaContext(), &m_images, this),
-      m_imageSearch(&m_images, m_services.endpoints, this), m_volumes(areaContext(), &m_containers, this),
-      m_networks(areaContext(), &m_containers, this), m_snapshots(&m_console, &m_service, this),
-      m_kernel(areaContext(), m_services.endpoints, this),
+      m_images(areaContext(), &m_containers, m_services.endpoints, this),
+      m_build(areaContext(), &m_images, this), m_buildHistory(BuildHistory::defaultPath(), &m_console, this),
+      m_builder(areaContext(), &m_build, this), m_imageSearch(&m_images, m_services.endpoints, this),
+      m_volumes(areaContext(), &m_containers, this), m_networks(areaContext(), &m_containers, this),
+      m_snapshots(&m_console, &m_service, this), m_kernel(areaContext(), m_services.endpoints, this),
       m_install(
           areaContext(), [this] { return m_service.startService(); },
           [this] { return m_kernel.configureKernel(); }, [this] { return refreshAll(); },
@@ -71,6 +72,11 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
           m_services.clock, [this](FollowedLists lists) { return reloadFollowedLists(lists); }, this)
 {
     m_follower.setDataFolder(containerDataDirectory());
+    connect(&m_build, &BuildArea::buildFinished, this,
+            [this](const BuildRequest &request, const QDateTime &started, qint64 durationMs) {
+                m_buildHistory.add(
+                    {QString(), request, started, durationMs, m_build.outcome(), m_build.rawLog(), false});
+            });
     // The live figures name other running containers than the list: started or stopped outside.
     connect(&m_stats, &StatsArea::runningContainersDiffer, this,
             [this] { m_follower.request(FollowedList::Containers); });

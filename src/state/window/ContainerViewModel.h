@@ -3,10 +3,12 @@
 #include "cli/ToolActivity.h"
 #include "cli/ToolRunner.h"
 #include "endpoints/Endpoints.h"
+#include "state/build/BuildArea.h"
+#include "state/build/BuildHistory.h"
+#include "state/build/BuilderArea.h"
 #include "state/containers/ContainersArea.h"
 #include "state/containers/EntrypointScripts.h"
 #include "state/images/ImageSearchArea.h"
-#include "state/build/BuildArea.h"
 #include "state/images/ImagesArea.h"
 #include "state/networks/NetworksArea.h"
 #include "state/registries/RegistriesArea.h"
@@ -63,6 +65,9 @@ class ContainerViewModel : public QObject {
     ContainersArea &containerArea() { return m_containers; }
     ImagesArea &imageArea() { return m_images; }
     BuildArea &buildArea() { return m_build; }
+    // Every build the window ran, kept across restarts.
+    BuildHistory &buildHistory() { return m_buildHistory; }
+    BuilderArea &builderArea() { return m_builder; }
     ImageSearchArea &imageSearchArea() { return m_imageSearch; }
     VolumesArea &volumeArea() { return m_volumes; }
     NetworksArea &networkArea() { return m_networks; }
@@ -119,6 +124,8 @@ class ContainerViewModel : public QObject {
     ContainersArea m_containers;
     ImagesArea m_images;
     BuildArea m_build;
+    BuildHistory m_buildHistory;
+    BuilderArea m_builder;
     ImageSearchArea m_imageSearch;
     VolumesArea m_volumes;
     NetworksArea m_networks;

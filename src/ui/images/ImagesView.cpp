@@ -48,6 +48,12 @@ ImagesView::ImagesView(ContainerViewModel *model, QWidget *parent)
             openSheet(m_pullSheet, images);
     });
     addAction(u"build"_s, tr("Build\u2026"), u"wrench.and.screwdriver"_s, [this] { showBuildSheet(); });
+    addAction(u"buildHistory"_s, tr("Build History\u2026"), u"list.bullet.rectangle"_s, [this] {
+        if (m_historySheet)
+            m_historySheet->raise();
+        else
+            openSheet(m_historySheet, m_model);
+    });
     // Every selected image; one a container uses is refused with a message (nothing runs for it).
     addBulkSelectionAction(
         u"delete"_s, tr("Delete"), u"trash"_s,

@@ -2,6 +2,7 @@
 
 #include "models/ResourceTableModels.h"
 #include "ui/build/BuildSheet.h"
+#include "ui/build/BuildHistorySheet.h"
 #include "ui/images/PullImageSheet.h"
 #include "ui/run/RunImageSheet.h"
 #include "ui/widgets/ListSection.h"
@@ -23,6 +24,7 @@ class ImagesView : public ListSection<ImagesTableModel> {
     RunImageSheet *runSheet() const { return m_runSheet; }
     PullImageSheet *pullSheet() const { return m_pullSheet; }
     BuildSheet *buildSheet() const { return m_buildSheet; }
+    BuildHistorySheet *buildHistorySheet() const { return m_historySheet; }
 
   private:
     void showRunSheet(const QString &reference);
@@ -32,6 +34,7 @@ class ImagesView : public ListSection<ImagesTableModel> {
     QPointer<RunImageSheet> m_runSheet;
     QPointer<PullImageSheet> m_pullSheet;
     QPointer<BuildSheet> m_buildSheet;
+    QPointer<BuildHistorySheet> m_historySheet;
 };
 
 } // namespace moorline
