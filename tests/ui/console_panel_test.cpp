@@ -58,9 +58,13 @@ TEST_F(ConsolePanelTest, OnlyANewFailureOpensItAndTheCollapsedHeaderSaysHowTheLa
         QString summary; // what the header says while collapsed
     } cases[] = {
         {{u""_s, u""_s, u""_s, u""_s}, false, false, u""_s},
-        {{u"container volume delete data"_s, u"Deleted volume data"_s, {}, u""_s}, false, false,
+        {{u"container volume delete data"_s, u"Deleted volume data"_s, {}, u""_s},
+         false,
+         false,
          u"container volume delete data — Deleted volume data"_s},
-        {{u"container list --all --format json"_s, u"[\n  {}\n]"_s, {}, u""_s}, false, false,
+        {{u"container list --all --format json"_s, u"[\n  {}\n]"_s, {}, u""_s},
+         false,
+         false,
          u"container list --all --format json — Done"_s},
         {{u"container start web"_s, u"\n"_s, {}, u""_s}, false, false, u"container start web — Done"_s},
         {{u"container stop web"_s, u""_s, {}, u"Stopping failed\nError: boom"_s}, false, true, {}},
@@ -68,7 +72,9 @@ TEST_F(ConsolePanelTest, OnlyANewFailureOpensItAndTheCollapsedHeaderSaysHowTheLa
         {{u"container volume delete cache"_s, u"Deleted volume cache"_s, {}, u""_s}, false, true, {}},
         // Another failure opens it again; the header then names the error.
         {{u"container image list --format json"_s, u""_s, {}, serviceDown}, true, true, {}},
-        {{u"container image list --format json"_s, u"[]"_s, {}, u""_s}, true, false,
+        {{u"container image list --format json"_s, u"[]"_s, {}, u""_s},
+         true,
+         false,
          u"container image list --format json — Done"_s},
     };
     for (const auto &c : cases) {
@@ -85,9 +91,13 @@ TEST_F(ConsolePanelTest, OnlyANewFailureOpensItAndTheCollapsedHeaderSaysHowTheLa
     console.record({u"container stop db"_s, u""_s, {}, u"Stopping failed\nError: boom"_s});
     panel.toggleButton()->click();
     EXPECT_EQ(panel.summaryLabel()->text(), u"container stop db — Stopping failed"_s);
-    // More of the same failure leaves the user's choice alone.
+    // More output of the same failure leaves the user's choice alone.
     console.show({.output = u"partial"_s});
     EXPECT_FALSE(panel.isExpanded());
+    // The same command failing again after a success opens it again.
+    console.record({u"container start db"_s, u""_s, {}, u""_s});
+    console.record({u"container stop db"_s, u""_s, {}, u"Stopping failed\nError: boom"_s});
+    EXPECT_TRUE(panel.isExpanded());
 }
 
 TEST_F(ConsolePanelTest, ShowsTheErrorAboveTheOutputAndLaysOutAThousandLinesAtMost)

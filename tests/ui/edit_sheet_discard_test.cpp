@@ -129,10 +129,14 @@ TEST_F(EditSheetDiscardTest, EveryKindOfFieldCountsAsAChange)
         {"name", [](EditContainerSheet *sheet) { sheet->nameField()->setText(u"web-2"_s); }},
         {"cpus", [](EditContainerSheet *sheet) { sheet->cpusField()->stepUp(); }},
         {"executable", [](EditContainerSheet *sheet) { sheet->executableField()->setText(u"/bin/sh"_s); }},
-        {"arguments", [](EditContainerSheet *sheet) { sheet->argumentsField()->setPlainText(u"-c\ntrue"_s); }},
+        {"arguments",
+         [](EditContainerSheet *sheet) { sheet->argumentsField()->setPlainText(u"-c\ntrue"_s); }},
         // An empty row added is a change too, though it would be dropped.
         {"empty row", [](EditContainerSheet *sheet) { sheet->environmentTable()->appendRow(); }},
-        {"cell", [](EditContainerSheet *sheet) { sheet->portsTable()->appendRow({u""_s, u"9000"_s, u"80"_s, u"tcp"_s}); }},
+        {"cell",
+         [](EditContainerSheet *sheet) {
+             sheet->portsTable()->appendRow({u""_s, u"9000"_s, u"80"_s, u"tcp"_s});
+         }},
         {"copy of the files", [](EditContainerSheet *sheet) { sheet->exportCheck()->setChecked(true); }},
     };
     for (const auto &[what, change] : changes) {

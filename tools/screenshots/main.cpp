@@ -2,6 +2,7 @@
 // the console and service states, the sheets (confirmations and sheets whose container has gone
 // among them) and alerts, to PNG files in the folder given as the first argument.
 #include "CommandShots.h"
+#include "EditShots.h"
 #include "cli/ContainerCLI.h"
 #include "state/window/ContainerViewModel.h"
 #include "ui/containers/ContainerLogsWindow.h"
@@ -418,6 +419,7 @@ int main(int argc, char **argv)
     closeDialogs();
 
     saveEditOutcomes(window, containers);
+    saveEditShots(window, containers, [](QWidget *widget, const QString &name) { save(widget, name); });
     saveSeveralSelected(window, containers);
     saveFiltered(window, containers);
 

@@ -43,9 +43,7 @@ ConsolePanel::ConsolePanel(CommandConsole *console, QWidget *parent)
     layout->addWidget(buildHeader());
     layout->addWidget(buildBody(), 1);
 
-    // Every tab's panel hears of a failure at once, shown or not, so they open together and
-    // once; a panel made later leaves what came before it alone.
-    m_failureSeen = console->lastCommand() + u'\n' + console->lastError();
+    // Every tab's panel hears of a failure at once, shown or not, so they open together.
     m_expanded = Settings().consoleExpanded();
     connect(console, &CommandConsole::lastErrorChanged, this, &ConsolePanel::noticeFailure);
     for (auto signal : {&CommandConsole::lastCommandChanged, &CommandConsole::lastOutputChanged,
@@ -163,12 +161,8 @@ void ConsolePanel::toggle()
 
 void ConsolePanel::noticeFailure()
 {
-    const QString error = m_console->lastError();
-    const QString failure = m_console->lastCommand() + u'\n' + error;
-    if (error.isEmpty() || failure == m_failureSeen)
-        return;
-    m_failureSeen = failure;
-    setExpanded(true);
+    if (!m_console->lastError().isEmpty())
+        setExpanded(true);
 }
 
 void ConsolePanel::setExpanded(bool expanded)

@@ -47,7 +47,7 @@ class ConsolePanel : public RoundedPanel {
     void updateSummary();
     void toggle();
     void setExpanded(bool expanded);
-    // Opens the panel for a failure it has not opened for yet.
+    // Opens the panel when the console's error changes to a new one.
     void noticeFailure();
 
     CommandConsole *m_console;
@@ -61,8 +61,6 @@ class ConsolePanel : public RoundedPanel {
     QLabel *m_outputHeading;
     ScrollingText *m_output;
     bool m_expanded = false;
-    // The command and error of the last failure that opened the panel.
-    QString m_failureSeen;
     bool m_stale = true;
 };
 

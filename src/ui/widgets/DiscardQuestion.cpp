@@ -22,13 +22,12 @@ void DiscardQuestion::closeOrAsk()
         m_close();
         return;
     }
-    m_question = new ConfirmationSheet(
-        {.title = tr("Discard Changes"),
-         .question = tr("Discard your changes?"),
-         .consequence = tr("What you changed in this sheet is lost."),
-         .items = {},
-         .confirmText = tr("Discard")},
-        m_sheet);
+    m_question = new ConfirmationSheet({.title = tr("Discard Changes"),
+                                        .question = tr("Discard your changes?"),
+                                        .consequence = tr("What you changed in this sheet is lost."),
+                                        .items = {},
+                                        .confirmText = tr("Discard")},
+                                       m_sheet);
     m_question->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_question, &QDialog::accepted, this, [this] { m_close(); });
     m_question->open();
