@@ -11,6 +11,11 @@ DiscardQuestion::DiscardQuestion(QDialog *sheet, std::function<bool()> changed, 
 {
 }
 
+ConfirmationSheet *DiscardQuestion::question() const
+{
+    return m_question;
+}
+
 void DiscardQuestion::closeOrAsk()
 {
     if (m_question) {

@@ -24,7 +24,7 @@ class DiscardQuestion : public QObject {
     // Closes the sheet, or, with changes, asks first (once: a second call raises the question).
     void closeOrAsk();
     // The question while it is open.
-    ConfirmationSheet *question() const { return m_question; }
+    ConfirmationSheet *question() const;
 
   private:
     QDialog *m_sheet;
