@@ -1,5 +1,5 @@
-// The console panel at the foot of the tabs over a fake tool: when it opens by itself, what
-// its header says while a run is under way, and the handle that shares the height with the list.
+// The console panel at the foot of the tabs over a fake tool: that it opens by itself only for a
+// failure, what its header says, and the handle that shares the height with the list.
 #include "state/window/ContainerViewModel.h"
 #include "support/ModelFixture.h"
 #include "support/WidgetTestSupport.h"
@@ -48,31 +48,56 @@ class ConsolePanelTest : public test::ModelOverFakeTool {
     ConsolePanel panel{&console};
 };
 
-TEST_F(ConsolePanelTest, OpensForResultsAndFailuresButNotForListReloadsOrNothingToShow)
+TEST_F(ConsolePanelTest, OnlyANewFailureOpensItAndTheCollapsedHeaderSaysHowTheLastCommandEnded)
 {
     const QString serviceDown = u"The container system is not running or not reachable."_s;
     const struct {
         ConsoleEntry entry;
+        bool collapseFirst; // the user collapsed the panel before this command
         bool expanded;
+        QString summary; // what the header says while collapsed
     } cases[] = {
-        {{u""_s, u""_s, u""_s, u""_s}, false},
-        {{u"container list --all --format json"_s, manyLines(40), {}, u""_s}, false},
-        {{u"container image list --format json"_s, u"[]"_s, {}, u""_s}, false},
-        {{u"container image list --format json"_s, u""_s, {}, serviceDown}, true},
-        {{u"container volume delete data"_s, u"Deleted volume data"_s, {}, u""_s}, true},
-        {{u"container start web"_s, u"\n"_s, {}, u""_s}, false}, // the header says it all
-        {{u"container stop web"_s, u""_s, {}, u"Error: boom"_s}, true},
-        // A list of something else is a result to read.
-        {{u"container image inspect nginx"_s, u"[]"_s, {}, u""_s}, true},
+        {{u""_s, u""_s, u""_s, u""_s}, false, false, u""_s},
+        {{u"container volume delete data"_s, u"Deleted volume data"_s, {}, u""_s},
+         false,
+         false,
+         u"container volume delete data — Deleted volume data"_s},
+        {{u"container list --all --format json"_s, u"[\n  {}\n]"_s, {}, u""_s},
+         false,
+         false,
+         u"container list --all --format json — Done"_s},
+        {{u"container start web"_s, u"\n"_s, {}, u""_s}, false, false, u"container start web — Done"_s},
+        {{u"container stop web"_s, u""_s, {}, u"Stopping failed\nError: boom"_s}, false, true, {}},
+        // Open, it stays open for the results that follow.
+        {{u"container volume delete cache"_s, u"Deleted volume cache"_s, {}, u""_s}, false, true, {}},
+        // Another failure opens it again; the header then names the error.
+        {{u"container image list --format json"_s, u""_s, {}, serviceDown}, true, true, {}},
+        {{u"container image list --format json"_s, u"[]"_s, {}, u""_s},
+         true,
+         false,
+         u"container image list --format json — Done"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.entry.command->toStdString());
+        if (c.collapseFirst && panel.isExpanded())
+            panel.toggleButton()->click();
         console.show(c.entry);
         EXPECT_EQ(panel.isExpanded(), c.expanded);
-        // Collapsed, the header names the command; open, the command shows in full below it.
-        EXPECT_EQ(panel.summaryLabel()->text(), c.expanded ? QString() : *c.entry.command);
+        // Collapsed, the header names the command and its result; open, the command shows in full below it.
+        EXPECT_EQ(panel.summaryLabel()->text(), c.expanded ? QString() : c.summary);
         EXPECT_EQ(panel.findChild<QLabel *>(u"consoleCommand"_s)->isVisibleTo(&panel), c.expanded);
     }
+    // Collapsed over a failure, the header names the error's first line.
+    console.record({u"container stop db"_s, u""_s, {}, u"Stopping failed\nError: boom"_s});
+    panel.toggleButton()->click();
+    EXPECT_EQ(panel.summaryLabel()->text(), u"container stop db — Stopping failed"_s);
+    // More output of the same failure leaves the user's choice alone.
+    console.show({.output = u"partial"_s});
+    EXPECT_FALSE(panel.isExpanded());
+    // The same command failing again after a success opens it again.
+    console.record({u"container start db"_s, u""_s, {}, u""_s});
+    console.record({u"container stop db"_s, u""_s, {}, u"Stopping failed\nError: boom"_s});
+    EXPECT_TRUE(panel.isExpanded());
 }
 
 TEST_F(ConsolePanelTest, ShowsTheErrorAboveTheOutputAndLaysOutAThousandLinesAtMost)
@@ -98,22 +123,31 @@ TEST_F(ConsolePanelTest, ShowsTheErrorAboveTheOutputAndLaysOutAThousandLinesAtMo
     EXPECT_EQ(output->text(), u"db"_s);
 }
 
-TEST_F(ConsolePanelTest, TheHeaderTogglesAndTheChoiceHoldsUntilTheNextCommand)
+TEST_F(ConsolePanelTest, TheHeaderTogglesAndTheChoiceHoldsForEveryTabAndTheNextLaunch)
 {
     console.record({u"container volume delete data"_s, u"Deleted volume data"_s, {}, {}});
-    ASSERT_TRUE(panel.isExpanded());
+    ASSERT_FALSE(panel.isExpanded());
     panel.toggleButton()->click();
-    EXPECT_FALSE(panel.isExpanded());
-    // More output of the same command: still the user's choice.
-    console.show({.output = u"Deleted volume data\nmore"_s});
-    EXPECT_FALSE(panel.isExpanded());
-    // A click on the line beside the button opens it too.
-    QTest::mouseClick(panel.summaryLabel(), Qt::LeftButton);
     EXPECT_TRUE(panel.isExpanded());
-    panel.toggleButton()->click();
-    // The next command decides for itself again.
+    // The next command leaves it open, and another tab's panel (or the next launch's) opens so too.
     console.record({u"container volume delete cache"_s, u"Deleted volume cache"_s, {}, {}});
     EXPECT_TRUE(panel.isExpanded());
+    ConsolePanel other(&console);
+    other.show();
+    EXPECT_TRUE(other.isExpanded());
+    // A click on the line beside the button collapses it; a panel out of sight follows when shown.
+    other.hide();
+    QTest::mouseClick(panel.summaryLabel(), Qt::LeftButton);
+    EXPECT_FALSE(panel.isExpanded());
+    other.show();
+    EXPECT_FALSE(other.isExpanded());
+    // A failure opens every panel, the one out of sight too, and only once.
+    other.hide();
+    console.record({u"container stop web"_s, {}, u"boom"_s, u"Stopping failed"_s});
+    EXPECT_TRUE(panel.isExpanded());
+    panel.toggleButton()->click();
+    other.show();
+    EXPECT_FALSE(other.isExpanded());
 }
 
 TEST_F(ConsolePanelTest, ARunIsNamedTheMomentItStartsAndEndsWithAPlainResult)
@@ -135,10 +169,9 @@ TEST_F(ConsolePanelTest, ARunIsNamedTheMomentItStartsAndEndsWithAPlainResult)
         // The fake tool answers from the event loop: the run has only started.
         EXPECT_EQ(panel.summaryLabel()->text(), c.running);
         await(std::move(operation));
-        // The tool printed nothing: a plain word says what happened.
-        EXPECT_TRUE(panel.isExpanded());
-        EXPECT_EQ(panel.findChild<ScrollingText *>()->text(), c.result);
-        EXPECT_EQ(panel.summaryLabel()->text(), QString());
+        // The tool printed nothing: a plain word says what happened, in the collapsed header.
+        EXPECT_FALSE(panel.isExpanded());
+        EXPECT_EQ(panel.summaryLabel()->text(), c.running.mid(9).chopped(1) + u" — "_s + c.result);
     }
 }
 
@@ -173,32 +206,41 @@ class ConsoleSplitTest : public test::ModelOverFakeTool {
     VolumesView view{&model};
 };
 
-TEST_F(ConsoleSplitTest, TheListKeepsAtLeastHalfAndACollapsedPanelOnlyItsHeader)
+TEST_F(ConsoleSplitTest, OpenThePanelKeepsTheUsersHeightWhateverItShows)
 {
     ConsoleSplitter *splitter = view.consoleSplitter();
     ConsolePanel *panel = splitter->panel();
-    // A fresh start: nothing to show, no empty box.
+    // A fresh start: collapsed, no empty box.
     EXPECT_EQ(panelHeight(splitter), panel->headerHeight());
-
+    // A result leaves it collapsed.
     console.record({u"container logs web"_s, manyLines(1500), {}, {}});
-    ASSERT_TRUE(panel->isExpanded());
-    EXPECT_NEAR(panelHeight(splitter), Settings::defaultConsoleShare * total(splitter), 2);
-    EXPECT_GE(splitter->widget(0)->height(), total(splitter) / 2);
-
-    // A refresh's JSON is the list above: only the header.
-    console.record({u"container volume list --format json"_s, manyLines(1500), {}, {}});
     EXPECT_EQ(panelHeight(splitter), panel->headerHeight());
 
-    // Opened by hand, it takes no more than a short result needs.
-    console.record({u"container volume delete data"_s, u"Deleted volume data"_s, {}, {}});
-    EXPECT_EQ(panelHeight(splitter), panel->wantedHeight());
-    EXPECT_LT(panelHeight(splitter), Settings::defaultConsoleShare * total(splitter));
+    panel->toggleButton()->click();
+    const int share = panelHeight(splitter);
+    EXPECT_NEAR(share, Settings::defaultConsoleShare * total(splitter), 2);
+    // Short, long, wrapped and failed results: the handle stays where it is.
+    const QString longCommand = u"container run --name web "_s + manyLines(30).replace(u'\n', u' ');
+    const ConsoleEntry entries[] = {
+        {u"container volume delete data"_s, u"Deleted volume data"_s, {}, {}},
+        {u"container volume list --format json"_s, manyLines(1500), {}, {}},
+        {longCommand, manyLines(40), u"boom"_s, manyLines(25)},
+        {u"container start web"_s, u""_s, {}, {}},
+    };
+    for (const ConsoleEntry &entry : entries) {
+        SCOPED_TRACE(entry.command->left(40).toStdString());
+        console.record(entry);
+        QApplication::processEvents();
+        EXPECT_EQ(panelHeight(splitter), share);
+        EXPECT_TRUE(panel->isExpanded());
+    }
 }
 
 TEST_F(ConsoleSplitTest, TheDraggedSplitIsRememberedAndNeverPassesHalf)
 {
     ConsoleSplitter *splitter = view.consoleSplitter();
     console.record({u"container logs web"_s, manyLines(1500), {}, {}});
+    splitter->panel()->toggleButton()->click();
     ASSERT_TRUE(splitter->panel()->isExpanded());
 
     drag(splitter, -total(splitter)); // as far up as the mouse goes

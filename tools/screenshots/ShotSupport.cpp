@@ -43,7 +43,7 @@ void closeDialogs()
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
-            dialog->reject();
+            dialog->done(QDialog::Rejected); // a sheet with changes would ask first
     QTest::qWait(20);
 }
 

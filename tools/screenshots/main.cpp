@@ -3,6 +3,7 @@
 // among them) and alerts, to PNG files in the folder given as the first argument.
 #include "BuildShots.h"
 #include "CommandShots.h"
+#include "EditShots.h"
 #include "RunSheetShots.h"
 #include "ShotSupport.h"
 #include "Shots.h"
@@ -127,6 +128,7 @@ int main(int argc, char **argv)
     closeDialogs();
 
     saveEditOutcomes(window, containers);
+    saveEditShots(window, containers, [](QWidget *widget, const QString &name) { save(widget, name); });
     saveSeveralSelected(window, containers);
     saveFiltered(window, containers);
 

@@ -237,4 +237,17 @@ void Settings::setConsoleShare(double share)
     Q_EMIT consoleShareChanged();
 }
 
+bool Settings::consoleExpanded() const
+{
+    return store().value(consoleExpandedKey).toBool();
+}
+
+void Settings::setConsoleExpanded(bool expanded)
+{
+    QSettings settings = store();
+    if (settings.contains(consoleExpandedKey) && consoleExpanded() == expanded)
+        return;
+    write(settings, consoleExpandedKey, expanded);
+}
+
 } // namespace moorline

@@ -21,6 +21,7 @@ class Settings : public QObject {
     static inline const QString containersToStartAgainKey = QStringLiteral("ContainersToStartAgain");
     static inline const QString kernelBinaryPathKey = QStringLiteral("KernelBinaryPath");
     static inline const QString consoleShareKey = QStringLiteral("ConsoleShare");
+    static inline const QString consoleExpandedKey = QStringLiteral("ConsoleExpanded");
     // The console panel's share of the height it shares with a list: at most half, so the
     // list keeps the rest.
     static constexpr double defaultConsoleShare = 0.4;
@@ -54,6 +55,9 @@ class Settings : public QObject {
     // default when none was stored or the stored value is no number.
     double consoleShare() const;
     void setConsoleShare(double share);
+    // Whether the console panel shows more than its header; collapsed when never written.
+    bool consoleExpanded() const;
+    void setConsoleExpanded(bool expanded);
 
   Q_SIGNALS:
     void lastRunningContainersChanged();

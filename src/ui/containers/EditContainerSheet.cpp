@@ -9,6 +9,7 @@
 #include "state/run/SettingsSummary.h"
 #include "ui/containers/SettingsTable.h"
 #include "ui/run/ResourceFields.h"
+#include "ui/widgets/DiscardQuestion.h"
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/Widgets.h"
 
@@ -73,6 +74,9 @@ EditContainerSheet::EditContainerSheet(RunImageArea *runImage, ContainerListItem
     buildTabs();
     layout->addWidget(m_tabs, 1);
     buildButtons(layout);
+    m_openedWith = fieldTexts();
+    m_discard = new DiscardQuestion(
+        this, [this] { return !m_busy && hasChanges(); }, [this] { QDialog::reject(); });
 }
 
 void EditContainerSheet::buildTabs()
@@ -229,6 +233,39 @@ void EditContainerSheet::showGone()
         return;
     m_gone->show();
     m_apply->setEnabled(false);
+}
+
+QStringList EditContainerSheet::fieldTexts() const
+{
+    QStringList texts{m_nameField->text(), m_cpus->text(), m_memory->text(), m_executable->text(),
+                      m_arguments->toPlainText()};
+    // Each table's rows, with its row count: an added empty row is a change too.
+    for (const SettingsTable *table : {m_ports, m_mounts, m_environment, m_labels, m_networks}) {
+        const SettingsRowList rows = table->rows();
+        texts.append(QString::number(rows.size()));
+        for (const QStringList &row : rows)
+            texts.append(row);
+    }
+    if (m_exportCheck)
+        texts << (m_exportCheck->isChecked() ? u"export"_s : QString()) << m_exportPath->text();
+    if (m_keepImage)
+        texts.append(m_keepImage->isChecked() ? u"keep"_s : QString());
+    return texts;
+}
+
+bool EditContainerSheet::hasChanges() const
+{
+    return fieldTexts() != m_openedWith;
+}
+
+void EditContainerSheet::reject()
+{
+    m_discard->closeOrAsk();
+}
+
+ConfirmationSheet *EditContainerSheet::discardQuestion() const
+{
+    return m_discard->question();
 }
 
 ContainerSettings EditContainerSheet::currentSettings(const QString &name) const

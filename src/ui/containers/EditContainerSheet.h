@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace moorline {
 
+class ConfirmationSheet;
+class DiscardQuestion;
 class RunImageArea;
 struct RecreateChoices;
 class SettingsTable;
@@ -40,7 +42,9 @@ class SettingsTable;
 // now names a newer image, the sheet offers the image the container runs (by digest) or the
 // newer one; a copy of a running container gets free host ports. The sheet follows its
 // container as the list changes: what the user did not change comes from the latest record,
-// and while the container is gone the sheet says so and the button is disabled.
+// and while the container is gone the sheet says so and the button is disabled. Escape, Cancel
+// and the window's close ask before throwing away changed fields; unchanged, the sheet closes
+// at once, as it does while the tool works for it (the console tells how that ends).
 class EditContainerSheet : public QDialog {
     Q_OBJECT
   public:
@@ -88,6 +92,13 @@ class EditContainerSheet : public QDialog {
     // The container has gone: says so and disables the button until it is back.
     void showGone();
 
+    // Whether a field differs from what the sheet opened with.
+    bool hasChanges() const;
+    // Closes the sheet, asking first when fields were changed.
+    void reject() override;
+    // The question before changes are thrown away, while it is open.
+    ConfirmationSheet *discardQuestion() const;
+
   private:
     QWidget *buildGeneralTab();
     QWidget *buildImageChoice();
@@ -113,6 +124,8 @@ class EditContainerSheet : public QDialog {
     static QString keptImageReference(const ContainerListItem &container, const QList<ImageListItem> &images);
     // The host ports that running containers publish (a copy's proposals keep clear of them).
     QList<PublishedPort> takenHostPorts() const;
+    // Every field's text and every choice, in one list to compare.
+    QStringList fieldTexts() const;
 
     RunImageArea *m_runImage;
     ContainerListItem m_container;
@@ -148,6 +161,9 @@ class EditContainerSheet : public QDialog {
     std::function<void()> m_onGoOn;
     QLabel *m_status = nullptr;
     bool m_busy = false;
+    // What fieldTexts gave when the sheet opened.
+    QStringList m_openedWith;
+    DiscardQuestion *m_discard = nullptr;
 };
 
 } // namespace moorline

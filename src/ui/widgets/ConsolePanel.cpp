@@ -1,13 +1,14 @@
 #include "ui/widgets/ConsolePanel.h"
 
 #include "state/window/CommandConsole.h"
+#include "state/window/Settings.h"
 #include "ui/widgets/Icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QRegularExpression>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,12 +18,13 @@ namespace moorline {
 
 namespace {
 
-// A list's reload as the console names it: "container [group] list … --format json".
-bool isListReload(const QString &command)
+// The first line of a text that has more than blanks.
+QString firstLine(const QString &text)
 {
-    static const QRegularExpression listCommand(
-        u"^container (?:(?:image|volume|network) )?(?:list|ls)(?: .*)? --format json(?: |$)"_s);
-    return listCommand.match(command).hasMatch();
+    for (const QString &line : text.split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            return line.trimmed();
+    return {};
 }
 
 // The output area shows as many lines as the panel's height allows, at least three.
@@ -41,6 +43,9 @@ ConsolePanel::ConsolePanel(CommandConsole *console, QWidget *parent)
     layout->addWidget(buildHeader());
     layout->addWidget(buildBody(), 1);
 
+    // Every tab's panel hears of a failure at once, shown or not, so they open together.
+    m_expanded = Settings().consoleExpanded();
+    connect(console, &CommandConsole::lastErrorChanged, this, &ConsolePanel::noticeFailure);
     for (auto signal : {&CommandConsole::lastCommandChanged, &CommandConsole::lastOutputChanged,
                         &CommandConsole::lastErrorChanged})
         connect(console, signal, this, &ConsolePanel::update);
@@ -74,11 +79,14 @@ QWidget *ConsolePanel::buildHeader()
     return m_header;
 }
 
-// The whole command, then the error and the output when they have text.
+// The whole command, then the error and the output when they have text. They scroll in the
+// height the panel is given rather than ask for more: a long command or error does not move
+// the handle.
 QWidget *ConsolePanel::buildBody()
 {
-    m_body = new QWidget;
-    auto *layout = new QVBoxLayout(m_body);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     m_command = selectableLabel(true);
@@ -99,14 +107,26 @@ QWidget *ConsolePanel::buildBody()
     layout->addWidget(m_error);
     layout->addWidget(m_outputHeading);
     layout->addWidget(m_output, 1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"consoleBody"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    m_body = scroll;
     return m_body;
 }
 
-bool ConsolePanel::opensFor(const QString &command, const QString &output, const QString &error)
+QString ConsolePanel::resultText(const QString &output, const QString &error)
 {
-    if (!error.isEmpty())
-        return true;
-    return !output.trimmed().isEmpty() && !isListReload(command);
+    if (const QString line = firstLine(error); !line.isEmpty())
+        return line;
+    const QString line = firstLine(output);
+    // A list's JSON is the list above, not a sentence.
+    if (line.isEmpty() || line.startsWith(u'[') || line.startsWith(u'{'))
+        return tr("Done");
+    return line;
 }
 
 int ConsolePanel::headerHeight() const
@@ -115,16 +135,11 @@ int ConsolePanel::headerHeight() const
     return margins.top() + m_header->sizeHint().height() + margins.bottom();
 }
 
-int ConsolePanel::wantedHeight() const
-{
-    if (!m_expanded)
-        return headerHeight();
-    return headerHeight() + layout()->spacing() + m_body->sizeHint().height();
-}
-
 void ConsolePanel::showEvent(QShowEvent *event)
 {
     RoundedPanel::showEvent(event);
+    // Another tab's panel may have been opened or collapsed meanwhile.
+    setExpanded(Settings().consoleExpanded());
     if (m_stale)
         update();
 }
@@ -141,9 +156,23 @@ bool ConsolePanel::eventFilter(QObject *watched, QEvent *event)
 
 void ConsolePanel::toggle()
 {
-    m_chosen = !m_expanded;
-    m_chosenFor = m_console->lastCommand() + u'\n' + m_console->lastError();
+    setExpanded(!m_expanded);
+}
+
+void ConsolePanel::noticeFailure()
+{
+    if (!m_console->lastError().isEmpty())
+        setExpanded(true);
+}
+
+void ConsolePanel::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    Settings().setConsoleExpanded(expanded);
     update();
+    Q_EMIT expandedChanged();
 }
 
 void ConsolePanel::update()
@@ -152,14 +181,9 @@ void ConsolePanel::update()
     m_stale = !isVisible();
     if (m_stale)
         return;
-    const QString command = m_console->lastCommand();
     const QString error = m_console->lastError();
     const QString output = m_console->lastOutput();
-    if (m_chosen && m_chosenFor != command + u'\n' + error)
-        m_chosen.reset(); // a new command: the panel decides again
-    m_expanded = m_chosen.value_or(opensFor(command, output, error));
-
-    m_command->setText(command);
+    m_command->setText(m_console->lastCommand());
     m_error->setText(error);
     m_errorHeading->setVisible(!error.isEmpty());
     m_error->setVisible(!error.isEmpty());
@@ -172,7 +196,6 @@ void ConsolePanel::update()
     m_toggle->setIcon(symbolIcon(m_expanded ? u"chevron.down" : u"chevron.up"));
     m_toggle->setToolTip(m_expanded ? tr("Hide the output") : tr("Show the output"));
     updateSummary();
-    Q_EMIT wantedHeightChanged();
 }
 
 void ConsolePanel::updateSummary()
@@ -184,8 +207,9 @@ void ConsolePanel::updateSummary()
         text = tr("Running: %1…").arg(running.last());
         if (running.size() > 1)
             text += tr(" (+%n more)", nullptr, int(running.size() - 1));
-    } else if (!m_expanded) {
-        text = m_console->lastCommand();
+    } else if (!m_expanded && !m_console->lastCommand().isEmpty()) {
+        text = tr("%1 — %2").arg(m_console->lastCommand(),
+                                 resultText(m_console->lastOutput(), m_console->lastError()));
     }
     m_summary->setText(text);
     m_summary->setToolTip(text);

@@ -2,8 +2,6 @@
 
 #include "ui/widgets/Widgets.h"
 
-#include <optional>
-
 class QLabel;
 class QToolButton;
 
@@ -13,10 +11,10 @@ class CommandConsole;
 class ScrollingText;
 
 // The last command, its error and its output, at the bottom of most tabs, under a one-line
-// header. The header names the command that runs now, or, collapsed, the last one; a click on
-// it shows or hides the rest. The panel collapses to its header by itself when it has nothing
-// to show and when it shows a list's reload (the list above is that output); any other result
-// and every failure open it. A choice made with the header holds until the next command.
+// header. The header names the command that runs now, or, collapsed, the last one and how it
+// ended; a click on it shows or hides the rest. Open or collapsed is the user's choice, kept in
+// the settings and shared by every tab: a result leaves it as it is, and only a new failure
+// opens it by itself (an error must be seen).
 class ConsolePanel : public RoundedPanel {
     Q_OBJECT
   public:
@@ -27,16 +25,16 @@ class ConsolePanel : public RoundedPanel {
     QToolButton *toggleButton() const { return m_toggle; }
     // The header line: what runs, or the last command while collapsed.
     QLabel *summaryLabel() const { return m_summary; }
-    // The height of the header alone, and of the whole panel with its content.
+    // The height of the header alone.
     int headerHeight() const;
-    int wantedHeight() const;
 
-    // Whether a console showing `command` without an error opens by itself.
-    static bool opensFor(const QString &command, const QString &output, const QString &error);
+    // How a finished command ended, as the collapsed header says it: the error's first line,
+    // the output's when it is plain text, or "Done".
+    static QString resultText(const QString &output, const QString &error);
 
   Q_SIGNALS:
-    // The panel was expanded or collapsed, or its content changed.
-    void wantedHeightChanged();
+    // The panel was expanded or collapsed.
+    void expandedChanged();
 
   protected:
     void showEvent(QShowEvent *event) override;
@@ -48,6 +46,9 @@ class ConsolePanel : public RoundedPanel {
     void update();
     void updateSummary();
     void toggle();
+    void setExpanded(bool expanded);
+    // Opens the panel when the console's error changes to a new one.
+    void noticeFailure();
 
     CommandConsole *m_console;
     QWidget *m_header;
@@ -60,9 +61,6 @@ class ConsolePanel : public RoundedPanel {
     QLabel *m_outputHeading;
     ScrollingText *m_output;
     bool m_expanded = false;
-    // The user's choice with the header and the command it was made for.
-    std::optional<bool> m_chosen;
-    QString m_chosenFor;
     bool m_stale = true;
 };
 

@@ -15,7 +15,7 @@ ConsoleSplitter::ConsoleSplitter(QWidget *above, ConsolePanel *panel, QWidget *p
     addWidget(panel);
     setStretchFactor(0, 1);
     setStretchFactor(1, 0);
-    connect(panel, &ConsolePanel::wantedHeightChanged, this, &ConsoleSplitter::placeHandle);
+    connect(panel, &ConsolePanel::expandedChanged, this, &ConsoleSplitter::placeHandle);
     connect(this, &QSplitter::splitterMoved, this, &ConsoleSplitter::rememberShare);
 }
 
@@ -24,8 +24,7 @@ int ConsoleSplitter::panelHeight(int total) const
     const int header = m_panel->headerHeight();
     if (!m_panel->isExpanded())
         return header;
-    const int chosen = std::max(header, int(total * m_settings.consoleShare()));
-    return std::clamp(m_panel->wantedHeight(), header, chosen);
+    return std::max(header, int(total * m_settings.consoleShare()));
 }
 
 void ConsoleSplitter::placeHandle()

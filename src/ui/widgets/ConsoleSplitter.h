@@ -9,9 +9,9 @@ namespace moorline {
 class ConsolePanel;
 
 // What a tab shows above its console panel, and the panel, split by a handle the user can
-// drag. The panel takes the height its content needs, up to the share of the height the user
-// last dragged it to (kept in the settings; at most half): what sits above keeps the rest.
-// Collapsed, the panel takes its header line only.
+// drag. Open, the panel takes the share of the height the user last dragged it to (kept in the
+// settings; at most half), whatever it shows: what sits above keeps the rest and does not move
+// with each command. Collapsed, the panel takes its header line only.
 class ConsoleSplitter : public QSplitter {
     Q_OBJECT
   public:
