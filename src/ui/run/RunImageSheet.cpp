@@ -6,6 +6,7 @@
 #include "ui/run/ResourceFields.h"
 #include "ui/run/RunSheetFields.h"
 #include "ui/widgets/ConfirmationSheet.h"
+#include "ui/widgets/DiscardQuestion.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QCheckBox>
@@ -60,6 +61,7 @@ RunImageSheet::RunImageSheet(ContainerViewModel *model, QString imageReference, 
     layout->addWidget(m_runStatus);
     layout->addLayout(buildButtons());
     m_initial = m_config;
+    m_discard = new DiscardQuestion(this, [this] { return hasChanges(); }, [this] { QDialog::reject(); });
 }
 
 bool RunImageSheet::hasChanges() const
@@ -69,22 +71,12 @@ bool RunImageSheet::hasChanges() const
 
 void RunImageSheet::reject()
 {
-    if (!hasChanges()) {
-        QDialog::reject();
-        return;
-    }
-    if (m_discardConfirmation)
-        return;
-    auto *confirmation = new ConfirmationSheet({tr("Discard Changes"),
-                                                tr("Discard what you typed?"),
-                                                tr("The options of this run are lost; nothing runs."),
-                                                {},
-                                                tr("Discard")},
-                                               this);
-    confirmation->setAttribute(Qt::WA_DeleteOnClose);
-    m_discardConfirmation = confirmation;
-    connect(confirmation, &QDialog::accepted, this, [this] { QDialog::reject(); });
-    confirmation->open();
+    m_discard->closeOrAsk();
+}
+
+ConfirmationSheet *RunImageSheet::discardConfirmation() const
+{
+    return m_discard->question();
 }
 
 // The option sections in a scroll area: general, ports, volumes, environment, command, advanced.

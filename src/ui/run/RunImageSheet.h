@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace moorline {
 
+class DiscardQuestion;
+
 class ContainerViewModel;
 
 // The options for running a container from an image: name, resources, ports, networks, volumes,
@@ -47,7 +49,7 @@ class RunImageSheet : public QDialog {
     // throws them away at once).
     void reject() override;
     // The open confirmation of reject(), if any.
-    ConfirmationSheet *discardConfirmation() const { return m_discardConfirmation; }
+    ConfirmationSheet *discardConfirmation() const;
 
   Q_SIGNALS:
     // The patched entrypoint script asked for by the override toggle is ready (or was not made).
@@ -95,7 +97,7 @@ class RunImageSheet : public QDialog {
     QListWidget *m_networks = nullptr;
     QLabel *m_runStatus = nullptr;
     QPushButton *m_runButton = nullptr;
-    QPointer<ConfirmationSheet> m_discardConfirmation;
+    DiscardQuestion *m_discard = nullptr;
     bool m_running = false;
     QVBoxLayout *m_volumeRows = nullptr;
     QVBoxLayout *m_environmentRows = nullptr;
