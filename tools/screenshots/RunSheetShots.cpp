@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,10 +26,12 @@ void type(RunImageSheet *sheet, const QString &name, const QString &text)
 
 } // namespace
 
-void saveRunSheetStates(RunImageSheet *sheet, const std::function<void(QWidget *, const QString &)> &save)
+void saveRunSheetStates(RunImageSheet *sheet, const QString &takenName,
+                        const std::function<void(QWidget *, const QString &)> &save)
 {
-    // The demo has a container named web, so the tool refuses this run.
-    type(sheet, u"name"_s, u"web"_s);
+    // A container of that name exists, so the tool refuses this run.
+    const QPointer<RunImageSheet> guard(sheet);
+    type(sheet, u"name"_s, takenName);
     type(sheet, u"memory"_s, u"1g"_s);
     type(sheet, u"hostAddress"_s, u"127.0.0.1"_s);
     type(sheet, u"hostPort"_s, u"1"_s);
@@ -47,8 +50,9 @@ void saveRunSheetStates(RunImageSheet *sheet, const std::function<void(QWidget *
     QSignalSpy ended(sheet, &RunImageSheet::runEnded);
     if (auto *run = sheet->findChild<QPushButton *>(u"run"_s))
         run->click();
-    if (ended.wait(10000))
-        save(sheet, u"sheet-run-image-refused"_s);
+    if (!ended.wait(10000) || !guard)
+        return; // not refused after all: the sheet has gone
+    save(sheet, u"sheet-run-image-refused"_s);
 
     QTest::keyClick(sheet, Qt::Key_Escape);
     if (ConfirmationSheet *ask = sheet->discardConfirmation()) {

@@ -173,10 +173,12 @@ int main(int argc, char **argv)
             if (button->text().startsWith(u"Add "_s))
                 button->click();
         save(sheet, u"sheet-run-image-rows"_s);
-        if (auto *run = qobject_cast<RunImageSheet *>(sheet)) {
-            saveRunSheetStates(run, save);
+        const QList<ContainerListItem> listed = window.model()->containerArea().containers();
+        if (auto *run = qobject_cast<RunImageSheet *>(sheet); run && !listed.isEmpty()) {
+            saveRunSheetStates(run, listed.first().name, save);
             // Cancel throws away what was typed without asking.
-            run->findChild<QPushButton *>(u"cancel"_s)->click();
+            if (QPointer<RunImageSheet> open = run; open)
+                run->findChild<QPushButton *>(u"cancel"_s)->click();
         }
     }
     closeDialogs();
