@@ -20,7 +20,14 @@ run: build
 
 # Tests run in a build with AddressSanitizer and UndefinedBehaviorSanitizer; the fuzz targets'
 # seeds and regression cases are replayed there too (make fuzz does the fuzzing).
+# Apple clang's AddressSanitizer has no leak checker (detect_leaks=1 stops every test there), and
+# macOS's own openssl is LibreSSL, so the tests take Homebrew's.
+ifeq ($(shell uname -s),Darwin)
+test: export ASAN_OPTIONS = detect_leaks=0:abort_on_error=1
+test: export PATH := $(shell brew --prefix openssl@3 2>/dev/null)/bin:$(PATH)
+else
 test: export ASAN_OPTIONS = detect_leaks=1:abort_on_error=1
+endif
 test: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 test: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Asan -DMOORLINE_BUILD_TESTS=ON >/dev/null
