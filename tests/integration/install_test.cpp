@@ -435,9 +435,10 @@ TEST_F(Install, WithoutHomebrewOpensItsPromptOnly)
 {
     QDir().mkpath(dir.path() + u"/homebrew/bin/brew"_s); // a folder is no executable
     QStringList changes;
-    QObject::connect(area.get(), &InstallArea::isInstallingContainerChanged,
+    QObject::connect(area.get(), &InstallArea::isInstallingContainerChanged, area.get(),
                      [&] { changes << u"installing"_s; });
-    QObject::connect(area.get(), &InstallArea::showInstallStatusChanged, [&] { changes << u"status"_s; });
+    QObject::connect(area.get(), &InstallArea::showInstallStatusChanged, area.get(),
+                     [&] { changes << u"status"_s; });
     area->setHomebrewPaths({dir.path() + u"/nowhere/brew"_s, brewPath});
     await(area->installContainerTool());
 

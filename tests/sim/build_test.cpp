@@ -72,8 +72,9 @@ void expectPlainGrammar(const QByteArray &err)
         EXPECT_TRUE(line.match(QString::fromUtf8(l)).hasMatch()) << l.constData();
         static const QRegularExpression header(QStringLiteral("^#(\\d+) "));
         const auto m = header.match(QString::fromUtf8(l));
-        if (m.hasMatch() && m.captured(1).toInt() > expected)
+        if (m.hasMatch() && m.captured(1).toInt() > expected) {
             EXPECT_EQ(m.captured(1).toInt(), ++expected) << "steps are numbered in order: " << l.constData();
+        }
     }
 }
 

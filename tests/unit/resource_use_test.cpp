@@ -85,8 +85,9 @@ TEST(ResourceUse, RatesBetweenTwoSamples)
             EXPECT_NEAR(*usage.cpuPercent, *c.cpuPercent, 1e-9) << c.name;
         }
         EXPECT_EQ(usage.networkRxBytesPerSecond, c.rxPerSecond) << c.name;
-        if (!c.rxPerSecond)
+        if (!c.rxPerSecond) {
             EXPECT_EQ(usage.networkTxBytesPerSecond, std::nullopt) << c.name;
+        }
         // Memory is the current sample's, with or without a CPU figure or a baseline.
         EXPECT_EQ(usage.memoryUsedBytes, c.after.memoryUsageBytes) << c.name;
     }

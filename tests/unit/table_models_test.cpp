@@ -416,8 +416,8 @@ TEST(ResourceTableModels, EachShowsItsColumns)
     web.name = u"web"_s;
     web.image = u"nginx:1.25"_s;
     web.state = u"running"_s;
-    web.ports = {ContainerPortMapping{{}, u"8080"_s, u"80"_s, {}},
-                 ContainerPortMapping{{}, {}, u"443"_s, {}}};
+    web.ports = {ContainerPortMapping{{}, u"8080"_s, u"80"_s, {}, {}},
+                 ContainerPortMapping{{}, {}, u"443"_s, {}, {}}};
     ContainerListItem idle;
     idle.id = u"idle"_s;
     idle.name = u"idle"_s;

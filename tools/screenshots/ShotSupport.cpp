@@ -58,7 +58,8 @@ std::optional<ContainerListItem> firstRunning(const QList<ContainerListItem> &co
 bool waitForFirstLoad(MainWindow &window)
 {
     bool loaded = false;
-    QObject::connect(window.content(), &ContentView::firstLoadFinished, [&loaded] { loaded = true; });
+    QObject::connect(window.content(), &ContentView::firstLoadFinished, window.content(),
+                     [&loaded] { loaded = true; });
     window.show();
     return QTest::qWaitFor([&] { return loaded; }, 30000);
 }

@@ -40,8 +40,9 @@ void startSoon()
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
         timer->setInterval(startDelayMs);
-        QObject::connect(timer, &QTimer::timeout, &startWaitingJobs);
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &startWaitingJobs);
+        QObject::connect(timer, &QTimer::timeout, timer, &startWaitingJobs);
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, timer,
+                         &startWaitingJobs);
     }
     if (!timer->isActive())
         timer->start();
