@@ -42,8 +42,9 @@ class BuildHistorySheetTest : public test::ModelOverDemoState {
         view.findChild<QPushButton *>(u"buildHistory"_s)->click();
         BuildHistorySheet *sheet = view.buildHistorySheet();
         EXPECT_TRUE(sheet);
-        if (sheet)
+        if (sheet) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return model.console().runningCommands().isEmpty(); }, 30000));
+        }
         return sheet;
     }
 
