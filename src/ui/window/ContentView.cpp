@@ -403,6 +403,24 @@ void ContentView::showRegistries()
     search->showRegistries();
 }
 
+void ContentView::showBuildSheet(const BuildRequest &request)
+{
+    auto *images = page<ImagesView>();
+    if (!images)
+        return;
+    m_tabs->setCurrentIndex(pageIndex<ImagesView>());
+    images->showBuildSheet(request);
+}
+
+void ContentView::showBuildSheetForFolder(const QString &folder)
+{
+    auto *images = page<ImagesView>();
+    if (!images)
+        return;
+    m_tabs->setCurrentIndex(pageIndex<ImagesView>());
+    images->showBuildSheetForFolder(folder);
+}
+
 void ContentView::offerSignIn(const QString &server)
 {
     auto *search = page<SearchView>();

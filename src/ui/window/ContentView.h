@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/build/BuildArea.h"
+
 #include <QMessageBox>
 #include <QPointer>
 
@@ -59,6 +61,11 @@ class ContentView : public QWidget {
     void copyInstallCommand();
     // Shows the Image Search tab with its Registries sheet open.
     void showRegistries();
+    // Shows the Images tab with its Build… sheet filled from `request` (a dropped folder, a
+    // recent build); a sheet already open takes it unless it shows a build that runs.
+    void showBuildSheet(const BuildRequest &request);
+    // The same with `folder` as the context of the sheet, open or not.
+    void showBuildSheetForFolder(const QString &folder);
     // Presses the header's Start or Stop Container System button for someone else (the tray
     // menu): the same question, runs, records and reloads as a click. Nothing while the button
     // is disabled (the service already in the state asked for, or a press under way).
