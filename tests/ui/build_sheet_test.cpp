@@ -4,6 +4,7 @@
 #include "state/window/ContainerViewModel.h"
 #include "support/ModelFixture.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "ui/build/BuildForm.h"
 #include "ui/build/BuildSheet.h"
 #include "ui/build/BuildStepsView.h"
@@ -307,6 +308,10 @@ TEST_F(BuildSheetTest, AFolderDroppedOnTheWindowOpensTheSheet)
     EXPECT_EQ(sheet->form()->dockerfilePath(), api + u"/Containerfile"_s);
     EXPECT_EQ(sheet->form()->request().tags, QStringList{u"api"_s});
     sheet->done(QDialog::Rejected);
+    // The window's first load ends before the window goes.
+    EXPECT_TRUE(test::waitUntilQuiet([&] {
+        return window.model()->toolActivity().activeRuns() == 0 && !window.model()->isLoading();
+    }));
 }
 
 } // namespace
