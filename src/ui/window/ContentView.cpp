@@ -403,22 +403,24 @@ void ContentView::showRegistries()
     search->showRegistries();
 }
 
-void ContentView::showBuildSheet(const BuildRequest &request)
+ImagesView *ContentView::showImagesPage()
 {
     auto *images = page<ImagesView>();
-    if (!images)
-        return;
-    m_tabs->setCurrentIndex(pageIndex<ImagesView>());
-    images->showBuildSheet(request);
+    if (images)
+        m_tabs->setCurrentIndex(pageIndex<ImagesView>());
+    return images;
+}
+
+void ContentView::showBuildSheet(const BuildRequest &request)
+{
+    if (ImagesView *images = showImagesPage())
+        images->showBuildSheet(request);
 }
 
 void ContentView::showBuildSheetForFolder(const QString &folder)
 {
-    auto *images = page<ImagesView>();
-    if (!images)
-        return;
-    m_tabs->setCurrentIndex(pageIndex<ImagesView>());
-    images->showBuildSheetForFolder(folder);
+    if (ImagesView *images = showImagesPage())
+        images->showBuildSheetForFolder(folder);
 }
 
 void ContentView::offerSignIn(const QString &server)

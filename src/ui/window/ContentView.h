@@ -23,6 +23,7 @@ class QToolButton;
 namespace moorline {
 
 class ContainerViewModel;
+class ImagesView;
 
 class PlatformActions;
 
@@ -88,6 +89,8 @@ class ContentView : public QWidget {
     void showEvent(QShowEvent *event) override;
 
   private:
+    // The Images tab, made current; nullptr when there is none.
+    ImagesView *showImagesPage();
     QWidget *buildHeader();
     QWidget *buildServiceRow();
     void buildTabs();
