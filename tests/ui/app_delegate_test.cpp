@@ -2,12 +2,16 @@
 #include "support/ModelFixture.h"
 #include "support/WatchedToolRunner.h"
 #include "support/WidgetTestSupport.h"
+#include "ui/build/BuildForm.h"
+#include "ui/images/ImagesView.h"
 #include "ui/images/SearchView.h"
 #include "ui/window/AppDelegate.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
@@ -48,7 +52,7 @@ TEST_F(AppDelegateTest, StatusMenuInOrderAndTheServiceStartedOnceAtLaunch)
     QStringList titles;
     for (QAction *action : delegate.statusMenu()->actions())
         titles.append(action->isSeparator() ? u"-"_s : action->text() + u' ' + action->shortcut().toString());
-    EXPECT_EQ(titles, (QStringList{u"Open Moorline Ctrl+O"_s, u"Registries… "_s, u"-"_s,
+    EXPECT_EQ(titles, (QStringList{u"Open Moorline Ctrl+O"_s, u"Registries… "_s, u"Recent Builds "_s, u"-"_s,
                                    u"Start Container System Ctrl+S"_s, u"Stop Container System Ctrl+T"_s,
                                    u"-"_s, u"Quit Ctrl+Q"_s}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->calls().isEmpty(); }, 5000));
@@ -71,6 +75,62 @@ TEST_F(AppDelegateTest, RegistriesFromTheMenuShowsTheWindowWithTheSheetOverImage
     EXPECT_TRUE(search->registriesSheet()->isVisible());
     EXPECT_EQ(content->tabs()->currentIndex(), content->pageIndex<SearchView>());
     search->registriesSheet()->reject();
+}
+
+// Read from the history's file before any window exists, newest first; choosing one opens the
+// window's Build… sheet with that build's settings.
+TEST_F(AppDelegateTest, RecentBuildsOpenTheBuildSheetWithTheirSettings)
+{
+    const QString folder = home.path() + u"/web"_s;
+    QDir().mkpath(folder);
+    QFile dockerfile(folder + u"/Dockerfile"_s);
+    ASSERT_TRUE(dockerfile.open(QIODevice::WriteOnly));
+    dockerfile.write("ARG VERSION=1\nFROM alpine:3.20 AS base\nFROM base AS final\nRUN true\n");
+    dockerfile.close();
+    BuildRequest request;
+    request.contextFolder = folder;
+    request.tags = {u"web:2"_s, u"registry.example.com/web:2"_s};
+    request.buildArguments = {u"VERSION=2"_s, u"EXTRA=x"_s};
+    request.target = u"base"_s;
+    request.platforms = {u"linux/arm64"_s, u"linux/amd64"_s};
+    request.noCache = true;
+    request.labels = {u"team=web"_s};
+    request.secrets = {{u"token"_s, QString(), QString()}};
+    request.builderCpus = 4;
+    request.builderMemory = u"4G"_s;
+    {
+        BuildHistory history(BuildHistory::defaultPath(), nullptr);
+        for (int i = 0; i < AppDelegate::recentBuildCount + 2; ++i) {
+            BuildRequest older;
+            older.contextFolder = folder;
+            older.tags = {u"old%1"_s.arg(i)};
+            history.add(
+                {QString(), older, QDateTime::currentDateTimeUtc(), 10, BuildOutcome::Failed, {}, false});
+        }
+        history.add(
+            {QString(), request, QDateTime::currentDateTimeUtc(), 10, BuildOutcome::Succeeded, {}, false});
+    }
+    delegate.launch(true);
+    QMenu *recent = delegate.recentBuildsMenu();
+    ASSERT_NE(recent, nullptr);
+    Q_EMIT recent->aboutToShow();
+    ASSERT_EQ(recent->actions().size(), AppDelegate::recentBuildCount);
+    EXPECT_EQ(recent->actions().first()->text(), u"web:2, registry.example.com/web:2 (web)"_s);
+    EXPECT_TRUE(delegate.windows().isEmpty()) << "showing the menu opens no window";
+
+    recent->actions().first()->trigger();
+    ASSERT_EQ(delegate.windows().size(), 1);
+    ContentView *content = delegate.mainWindow()->content();
+    auto *images = content->page<ImagesView>();
+    ASSERT_TRUE(images && images->buildSheet());
+    EXPECT_EQ(content->tabs()->currentIndex(), content->pageIndex<ImagesView>());
+    EXPECT_FALSE(images->buildSheet()->showsSteps());
+    BuildRequest expected = request;
+    expected.secrets = {{u"token"_s, u"token"_s, QString()}}; // read again from the variable of its name
+    EXPECT_EQ(images->buildSheet()->form()->request(), expected);
+    EXPECT_EQ(images->buildSheet()->discardConfirmation(), nullptr);
+    images->buildSheet()->reject(); // as filled, it closes without a question
+    EXPECT_EQ(images->buildSheet()->discardConfirmation(), nullptr);
 }
 
 TEST_F(AppDelegateTest, WithoutATrayTheWindowOpensAtLaunchAndClosingItQuits)

@@ -4,6 +4,7 @@
 #include "state/window/ContainerViewModel.h"
 #include "support/ModelFixture.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "ui/build/BuildForm.h"
 #include "ui/build/BuildSheet.h"
 #include "ui/build/BuildStepsView.h"
@@ -11,12 +12,16 @@
 #include "ui/build/SecretsTable.h"
 #include "ui/images/ImagesView.h"
 #include "ui/run/RunImageSheet.h"
+#include "ui/widgets/ConfirmationSheet.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/MainWindow.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -190,7 +195,7 @@ TEST_F(BuildSheetTest, BadInputIsRefusedBeforeAnythingRuns)
         EXPECT_TRUE(sheet->problemLine()->text().contains(refusal))
             << sheet->problemLine()->text().toStdString();
         EXPECT_FALSE(sheet->showsSteps());
-        sheet->close();
+        sheet->done(QDialog::Rejected); // past the question about the changed options
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view.buildSheet(); }, 5000));
     }
     EXPECT_EQ(buildCommands(), QStringList()) << "nothing ran";
@@ -228,6 +233,85 @@ TEST_F(BuildSheetTest, ABuildOutlivesItsSheetAndIsCancelledFromTheReopenedOne)
     EXPECT_EQ(sheet->stepsView()->errorLine()->text(), u"The build was cancelled."_s);
     EXPECT_FALSE(cancel->isVisibleTo(sheet));
     EXPECT_TRUE(button(sheet, u"newBuild"_s)->isVisibleTo(sheet));
+}
+
+// Escape, Close and the window's close ask before changed options go; unchanged, the sheet closes
+// at once (closing while a build runs only hides it: see the test above).
+TEST_F(BuildSheetTest, ChangedOptionsAreThrownAwayOnlyAfterTheQuestion)
+{
+    const std::pair<const char *, std::function<void(BuildSheet *)>> closings[] = {
+        {"Escape", [](BuildSheet *sheet) { QTest::keyClick(sheet->form()->tagsField(), Qt::Key_Escape); }},
+        {"Close", [this](BuildSheet *sheet) { button(sheet, u"close"_s)->click(); }},
+        {"window close", [](BuildSheet *sheet) { sheet->close(); }},
+    };
+    for (const auto &[how, close] : closings) {
+        SCOPED_TRACE(how);
+        QPointer<BuildSheet> sheet = openSheet();
+        close(sheet);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }, 5000)) << "unchanged, it closes at once";
+
+        sheet = openSheet();
+        QTest::keyClicks(sheet->form()->tagsField(), u"web"_s);
+        close(sheet);
+        QPointer<ConfirmationSheet> question = sheet->discardConfirmation();
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        QTest::keyClick(question, Qt::Key_Escape); // Cancel keeps what was typed
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !question || !question->isVisible(); }, 5000));
+        EXPECT_EQ(sheet->form()->tagsField()->text(), u"web"_s);
+        close(sheet);
+        ASSERT_NE(sheet->discardConfirmation(), nullptr);
+        sheet->discardConfirmation()->confirmButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }, 5000));
+    }
+    EXPECT_TRUE(buildCommands().isEmpty());
+}
+
+// A folder dropped on the main window opens the Build… sheet with it as the context, when it
+// holds a Dockerfile or Containerfile; an open sheet takes the folder and keeps its other options.
+TEST_F(BuildSheetTest, AFolderDroppedOnTheWindowOpensTheSheet)
+{
+    MainWindow window(ViewModelServices{runner, clock, Endpoints{}, platform});
+    window.show();
+    auto *images = window.content()->page<ImagesView>();
+    ASSERT_NE(images, nullptr);
+    const auto drop = [&](const QString &folder) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(folder)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &dropped);
+        return dropped.isAccepted();
+    };
+    const QString empty = home.path() + u"/empty"_s;
+    QDir().mkpath(empty);
+    EXPECT_FALSE(drop(empty));
+    EXPECT_FALSE(drop(context(u"plain"_s, "not a build", u"notes.txt"_s)));
+    EXPECT_FALSE(images->buildSheet());
+
+    const QString web = context(u"web"_s, "FROM alpine:3.20\n");
+    ASSERT_TRUE(drop(web));
+    ASSERT_TRUE(images->buildSheet());
+    BuildSheet *sheet = images->buildSheet();
+    EXPECT_EQ(window.content()->tabs()->currentIndex(), window.content()->pageIndex<ImagesView>());
+    EXPECT_EQ(sheet->form()->request().contextFolder, web);
+    EXPECT_EQ(sheet->form()->dockerfilePath(), web + u"/Dockerfile"_s);
+
+    sheet->form()->tagsField()->setText(u"api"_s);
+    const QString api = context(u"api"_s, "FROM alpine:3.20\n", u"Containerfile"_s);
+    ASSERT_TRUE(drop(api));
+    EXPECT_EQ(images->buildSheet(), sheet);
+    EXPECT_EQ(sheet->form()->request().contextFolder, api);
+    EXPECT_EQ(sheet->form()->dockerfilePath(), api + u"/Containerfile"_s);
+    EXPECT_EQ(sheet->form()->request().tags, QStringList{u"api"_s});
+    sheet->done(QDialog::Rejected);
+    // The window's first load ends before the window goes.
+    EXPECT_TRUE(test::waitUntilQuiet([&] {
+        return window.model()->toolActivity().activeRuns() == 0 && !window.model()->isLoading();
+    }));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "state/window/ContainerViewModel.h"
 #include "ui/build/BuildForm.h"
+#include "ui/build/BuildHistorySheet.h"
 #include "ui/build/BuildSheet.h"
 #include "ui/build/SecretsTable.h"
 #include "ui/images/ImagesView.h"
@@ -74,9 +75,22 @@ void saveBuildShots(MainWindow &window, const std::function<void(QWidget *, cons
     sheetButton(sheet, u"build"_s)->click();
     (void)QTest::qWaitFor([&] { return !builds.isBuilding(); }, 30000);
     save(sheet, u"sheet-build-failed"_s);
+
+    // A build that succeeds, so the history shows each way a build ends.
+    sheetButton(sheet, u"newBuild"_s)->click();
+    sheet->form()->setContextFolder(root.filePath(u"web"_s));
+    sheetButton(sheet, u"build"_s)->click();
+    (void)QTest::qWaitFor([&] { return !builds.isBuilding(); }, 30000);
     qunsetenv("CONTAINER_SIM_BUILD_DELAY_MS");
     qunsetenv("NPM_TOKEN");
     sheet->close();
+
+    images->findChild<QPushButton *>(u"buildHistory"_s)->click();
+    if (BuildHistorySheet *history = images->buildHistorySheet()) {
+        (void)QTest::qWaitFor([&] { return window.model()->builderArea().status().exists; }, 5000);
+        save(history, u"sheet-build-history"_s);
+        history->close();
+    }
 }
 
 } // namespace moorline

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <qcorotimer.h>
+
 #include <csignal>
 
 using namespace Qt::StringLiterals;
@@ -48,14 +50,32 @@ QStringList buildArguments(const BuildRequest &request)
 }
 
 BuildArea::BuildArea(AreaContext context, ImagesArea *images, QObject *parent)
-    : QObject(parent), m_context(std::move(context)), m_images(images)
+    : QObject(parent), m_context(std::move(context)), m_images(images), m_reading(new QTimer(this))
 {
+    m_reading->setInterval(readPause);
+    connect(m_reading, &QTimer::timeout, this, &BuildArea::readSlice);
 }
 
 void BuildArea::take(const QString &chunk)
 {
-    m_rawLog += chunk;
-    m_progress.feed(chunk);
+    m_waiting += chunk;
+    if (!m_reading->isActive())
+        m_reading->start();
+}
+
+void BuildArea::readSlice()
+{
+    const QString slice = m_waiting.mid(m_waitingFrom, readSliceChars);
+    m_waitingFrom += slice.size();
+    if (m_waitingFrom >= m_waiting.size()) {
+        m_waiting.clear();
+        m_waitingFrom = 0;
+        m_reading->stop();
+    }
+    if (slice.isEmpty())
+        return;
+    m_rawLog += slice;
+    m_progress.feed(slice);
     Q_EMIT progressChanged();
 }
 
@@ -91,6 +111,9 @@ QCoro::Task<> BuildArea::build(BuildRequest request)
             self->take(chunk);
     };
     const CLIResult result = co_await console->runStreamingCommand(args, label, {}, onError, options);
+    // What the tool printed last is read before the build's end is told.
+    while (self && m_reading->isActive())
+        co_await QCoro::sleepFor(readPause);
     if (!self)
         co_return;
     m_progress.finish();

@@ -9,6 +9,7 @@
 #include <QProperty>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <qcorotask.h>
 
@@ -25,6 +26,8 @@ struct BuildSecret {
     QString id;
     QString environmentVariable; // one of these two
     QString file;
+
+    bool operator==(const BuildSecret &) const = default;
 };
 
 // What one build is asked to do.
@@ -41,6 +44,8 @@ struct BuildRequest {
     QList<BuildSecret> secrets;
     int builderCpus = 0;   // 0: the tool's default
     QString builderMemory; // empty: the tool's default
+
+    bool operator==(const BuildRequest &) const = default;
 };
 
 // The tool's arguments for a request; always plain progress, whatever stderr is.
@@ -58,6 +63,11 @@ class BuildArea : public QObject {
   public:
     // How long a cancelled build may take to end before it is stopped for good.
     static constexpr std::chrono::milliseconds cancelGracePeriod{10000};
+    // The tool can print faster than its lines are read: what arrived waits, and is read a
+    // slice at a time, a short pause between slices, so the window's thread never stays in the
+    // reader long (a build printing 100,000 lines keeps the window responsive).
+    static constexpr qsizetype readSliceChars = 16 * 1024;
+    static constexpr std::chrono::milliseconds readPause{1};
 
     BuildArea(AreaContext context, ImagesArea *images, QObject *parent = nullptr);
 
@@ -86,12 +96,17 @@ class BuildArea : public QObject {
 
   private:
     void take(const QString &chunk);
+    // Reads one slice of what waits into the raw log and the steps.
+    void readSlice();
 
     AreaContext m_context;
     ImagesArea *m_images;
     BuildRequest m_request;
     BuildProgress m_progress;
     QString m_rawLog;
+    QString m_waiting;         // arrived, not read yet, from m_waitingFrom on
+    qsizetype m_waitingFrom = 0;
+    QTimer *m_reading;
     QStringList m_builtTags;
     std::shared_ptr<RunCancellation> m_cancellation;
     Q_OBJECT_BINDABLE_PROPERTY(BuildArea, bool, m_isBuilding, &BuildArea::isBuildingChanged)

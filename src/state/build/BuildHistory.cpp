@@ -135,19 +135,31 @@ const QList<BuildRecord> &BuildHistory::records()
     return m_records;
 }
 
+std::optional<QList<BuildRecord>> BuildHistory::readFile(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.exists())
+        return QList<BuildRecord>();
+    QJsonParseError error{};
+    const QJsonDocument document =
+        file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
+    if (!document.isObject())
+        return std::nullopt;
+    QList<BuildRecord> records;
+    for (const QJsonValue &value : document.object().value(u"builds"_s).toArray()) {
+        if (std::optional<BuildRecord> record = recordFrom(value))
+            records.append(std::move(*record));
+    }
+    return records;
+}
+
 void BuildHistory::ensureLoaded()
 {
     if (m_loaded)
         return;
     m_loaded = true;
-    QFile file(m_path);
-    if (m_path.isEmpty() || !file.exists())
-        return;
-    QJsonParseError error{};
-    const QJsonDocument document =
-        file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
-    file.close();
-    if (!document.isObject()) {
+    std::optional<QList<BuildRecord>> records = readFile(m_path);
+    if (!records) {
         // Kept beside under another name, so the next save does not overwrite what it held.
         const QString aside = m_path + u".unreadable"_s;
         QFile::remove(aside);
@@ -156,10 +168,7 @@ void BuildHistory::ensureLoaded()
                    .arg(QDir::toNativeSeparators(aside)));
         return;
     }
-    for (const QJsonValue &value : document.object().value(u"builds"_s).toArray()) {
-        if (std::optional<BuildRecord> record = recordFrom(value))
-            m_records.append(std::move(*record));
-    }
+    m_records = std::move(*records);
 }
 
 void BuildHistory::add(BuildRecord record)

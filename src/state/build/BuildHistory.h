@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace moorline {
 
 class CommandConsole;
@@ -38,6 +40,10 @@ class BuildHistory : public QObject {
     static QString defaultPath();
 
     BuildHistory(QString path, CommandConsole *console, QObject *parent = nullptr);
+
+    // The records a history file holds, newest first, without changing it; none when it cannot
+    // be read (the window's history, reading it, says so and puts it aside).
+    static std::optional<QList<BuildRecord>> readFile(const QString &path);
 
     // Newest first. The file is read on first use.
     const QList<BuildRecord> &records();

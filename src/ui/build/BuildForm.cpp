@@ -237,6 +237,42 @@ QStringList BuildForm::changedArguments() const
     return result;
 }
 
+void BuildForm::setRequest(const BuildRequest &request)
+{
+    m_dockerfileChosen = false;
+    setContextFolder(request.contextFolder);
+    if (!request.dockerfile.isEmpty())
+        setDockerfile(request.dockerfile);
+    m_tags->setText(request.tags.join(u", "_s));
+    // Offered arguments take the request's value; the others are rows of their own.
+    for (const QString &pair : request.buildArguments) {
+        const QString key = pair.section(u'=', 0, 0);
+        const QString value = pair.section(u'=', 1);
+        bool offered = false;
+        for (int row = 0; row < m_arguments->table()->rowCount(); ++row) {
+            if (m_arguments->key(row) == key && m_arguments->table()->item(row, 1)) {
+                m_arguments->table()->item(row, 1)->setText(value);
+                offered = true;
+            }
+        }
+        if (!offered)
+            m_arguments->addRow(key, value);
+    }
+    m_target->setCurrentIndex(std::max(0, m_target->findData(request.target)));
+    m_platforms->setText(request.platforms.join(u','));
+    m_noCache->setChecked(request.noCache);
+    m_pull->setChecked(request.pull);
+    m_labels->clear();
+    for (const QString &label : request.labels)
+        m_labels->addRow(label.section(u'=', 0, 0), label.section(u'=', 1));
+    m_secrets->clear();
+    for (const BuildSecret &secret : request.secrets)
+        m_secrets->addRow(secret.id, !secret.file.isEmpty(),
+                          secret.file.isEmpty() ? secret.environmentVariable : secret.file);
+    m_cpus->setValue(std::max(0, request.builderCpus));
+    m_memory->setText(request.builderMemory);
+}
+
 BuildRequest BuildForm::request() const
 {
     BuildRequest request;

@@ -28,6 +28,8 @@ class BuildForm : public QWidget {
     void setContextFolder(const QString &folder);
     // Takes another Dockerfile than the one the tool would find.
     void setDockerfile(const QString &path);
+    // Fills every field from a request (a build of the history run again).
+    void setRequest(const BuildRequest &request);
     // The request as the form holds it; buildRequestProblem says whether it can run.
     BuildRequest request() const;
     // The Dockerfile the build reads (the chosen one or the one found).

@@ -4,6 +4,7 @@
 #include "state/build/BuildRequestCheck.h"
 #include "ui/build/BuildForm.h"
 #include "ui/build/BuildStepsView.h"
+#include "ui/widgets/DiscardQuestion.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QDragEnterEvent>
@@ -69,6 +70,35 @@ BuildSheet::BuildSheet(BuildArea *build, QWidget *parent) : QDialog(parent), m_b
     connect(build, &BuildArea::isBuildingChanged, this, &BuildSheet::updateButtons);
     connect(build, &BuildArea::outcomeChanged, this, &BuildSheet::updateButtons);
     updateButtons();
+    m_initial = m_form->request();
+    // Only the options page holds anything to lose: the steps stay with the build.
+    m_discard = new DiscardQuestion(
+        this, [this] { return !showsSteps() && m_form->request() != m_initial; },
+        [this] { QDialog::reject(); });
+}
+
+void BuildSheet::showRequest(const BuildRequest &request)
+{
+    m_form->setRequest(request);
+    m_initial = m_form->request();
+    m_problem->hide();
+    showForm();
+}
+
+void BuildSheet::takeFolder(const QString &folder)
+{
+    m_form->setContextFolder(folder);
+    showForm();
+}
+
+void BuildSheet::reject()
+{
+    m_discard->closeOrAsk();
+}
+
+ConfirmationSheet *BuildSheet::discardConfirmation() const
+{
+    return m_discard->question();
 }
 
 QLayout *BuildSheet::buildButtons()
@@ -149,7 +179,7 @@ void BuildSheet::dropEvent(QDropEvent *event)
     const QString folder = droppedFolder(event->mimeData());
     if (folder.isEmpty() || showsSteps())
         return;
-    m_form->setContextFolder(folder);
+    takeFolder(folder);
     event->acceptProposedAction();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/build/BuildArea.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -9,6 +11,9 @@ class QStackedWidget;
 
 namespace moorline {
 
+class ConfirmationSheet;
+class DiscardQuestion;
+
 class BuildArea;
 class BuildForm;
 class BuildStepsView;
@@ -16,7 +21,7 @@ class BuildStepsView;
 // "Build Image": the options of a build, then its live steps. Bad input is refused here
 // before anything runs. The build lives in BuildArea, so closing the sheet does not stop it and
 // opening it again shows it; "Cancel Build" stops it; after success "Run…" is offered on the
-// new image.
+// new image. Escape or Close asks before options the user changed are thrown away.
 class BuildSheet : public QDialog {
     Q_OBJECT
   public:
@@ -27,6 +32,14 @@ class BuildSheet : public QDialog {
     // Says why the options cannot run.
     QLabel *problemLine() const { return m_problem; }
     bool showsSteps() const;
+    // The options page, filled from `request` (a folder dropped on the window, a recent build).
+    void showRequest(const BuildRequest &request);
+    // The options page with `folder` as the context (a folder dropped here or on the window).
+    void takeFolder(const QString &folder);
+    // Closes the sheet; with changed options it asks first. A build that runs goes on.
+    void reject() override;
+    // The open question of reject(), if any.
+    ConfirmationSheet *discardConfirmation() const;
 
   Q_SIGNALS:
     // "Run…" on the image the build made.
@@ -43,6 +56,8 @@ class BuildSheet : public QDialog {
     void updateButtons();
 
     BuildArea *m_build;
+    DiscardQuestion *m_discard = nullptr;
+    BuildRequest m_initial; // what the options page opened with
     QStackedWidget *m_pages;
     QScrollArea *m_formPage;
     BuildForm *m_form;

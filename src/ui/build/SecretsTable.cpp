@@ -34,6 +34,11 @@ void SecretsTable::addRow(const QString &id, bool fromFile, const QString &sourc
     m_table->setItem(row, 2, new QTableWidgetItem(source));
 }
 
+void SecretsTable::clear()
+{
+    m_table->setRowCount(0);
+}
+
 QList<BuildSecret> SecretsTable::secrets() const
 {
     QList<BuildSecret> result;

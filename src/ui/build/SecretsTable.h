@@ -18,6 +18,7 @@ class SecretsTable : public QWidget {
     QTableWidget *table() const { return m_table; }
     // A row: fromFile picks "File" as the source.
     void addRow(const QString &id, bool fromFile, const QString &source);
+    void clear();
     // The rows as secrets, blank rows left out.
     QList<BuildSecret> secrets() const;
 

@@ -73,18 +73,32 @@ void ImagesView::showRunSheet(const QString &reference)
 }
 
 // One build sheet at a time; opened again it shows the build that runs or ran.
-void ImagesView::showBuildSheet()
+void ImagesView::showBuildSheet(const std::optional<BuildRequest> &request)
 {
-    if (m_buildSheet) {
-        m_buildSheet->raise();
-        return;
+    if (!m_buildSheet) {
+        BuildSheet *sheet = openSheet(m_buildSheet, &m_model->buildArea());
+        connect(sheet, &BuildSheet::runRequested, this, [this](const QString &reference) {
+            if (m_buildSheet)
+                m_buildSheet->close();
+            showRunSheet(reference);
+        });
     }
-    BuildSheet *sheet = openSheet(m_buildSheet, &m_model->buildArea());
-    connect(sheet, &BuildSheet::runRequested, this, [this](const QString &reference) {
-        if (m_buildSheet)
-            m_buildSheet->close();
-        showRunSheet(reference);
-    });
+    m_buildSheet->raise();
+    if (request && !m_model->buildArea().isBuilding())
+        m_buildSheet->showRequest(*request);
+}
+
+void ImagesView::showBuildSheetForFolder(const QString &folder)
+{
+    const bool open = m_buildSheet;
+    showBuildSheet();
+    if (!open) {
+        BuildRequest request;
+        request.contextFolder = folder;
+        m_buildSheet->showRequest(request);
+    } else if (!m_model->buildArea().isBuilding()) {
+        m_buildSheet->takeFolder(folder);
+    }
 }
 
 } // namespace moorline

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/ResourceTableModels.h"
-#include "ui/build/BuildSheet.h"
 #include "ui/build/BuildHistorySheet.h"
+#include "ui/build/BuildSheet.h"
 #include "ui/images/PullImageSheet.h"
 #include "ui/run/RunImageSheet.h"
 #include "ui/widgets/ListSection.h"
@@ -25,10 +25,13 @@ class ImagesView : public ListSection<ImagesTableModel> {
     PullImageSheet *pullSheet() const { return m_pullSheet; }
     BuildSheet *buildSheet() const { return m_buildSheet; }
     BuildHistorySheet *buildHistorySheet() const { return m_historySheet; }
+    // The Build… sheet, filled from `request` unless it shows a build that runs.
+    void showBuildSheet(const std::optional<BuildRequest> &request = std::nullopt);
+    // The Build… sheet with `folder` as its context (the other options as the user left them).
+    void showBuildSheetForFolder(const QString &folder);
 
   private:
     void showRunSheet(const QString &reference);
-    void showBuildSheet();
 
     ContainerViewModel *m_model;
     QPointer<RunImageSheet> m_runSheet;

@@ -12,6 +12,7 @@
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -68,6 +69,9 @@ void AppDelegate::launch(bool trayAvailable)
     add(tr("Open Moorline"), u"rectangle.on.rectangle"_s, Qt::CTRL | Qt::Key_O, &AppDelegate::openWindow);
     m_menu->addAction(symbolIcon(u"key.fill"_s), tr("Registries…"), this, &AppDelegate::openRegistries)
         ->setObjectName(u"registries"_s);
+    m_recentBuilds = m_menu->addMenu(symbolIcon(u"wrench.and.screwdriver"_s), tr("Recent Builds"));
+    m_recentBuilds->setObjectName(u"recentBuilds"_s);
+    connect(m_recentBuilds, &QMenu::aboutToShow, this, &AppDelegate::fillRecentBuilds);
     m_menu->addSeparator();
     m_startAction =
         add(tr("Start Container System"), u"play.circle"_s, Qt::CTRL | Qt::Key_S, &AppDelegate::startSystem);
@@ -250,6 +254,31 @@ void AppDelegate::openRegistries()
     presentMainWindow();
     if (m_mainWindow)
         m_mainWindow->content()->showRegistries();
+}
+
+// The main window's history; without a window, the history's file, read and left as it is.
+void AppDelegate::fillRecentBuilds()
+{
+    m_recentBuilds->clear();
+    const QList<BuildRecord> records =
+        m_mainWindow ? m_mainWindow->model()->buildHistory().records()
+                     : BuildHistory::readFile(BuildHistory::defaultPath()).value_or(QList<BuildRecord>());
+    for (const BuildRecord &record : records.first(std::min(recentBuildCount, records.size()))) {
+        const QString folder = QFileInfo(record.request.contextFolder).fileName();
+        const QString title = record.request.tags.isEmpty()
+                                  ? folder
+                                  : tr("%1 (%2)").arg(record.request.tags.join(u", "_s), folder);
+        m_recentBuilds->addAction(title, this, [this, record] { openRecentBuild(record); });
+    }
+    if (records.isEmpty())
+        m_recentBuilds->addAction(tr("No builds yet"))->setEnabled(false);
+}
+
+void AppDelegate::openRecentBuild(const BuildRecord &record)
+{
+    presentMainWindow();
+    if (m_mainWindow)
+        m_mainWindow->content()->showBuildSheet(BuildHistory::rebuildRequest(record));
 }
 
 void AppDelegate::presentMainWindow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/build/BuildHistory.h"
 #include "state/window/CommandConsole.h"
 #include "state/window/ContainerViewModel.h"
 #include "state/window/Settings.h"
@@ -41,6 +42,8 @@ class AppDelegate : public QObject {
     void openWindow();
     // Brings the main window forward at once with its Registries sheet open.
     void openRegistries();
+    // Brings the main window forward with its Build… sheet filled from a build of the history.
+    void openRecentBuild(const BuildRecord &record);
     // Starts the service, then the containers the last confirmed stop asked to start again.
     void startSystem();
     // Asks first (StopSystemSheet), then stops the service.
@@ -49,6 +52,9 @@ class AppDelegate : public QObject {
 
     QSystemTrayIcon *statusItem() const { return m_statusItem; }
     QMenu *statusMenu() const { return m_menu; }
+    // "Recent Builds": the newest builds of the history, filled as it opens.
+    QMenu *recentBuildsMenu() const { return m_recentBuilds; }
+    static constexpr qsizetype recentBuildCount = 5;
     MainWindow *mainWindow() const { return m_mainWindow; }
     // The question the menu's stop asks first, while it is on screen.
     StopSystemSheet *stopSystemSheet() const;
@@ -69,6 +75,7 @@ class AppDelegate : public QObject {
     // there is none yet.
     void logInWindow(const ConsoleEntry &entry);
     void presentMainWindow();
+    void fillRecentBuilds();
     // Start and Stop as the service's state says: the main window's, asked again as the menu
     // opens; without a window, a status run.
     QCoro::Task<> updateServiceActions();
@@ -85,6 +92,7 @@ class AppDelegate : public QObject {
     bool m_trayAvailable = false;
     QSystemTrayIcon *m_statusItem = nullptr;
     QMenu *m_menu = nullptr;
+    QMenu *m_recentBuilds = nullptr;
     QAction *m_startAction = nullptr;
     QAction *m_stopAction = nullptr;
     QPointer<MainWindow> m_mainWindow;

@@ -403,6 +403,26 @@ void ContentView::showRegistries()
     search->showRegistries();
 }
 
+ImagesView *ContentView::showImagesPage()
+{
+    auto *images = page<ImagesView>();
+    if (images)
+        m_tabs->setCurrentIndex(pageIndex<ImagesView>());
+    return images;
+}
+
+void ContentView::showBuildSheet(const BuildRequest &request)
+{
+    if (ImagesView *images = showImagesPage())
+        images->showBuildSheet(request);
+}
+
+void ContentView::showBuildSheetForFolder(const QString &folder)
+{
+    if (ImagesView *images = showImagesPage())
+        images->showBuildSheetForFolder(folder);
+}
+
 void ContentView::offerSignIn(const QString &server)
 {
     auto *search = page<SearchView>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/build/BuildArea.h"
+
 #include <QMessageBox>
 #include <QPointer>
 
@@ -21,6 +23,7 @@ class QToolButton;
 namespace moorline {
 
 class ContainerViewModel;
+class ImagesView;
 
 class PlatformActions;
 
@@ -59,6 +62,11 @@ class ContentView : public QWidget {
     void copyInstallCommand();
     // Shows the Image Search tab with its Registries sheet open.
     void showRegistries();
+    // Shows the Images tab with its Build… sheet filled from `request` (a dropped folder, a
+    // recent build); a sheet already open takes it unless it shows a build that runs.
+    void showBuildSheet(const BuildRequest &request);
+    // The same with `folder` as the context of the sheet, open or not.
+    void showBuildSheetForFolder(const QString &folder);
     // Presses the header's Start or Stop Container System button for someone else (the tray
     // menu): the same question, runs, records and reloads as a click. Nothing while the button
     // is disabled (the service already in the state asked for, or a press under way).
@@ -81,6 +89,8 @@ class ContentView : public QWidget {
     void showEvent(QShowEvent *event) override;
 
   private:
+    // The Images tab, made current; nullptr when there is none.
+    ImagesView *showImagesPage();
     QWidget *buildHeader();
     QWidget *buildServiceRow();
     void buildTabs();

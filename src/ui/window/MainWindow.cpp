@@ -5,14 +5,39 @@
 #include "ui/window/ContentView.h"
 #include "ui/window/WindowShortcuts.h"
 
+#include "state/build/BuildRequestCheck.h"
+
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 
 namespace moorline {
+
+namespace {
+
+// The first dropped local folder the tool can build (it holds a Dockerfile or Containerfile),
+// or empty.
+QString buildableFolder(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl &url : data->urls()) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (!path.isEmpty() && QFileInfo(path).isDir() && !locateDockerfile(path).isEmpty())
+            return path;
+    }
+    return {};
+}
+
+} // namespace
 
 MainWindow::MainWindow(ViewModelServices services, QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(tr("Moorline"));
     setWindowIcon(appIcon());
+    setAcceptDrops(true);
     PlatformActions *platform = services.platform.get();
     m_model = new ContainerViewModel(std::move(services), this);
     m_content = new ContentView(m_model, platform);
@@ -44,6 +69,21 @@ bool MainWindow::event(QEvent *event)
         QMetaObject::invokeMethod(this, &MainWindow::firstPainted, Qt::QueuedConnection);
     }
     return handled;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!buildableFolder(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString folder = buildableFolder(event->mimeData());
+    if (folder.isEmpty())
+        return;
+    event->acceptProposedAction();
+    m_content->showBuildSheetForFolder(folder);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

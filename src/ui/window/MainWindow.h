@@ -27,6 +27,9 @@ class MainWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent *event) override;
+    // A folder holding a Dockerfile or Containerfile dropped on the window opens the Build… sheet.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool event(QEvent *event) override;
 
   private:
