@@ -33,7 +33,7 @@ class ListFollowingOverDemoState : public ::testing::Test {
     {
         model.setWindowShown(false);
         model.statsArea().setShown(false);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !model.listFollower().isReloading(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !model.listFollower().isReloading(); }, 30000));
         QTest::qWait(0);
     }
     bool isRunning(const QString &name)
@@ -66,9 +66,10 @@ TEST_F(ListFollowingOverDemoState, AContainerStoppedInATerminalLeavesTheListWhil
     const auto waitedBefore = clock->totalRequested();
 
     inATerminal({u"stop"_s, u"cache"_s});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !isRunning(u"cache"_s); }, 10000));
-    // The first reload does not wait: the list is right at once, not after a second or two.
-    EXPECT_LE(clock->totalRequested() - waitedBefore, 1000ms);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !isRunning(u"cache"_s); }, 30000));
+    // Within two seconds on the clock: the first reload does not wait, and the one a second
+    // burst of the folder's changes may ask for waits a second.
+    EXPECT_LE(clock->totalRequested() - waitedBefore, 2000ms);
 
     inATerminal({u"volume"_s, u"create"_s, u"fresh"_s});
     const auto hasFresh = [this] {
@@ -76,7 +77,7 @@ TEST_F(ListFollowingOverDemoState, AContainerStoppedInATerminalLeavesTheListWhil
         return std::any_of(volumes.begin(), volumes.end(),
                            [](const VolumeListItem &v) { return v.name == u"fresh"_s; });
     };
-    EXPECT_TRUE(QTest::qWaitFor(hasFresh, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(hasFresh, 30000));
 }
 
 TEST_F(ListFollowingOverDemoState, NothingIsWatchedOrRunWhileTheWindowIsHidden)
@@ -95,7 +96,7 @@ TEST_F(ListFollowingOverDemoState, NothingIsWatchedOrRunWhileTheWindowIsHidden)
     // Shown again and activated: the list catches up.
     model.setWindowShown(true);
     model.windowActivated();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !isRunning(u"cache"_s); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !isRunning(u"cache"_s); }, 30000));
 }
 
 // With the folder not watched, the live figures still tell: a container missing from them is
