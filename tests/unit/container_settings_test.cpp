@@ -194,6 +194,12 @@ TEST(RecreateArguments, EachSettingAsTheToolTakesIt)
                         "type":{"volume":{"name":"0f4c0d1e-8d4a-4e6b-9a7c-1d2e3f4a5b6c"}}},
                        {"destination":"/t","options":[],"source":"","type":{"tmpfs":{}}}]})",
          {u"-v"_s, u"0f4c0d1e-8d4a-4e6b-9a7c-1d2e3f4a5b6c:/a"_s, u"--mount"_s, u"type=tmpfs,target=/t"_s}},
+        {R"({"ssh":true,"virtualization":true})", {u"--ssh"_s, u"--virtualization"_s}},
+        {R"({"readonlyPaths":["/proc/sys","/etc/hosts"]})",
+         {u"--read-only-path"_s, u"NONE"_s, u"--read-only-path"_s, u"/proc/sys"_s, u"--read-only-path"_s,
+          u"/etc/hosts"_s}},
+        {R"({"initProcess":{"user":{"id":{"uid":1000,"gid":50}}}})",
+         {u"--uid"_s, u"1000"_s, u"--gid"_s, u"50"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.configuration);

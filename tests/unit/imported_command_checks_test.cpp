@@ -1,7 +1,9 @@
 // What the Command tab refuses before anything runs: docker commands other than run, options
 // the tool does not have, and commands that need a terminal.
+#include "state/run/CommandImportArguments.h"
 #include "state/run/ImportedCommandChecks.h"
 #include "state/run/RunArguments.h"
+#include "state/run/RunOptionChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,46 @@ TEST(ImportedCommandChecks, AnInteractiveTerminalRunNeedsATerminal)
     };
     for (const auto &c : cases)
         EXPECT_EQ(needsTerminal(cleanedWords(c.text)), c.needs) << c.text;
+}
+
+TEST(ImportedCommandChecks, TheImageIsTheFirstWordNoOptionTakes)
+{
+    // The tool's run and create options: those that take the next word as their value, and flags.
+    const QStringList valueOptions =
+        u"-e --env --env-file --gid -u --user --uid -w --workdir --cwd --ulimit -c --cpus -m --memory "
+        u"-a --arch --cap-add --cap-drop --cidfile --dns --dns-domain --dns-option --dns-search "
+        u"--entrypoint --init-image -k --kernel --kernel-arg -l --label --masked-path --mount --name "
+        u"--network --os --platform -p --publish --publish-socket --read-only-path --runtime --shm-size "
+        u"--tmpfs -v --volume --scheme --progress --max-concurrent-downloads"_s.split(u' ');
+    const QStringList flags = u"-i --interactive -t --tty -d --detach --no-dns --init --read-only --rm "
+                              u"--remove --rosetta --ssh --virtualization"_s.split(u' ');
+    const auto check = [](const QStringList &arguments, qsizetype image) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        EXPECT_EQ(imageTokenIndex(arguments, 1), image);
+        EXPECT_EQ(imageReferenceInCommand(arguments.join(u' ')), u"img"_s);
+        EXPECT_EQ(unknownToolOptions(arguments), QStringList());
+    };
+    for (const QString &option : valueOptions)
+        check({u"run"_s, option, u"2"_s, u"img"_s}, 3);
+    for (const QString &flag : flags)
+        check({u"run"_s, flag, u"img"_s}, 2);
+
+    // A whole number of CPUs by its short option is accepted.
+    EXPECT_EQ(runOptionsProblem(cleanedWords("run -c 2 nginx")), std::nullopt);
+    EXPECT_EQ(unknownOptionsProblem(cleanedWords("run -c 2 nginx")), std::nullopt);
+}
+
+TEST(ImportedCommandChecks, ContainerNamesHoldTwoTo63Characters)
+{
+    const struct {
+        QString name;
+        bool accepted;
+    } cases[] = {
+        {u"a"_s, false},    {u"ab"_s, true},        {QString(63, u'a'), true}, {QString(64, u'a'), false},
+        {u"-web"_s, false}, {u"web_1.a-b"_s, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(containerNameProblem(c.name) == std::nullopt, c.accepted) << c.name.toStdString();
 }
 
 } // namespace
