@@ -19,11 +19,18 @@ namespace moorline {
 namespace {
 
 // The first line of a text that has more than blanks.
+// The first line with text, without splitting the rest: a list's output has thousands of lines.
 QString firstLine(const QString &text)
 {
-    for (const QString &line : text.split(u'\n'))
-        if (!line.trimmed().isEmpty())
-            return line.trimmed();
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = QStringView(text).mid(start, end - start).trimmed();
+        if (!line.isEmpty())
+            return line.toString();
+        start = end + 1;
+    }
     return {};
 }
 
