@@ -31,9 +31,8 @@ struct LiveOutput {
 
 } // namespace
 
-CommandImportArea::CommandImportArea(AreaContext context, RunImageArea *runImage, ContainersArea *containers,
-                                     QObject *parent)
-    : QObject(parent), m_context(std::move(context)), m_runImage(runImage), m_containers(containers)
+CommandImportArea::CommandImportArea(AreaContext context, RunImageArea *runImage, QObject *parent)
+    : QObject(parent), m_context(std::move(context)), m_runImage(runImage)
 {
 }
 

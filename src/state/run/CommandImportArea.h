@@ -16,7 +16,6 @@
 
 namespace moorline {
 
-class ContainersArea;
 class RunImageArea;
 
 // Running a pasted command line (typically `docker run ...`) as a `container` invocation,
@@ -32,8 +31,7 @@ class CommandImportArea : public QObject {
     // of each stream; the whole output is shown once it has finished.
     static constexpr qsizetype liveOutputLimit = 40000;
 
-    CommandImportArea(AreaContext context, RunImageArea *runImage, ContainersArea *containers,
-                      QObject *parent = nullptr);
+    CommandImportArea(AreaContext context, RunImageArea *runImage, QObject *parent = nullptr);
 
     // True from the start of a non-empty command until its follow-up work has finished.
     bool isRunningCommand() const { return m_isRunningCommand; }
@@ -48,8 +46,8 @@ class CommandImportArea : public QObject {
     // CPU and memory values it would refuse (nothing runs then), offers a terminal for a
     // command that needs one (nothing runs either), optionally replaces the entrypoint by a
     // script, runs it, then records an auto-start wish for "--restart unless-stopped" (the console says
-    // what became of any restart option), reloads the lists and fixes the ownership of the new container's named volumes. The
-    // console and the log name the command by the arguments that ran.
+    // what became of any restart option), reloads the lists and fixes the ownership of the new container's
+    // named volumes. The console and the log name the command by the arguments that ran.
     QCoro::Task<> runImportedCommand(QString text, bool overrideEntrypoint, QString customEntrypointPath);
     // Says in the console that the text holds no run command (and so no image whose
     // entrypoint could be replaced).
@@ -87,7 +85,6 @@ class CommandImportArea : public QObject {
 
     AreaContext m_context;
     RunImageArea *m_runImage;
-    ContainersArea *m_containers;
     int m_activeCommands = 0;
     Q_OBJECT_BINDABLE_PROPERTY(CommandImportArea, bool, m_isRunningCommand,
                                &CommandImportArea::isRunningCommandChanged)

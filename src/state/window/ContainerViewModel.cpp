@@ -65,7 +65,7 @@ ContainerViewModel::ContainerViewModel(ViewModelServices services, QObject *pare
           [this] { return m_kernel.configureKernel(); }, [this] { return refreshAll(); },
           InstallArea::fixedHomebrewPaths, this),
       m_runImage(areaContext(), &m_entrypoints, &m_containers, &m_images, &m_volumes, this),
-      m_commandImport(areaContext(), &m_runImage, &m_containers, this), m_registries(areaContext(), this),
+      m_commandImport(areaContext(), &m_runImage, this), m_registries(areaContext(), this),
       m_stats(areaContext(), &m_containers, this),
       m_disk(areaContext(), &m_containers, &m_images, &m_volumes, &m_networks, this),
       m_follower(
